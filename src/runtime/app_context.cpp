@@ -1,0 +1,32 @@
+// Creation and publication of the application context and its pixel buffer.
+#include "runtime/app_context.h"
+
+#include <cstdlib>
+
+static AppContext* publishedContext = nullptr;
+
+AppContext* CreateAppContext()
+{
+    AppContext* ctx = new AppContext();
+    publishedContext = ctx;
+    return ctx;
+}
+
+AppContext* GetAppContext() { return publishedContext; }
+
+void SetAppContext(AppContext* ctx) { publishedContext = ctx; }
+
+int CreateFramebuffer(AppContext* ctx)
+{
+    RuntimeBlock& r = ctx->runtime;
+    GraphicsBlock& g = ctx->graphics;
+    if (r.screenWidth <= 0 || r.screenHeight <= 0) return 0;
+    size_t pixels = (size_t)r.screenWidth * (size_t)r.screenHeight;
+    uint16_t* buffer = (uint16_t*)std::calloc(pixels, sizeof(uint16_t));
+    if (!buffer) return 0;
+    std::free(g.framebuffer);
+    g.framebuffer = buffer;
+    g.framebufferWidth = r.viewWidth = r.initialWidth = r.screenWidth;
+    g.framebufferHeight = r.viewHeight = r.initialHeight = r.screenHeight;
+    return 1;
+}

@@ -1,0 +1,1 @@
+// X11 presentation of the pixel buffer (filled in below).
