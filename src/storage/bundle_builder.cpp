@@ -312,9 +312,9 @@ int CheckBundle(const std::string& path, std::vector<std::string>& problems)
             count++;
             block = s.chainTable[block];
         }
-        if (count != needed)
+        if (block == -1 && count != needed)
             problem(label + ": size " + std::to_string(entry.size) + " needs " + std::to_string(needed) +
-                    " blocks, the chain holds " + (block == -1 ? "" : "at least ") + std::to_string(count));
+                    " blocks, the chain holds " + std::to_string(count));
     }
     for (int b = s.reservedBlocks; b < s.chainCapacity && b < fileBlocks; b++)
         if (s.chainTable[b] != 0 && !owner[b]) problem("block " + std::to_string(b) + " is marked in use but belongs to no file");

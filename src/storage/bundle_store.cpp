@@ -361,10 +361,13 @@ void BundleFault(AppContext* ctx, const char* message)
     FatalError(message);
 }
 
+// FNV-1a over the lower-cased name. The hash lives only in memory; a shift-and-xor hash is linear
+// and makes names that differ in a few digits ("page12.htm", "page21.htm") collide, which would
+// cost extra directory reads.
 int32_t BundleNameHash(const char* name, int maxLength)
 {
-    uint32_t h = 0;
-    for (int i = 0; i < maxLength && name[i]; i++) h = h ^ (h << 3) ^ (uint32_t)std::tolower((unsigned char)name[i]);
+    uint32_t h = 2166136261u;
+    for (int i = 0; i < maxLength && name[i]; i++) h = (h ^ (uint32_t)std::tolower((unsigned char)name[i])) * 16777619u;
     int32_t result = (int32_t)(h & 0x7FFFFFFF);
     return result == 0 ? 1 : result;  // 0 marks the end of the directory in the cache
 }
