@@ -91,7 +91,7 @@ int WriteWholeFile(AppContext* ctx, const std::string& name, FILE* source, const
 
 }  // namespace
 
-int CreateEmptyBundle(const std::string& path, int directoryCapacity, int nameLength, std::string& error)
+int CreateEmptyBundle(const std::string& path, int directoryCapacity, int nameLength, std::string& error, int maxBlocks)
 {
     if (directoryCapacity < 2 || directoryCapacity > kToolCapacity) {
         error = "directory capacity must be between 2 and " + std::to_string(kToolCapacity);
@@ -104,7 +104,12 @@ int CreateEmptyBundle(const std::string& path, int directoryCapacity, int nameLe
     }
     int entrySize = nameLength + 10;
     uint32_t chainOffset = (uint32_t)(directoryCapacity * entrySize);
-    uint32_t reserved = (chainOffset + 2 * kBundleMaxBlocks + kBundleBlockSize - 1) / kBundleBlockSize;
+    uint32_t reserved = (chainOffset + 2 * (uint32_t)maxBlocks + kBundleBlockSize - 1) / kBundleBlockSize;
+    if (maxBlocks > kBundleMaxBlocks || reserved + 1 > (uint32_t)maxBlocks) {
+        error = "the block limit must leave room for data blocks after the " + std::to_string(reserved) +
+                " reserved blocks and be at most " + std::to_string(kBundleMaxBlocks);
+        return 0;
+    }
     std::vector<uint8_t> image((size_t)reserved * kBundleBlockSize, 0);
     std::memcpy(image.data(), "zad-zad", 8);
     PutLe32(&image[12], reserved);

@@ -13,8 +13,10 @@ struct AppContext;
 constexpr int kBundleDefaultDirectory = 200;
 
 // Writes a new empty bundle: header, a directory of directoryCapacity entries (the header
-// included), a chain table for every block number, version "0107". Fails when the file exists.
-int CreateEmptyBundle(const std::string& path, int directoryCapacity, int nameLength, std::string& error);
+// included), a chain table for maxBlocks blocks (the reserved blocks included; at most 32768),
+// version "0107". Fails when the file exists.
+int CreateEmptyBundle(const std::string& path, int directoryCapacity, int nameLength, std::string& error,
+                      int maxBlocks = 32768);
 
 // Opens a bundle in ctx with its whole directory visible; integrity faults become errors of the
 // operation instead of ending the process. Close it with CloseBundle.

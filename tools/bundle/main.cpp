@@ -21,11 +21,14 @@ const char kUsage[] =
     "Builds and inspects Lumo application bundles (.zad files).\n"
     "\n"
     "commands:\n"
-    "  create BUNDLE [FILE|FOLDER...] [--capacity N] [--name-length N] [--force]\n"
+    "  create BUNDLE [FILE|FOLDER...] [--capacity N] [--name-length N] [--max-blocks N] [--force]\n"
     "      Write a new empty bundle (version 0107), then add the files and folders given.\n"
     "      --capacity N      directory entries, the header included (default 200)\n"
     "      --name-length N   bytes of a directory name field, 22..56 (default 54);\n"
     "                        names may be one character shorter\n"
+    "      --max-blocks N    blocks of 3072 bytes the bundle may grow to (default and\n"
+    "                        most 32768, about 96 MB); smaller values give a smaller\n"
+    "                        empty bundle\n"
     "      --force           replace an existing file\n"
     "  list BUNDLE\n"
     "      Print every file: name, size in bytes, revision.\n"
@@ -79,17 +82,18 @@ struct OpenedBundle {
 
 int Create(const std::string& bundle, std::vector<std::string>& args)
 {
-    long long capacity = kBundleDefaultDirectory, nameLength = kBundleDefaultNameLength;
+    long long capacity = kBundleDefaultDirectory, nameLength = kBundleDefaultNameLength, maxBlocks = kBundleMaxBlocks;
     bool force = false;
     std::vector<std::string> sources;
     for (size_t i = 0; i < args.size(); i++) {
         const std::string& a = args[i];
         if (a == "--force") {
             force = true;
-        } else if (a == "--capacity" || a == "--name-length") {
+        } else if (a == "--capacity" || a == "--name-length" || a == "--max-blocks") {
             if (i + 1 >= args.size()) return Usage(a + " needs a value");
-            bool ok = a == "--capacity" ? ParseNumber(args[++i], 2, 32767, &capacity)
-                                        : ParseNumber(args[++i], kBundleMinNameLength, kBundleMaxNameLength, &nameLength);
+            bool ok = a == "--capacity"      ? ParseNumber(args[++i], 2, 32767, &capacity)
+                      : a == "--max-blocks" ? ParseNumber(args[++i], 2, kBundleMaxBlocks, &maxBlocks)
+                                            : ParseNumber(args[++i], kBundleMinNameLength, kBundleMaxNameLength, &nameLength);
             if (!ok) return Usage("bad value for " + a + ": " + args[i]);
         } else if (a.size() > 1 && a[0] == '-') {
             return Usage("unknown option " + a);
@@ -103,7 +107,7 @@ int Create(const std::string& bundle, std::vector<std::string>& args)
         std::filesystem::remove(bundle, ec);
     }
     std::string error;
-    if (!CreateEmptyBundle(bundle, (int)capacity, (int)nameLength, error)) return Fail(error);
+    if (!CreateEmptyBundle(bundle, (int)capacity, (int)nameLength, error, (int)maxBlocks)) return Fail(error);
     if (sources.empty()) return 0;
     OpenedBundle b;
     if (!OpenBundleForTool(b.ctx, bundle, error)) return Fail(error);
