@@ -40,4 +40,5 @@ struct StorageBlock {
     const char* lastFault = nullptr;         // message of the last fault passed to the handler
 
     FILE* hostFiles[kHostFileSlots] = {};    // open host files; handle h is slot h - 1
+    int8_t hostFileLastOp[kHostFileSlots] = {};  // 1 read, 2 write: a switch needs a seek in between
 };
