@@ -224,7 +224,8 @@ int RecSetIsOpen(DbConnection* db, int workspace) { return IsOpen(db, workspace)
 
 int RecSetFetch(DbConnection* db, int workspace)
 {
-    if (!IsOpen(db, workspace)) return 0;
+    // After the end the statement is not stepped again: the engine would start it over.
+    if (!IsOpen(db, workspace) || db->endOfData[workspace]) return 0;
     sqlite3_stmt* statement = db->statements[workspace];
     if (sqlite3_step(statement) != SQLITE_ROW) {
         db->endOfData[workspace] = 1;
