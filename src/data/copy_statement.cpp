@@ -234,6 +234,40 @@ struct CopyFile {
     }
 };
 
+// The page cache of the connection grows for the load so that a large table and its indexes are
+// not written out and read back page by page in the middle of the transaction; the previous size
+// comes back afterwards. The memory is taken only as pages are actually used.
+constexpr int64_t kCopyCacheKiB = 64 * 1024;
+
+struct CacheSizeForLoad {
+    sqlite3* engine = nullptr;
+    int64_t previous = 0;
+    bool changed = false;
+
+    explicit CacheSizeForLoad(sqlite3* e) : engine(e)
+    {
+        int64_t size = QueryInt("PRAGMA cache_size");
+        int64_t pageSize = QueryInt("PRAGMA page_size");
+        int64_t kib = size < 0 ? -size : size * pageSize / 1024;
+        if (kib >= kCopyCacheKiB) return;
+        previous = size;
+        changed = ExecSimple(engine, ("PRAGMA cache_size = -" + std::to_string(kCopyCacheKiB)).c_str()) == SQLITE_OK;
+    }
+    ~CacheSizeForLoad()
+    {
+        if (changed) ExecSimple(engine, ("PRAGMA cache_size = " + std::to_string(previous)).c_str());
+    }
+    int64_t QueryInt(const char* sql)
+    {
+        sqlite3_stmt* s = nullptr;
+        int64_t value = 0;
+        if (sqlite3_prepare_v2(engine, sql, -1, &s, nullptr) == SQLITE_OK && sqlite3_step(s) == SQLITE_ROW)
+            value = sqlite3_column_int64(s, 0);
+        sqlite3_finalize(s);
+        return value;
+    }
+};
+
 struct InsertStatement {
     sqlite3_stmt* statement = nullptr;
     ~InsertStatement() { sqlite3_finalize(statement); }
@@ -327,6 +361,7 @@ int RunCopy(sqlite3* engine, const CopyStatement& copy, int64_t* rows, std::stri
         *message = "unable to open file: " + copy.fileName;
         return 0;
     }
+    CacheSizeForLoad cache(engine);
     if (ExecSimple(engine, "SAVEPOINT lumo_copy") != SQLITE_OK) {
         *message = sqlite3_errmsg(engine);
         return 0;
