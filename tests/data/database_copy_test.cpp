@@ -182,6 +182,17 @@ TEST_F(CopyTest, BulkLoadTakesTheNamesAsNames)
     EXPECT_EQ(Dump("select * from t"), "1|2;");
 }
 
+TEST_F(CopyTest, TheConnectionsCacheSizeComesBack)
+{
+    Exec("create table t(a)");
+    WriteFile("in.txt", "1\n2\n");
+    for (const char* size : {"100", "-2000", "-200000"}) {
+        Exec(std::string("pragma cache_size = ") + size);
+        Exec(Statement("copy t from %f"));
+        EXPECT_EQ(Dump("pragma cache_size"), std::string(size) + ";");
+    }
+}
+
 TEST_F(CopyTest, LargeFilesAndLongLinesCrossTheReadBlocks)
 {
     Exec("create table t(k integer, v text, w text)");

@@ -9,6 +9,8 @@
 #include <random>
 #include <string>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include "data/database.h"
 #include "data/database_file.h"
@@ -77,6 +79,51 @@ TEST(DatabaseFile, StartsWithTheHeaderTextAndKeepsItsData)
     EXPECT_EQ(again.First("pragma integrity_check"), "ok");
     EXPECT_LT(ReadAll(path).size(), bytes.size());
     EXPECT_EQ(std::memcmp(ReadAll(path).data(), kDbHeaderText, kDbHeaderSize), 0);
+}
+
+TEST(DatabaseFile, MemoryMappingAndTheSharedLogAreNotUsed)
+{
+    std::string path = MakeScratchDir("db_file_modes") + "/app.db";
+    Connection c;
+    ASSERT_EQ(c.Open(path), 0);
+    EXPECT_EQ(c.First("pragma journal_mode = wal"), "delete");
+    ASSERT_EQ(c.Exec("pragma mmap_size = 1000000; create table t(a); insert into t values('kept')"), 1) << c.error;
+    EXPECT_EQ(c.First("select a from t"), "kept");
+    EXPECT_EQ(std::memcmp(ReadAll(path).data(), kDbHeaderText, kDbHeaderSize), 0);
+}
+
+// A process that ends in the middle of a transaction, after the engine already wrote changed pages
+// into the file, leaves a journal; the next open must restore the file through the header offset.
+TEST(DatabaseFile, AnInterruptedTransactionIsRolledBackOnTheNextOpen)
+{
+    std::string path = MakeScratchDir("db_file_crash") + "/app.db";
+    {
+        Connection c;
+        ASSERT_EQ(c.Open(path), 0);
+        std::string sql = "create table t(a, b); create index tb on t(b); begin;";
+        for (int k = 0; k < 500; k++) sql += "insert into t values(" + std::to_string(k) + ", hex(randomblob(40)));";
+        ASSERT_EQ(c.Exec(sql + "commit"), 1) << c.error;
+    }
+    std::string committed = ReadAll(path);
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        Connection c;
+        c.Open(path);
+        c.Exec("pragma cache_size = 10; begin; update t set b = hex(randomblob(60));"
+               "insert into t select a + 1000, b from t;");
+        _exit(ReadAll(path) == committed ? 1 : 0);  // 0: the file was already changed
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status));
+    ASSERT_EQ(WEXITSTATUS(status), 0) << "the transaction never reached the file";
+    ASSERT_TRUE(std::ifstream(path + "-journal").good());
+    Connection c;
+    ASSERT_EQ(c.Open(path), 0) << c.error;
+    EXPECT_EQ(c.First("select count(*) from t"), "500");
+    EXPECT_EQ(c.First("pragma integrity_check"), "ok");
+    EXPECT_EQ(ReadAll(path).substr(0, committed.size()), committed);
 }
 
 TEST(DatabaseFile, AStockEngineRefusesOurFile)
