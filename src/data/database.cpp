@@ -100,6 +100,12 @@ int DbConnect(DbConnection* db, const char* fileName, char* error, int errorLeng
     sqlite3* engine = nullptr;
     int rc = sqlite3_open_v2(fileName ? fileName : "", &engine, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE,
                              DbFileVfsName());
+    // Statements written for the application may quote texts with double quotes, as the engine of
+    // the original format allowed; keep that working whatever the library build's default.
+    if (rc == SQLITE_OK) {
+        sqlite3_db_config(engine, SQLITE_DBCONFIG_DQS_DML, 1, nullptr);
+        sqlite3_db_config(engine, SQLITE_DBCONFIG_DQS_DDL, 1, nullptr);
+    }
     // Reading the schema now makes a file that is not a database (or not readable) fail here,
     // as the caller expects, rather than at the first statement.
     if (rc == SQLITE_OK) rc = sqlite3_exec(engine, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr);

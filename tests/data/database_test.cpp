@@ -114,6 +114,7 @@ TEST_F(DatabaseTest, ValuesReadAsText)
         {"large-integer", "select 9223372036854775807", "9223372036854775807;"},
         {"fifteen-digits", "select 1.0 / 3", "0.333333333333333;"},
         {"integer-division", "select 7 / 2", "3;"},
+        {"double-quoted-text", "select \"quoted\" from v where i = 42", "quoted;"},
         {"no-rows", "select i from v where 0", ""},
     };
     for (const Case& c : cases) EXPECT_EQ(Dump(c.sql), c.expected) << c.id;
