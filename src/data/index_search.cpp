@@ -85,6 +85,7 @@ int DbIndexSearch(DbConnection* db, int connection, const char* indexName, const
 {
     if (count) *count = 0;
     if (!db || !db->engine || !indexName) return 0;
+    if (!rowIds || !keys) maximum = 0;
     IndexInfo info;
     if (!FindIndex(db->engine, indexName, &info)) return 0;
 
