@@ -487,6 +487,7 @@ LzResult LzDecode(LzCoder* c, LzStreams* io, uint32_t length) {
     StartCoder(c);
     if (length == 0) return LZ_OK;
     c->progressTotal = length;
+    if (io->progress != nullptr) io->progress(io->progressUser, 0, length);
     c->bitMask = 0;  // the first GetBit fetches a byte
     for (uint32_t i = 0; i < CODE_BITS; i++) c->value = 2 * c->value + GetBit(c, io);
     StartModel(c);
@@ -520,7 +521,7 @@ LzResult LzDecode(LzCoder* c, LzStreams* io, uint32_t length) {
 
 LzResult LzEncodeMemory(const unsigned char* data, uint32_t size, std::vector<unsigned char>* out) {
     LzCoder* coder = LzCreateCoder();
-    if (coder == nullptr) return LZ_WRITE_FAILED;
+    if (coder == nullptr) return LZ_NO_MEMORY;
     unsigned char chunk[4096];
     MemorySource source{data, size, 0};
     LzStreams io;
@@ -538,7 +539,7 @@ LzResult LzEncodeMemory(const unsigned char* data, uint32_t size, std::vector<un
 LzResult LzDecodeMemory(const unsigned char* stream, uint32_t size, uint32_t length,
                         std::vector<unsigned char>* out) {
     LzCoder* coder = LzCreateCoder();
-    if (coder == nullptr) return LZ_WRITE_FAILED;
+    if (coder == nullptr) return LZ_NO_MEMORY;
     // The stream is read in place: the whole of it is the first (and only) chunk.
     LzStreams io;
     io.input = const_cast<unsigned char*>(stream);

@@ -45,6 +45,7 @@ enum LzResult : int32_t {
     LZ_OK = 1,
     LZ_WRITE_FAILED = 0,  // the sink refused output
     LZ_CUT_STREAM = -1,   // the input ended long before the declared length was decoded
+    LZ_NO_MEMORY = -2,    // the coder state could not be allocated
 };
 
 struct LzCoder;
@@ -59,7 +60,7 @@ int32_t LzReadByte(LzStreams* io);
 // Compresses the whole input into the sink; *consumed receives the number of input bytes.
 LzResult LzEncode(LzCoder* coder, LzStreams* io, uint32_t* consumed);
 // Decodes exactly `length` bytes into the sink (never more). Past the end of the input every bit
-// reads as 1.
+// reads as 1. Progress is reported as (0, length) before the first byte and after every buffer.
 LzResult LzDecode(LzCoder* coder, LzStreams* io, uint32_t length);
 
 // In-memory forms of the two, for callers that hold everything in memory.

@@ -280,7 +280,7 @@ TEST(LzCoder, ProgressIsReportedEveryOutputBuffer) {
     io.progressUser = &reports;
     ASSERT_EQ(LzDecode(coder, &io, data.size()), LZ_OK);
     LzFreeCoder(coder);
-    EXPECT_EQ(reports, (std::vector<uint32_t>{500, 1000, 1500, 1700}));
+    EXPECT_EQ(reports, (std::vector<uint32_t>{0, 500, 1000, 1500, 1700}));
 }
 
 TEST(LzCoder, RefusedOutputStopsTheCoder) {
