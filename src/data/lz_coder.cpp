@@ -327,34 +327,24 @@ void EncodeEnd(LzCoder* c, LzStreams* io) {
 
 // ---- Decoding --------------------------------------------------------------------------------
 
-// Symbol whose interval holds x: the first i with symCum[i] <= x (symCum falls with i).
-inline int32_t SearchSymbol(const LzCoder* c, uint32_t x) {
-    int32_t i = 1;
-    int32_t j = N_CHAR;
-    while (i < j) {
-        int32_t k = (i + j) / 2;
-        if (c->symCum[k] > x) {
-            i = k + 1;
-        } else {
-            j = k;
-        }
+// First index i of cum[first..first+count-1] with cum[i] <= x, for a falling table whose last
+// entry is 0 (so there always is one). Branch-free: the halving steps do not depend on data.
+template <typename T>
+inline int32_t SearchFalling(const T* cum, int32_t first, int32_t count, uint32_t x) {
+    const T* base = cum + first;
+    while (count > 1) {
+        int32_t half = count / 2;
+        base = (base[half] > x) ? base + half : base;
+        count -= half;
     }
-    return i;
+    return static_cast<int32_t>(base - cum) + (*base > x ? 1 : 0);
 }
 
-inline int32_t SearchPosition(uint32_t x) {
-    int32_t i = 1;
-    int32_t j = N;
-    while (i < j) {
-        int32_t k = (i + j) / 2;
-        if (positionCum[k] > x) {
-            i = k + 1;
-        } else {
-            j = k;
-        }
-    }
-    return i - 1;
-}
+// Symbol whose interval holds x: the first symbol i with symCum[i] <= x.
+inline int32_t SearchSymbol(const LzCoder* c, uint32_t x) { return SearchFalling(c->symCum, 1, N_CHAR, x); }
+
+// Position whose interval holds x: the i - 1 of the first i with positionCum[i] <= x.
+inline int32_t SearchPosition(uint32_t x) { return SearchFalling(positionCum.data(), 1, N, x) - 1; }
 
 // Narrows the interval as EncodeInterval did and shifts in the bits the encoder sent. The code
 // value always stays inside [low, high), whatever the input bits are.
