@@ -131,6 +131,20 @@ TEST(LzCoder, RoundTripsAreExact) {
     }
 }
 
+TEST(LzCoder, OneLiteralGivesTheWorkedOutStream) {
+    // "x" is symbol 121 of 314 in the fresh model: the interval [80563, 80980) of [0, 131072).
+    // Renormalising sends 1 0 0 1 1 1 and leaves one pending bit with low = 22912 < 0x8000;
+    // the end sends 0 and the two pending 1 bits, then seven 0 bits complete the byte:
+    // 1001 1101 1000 0000.
+    const unsigned char x = 'x';
+    Bytes stream;
+    ASSERT_EQ(LzEncodeMemory(&x, 1, &stream), LZ_OK);
+    EXPECT_EQ(stream, (Bytes{0x9D, 0x80}));
+    Bytes back;
+    ASSERT_EQ(LzDecodeMemory(stream.data(), stream.size(), 1, &back), LZ_OK);
+    EXPECT_EQ(back, Bytes{'x'});
+}
+
 TEST(LzCoder, LargeMixedFileRoundTrips) {
     // Several megabytes mixing every kind of content, so the model halves its frequencies many
     // times and the dictionary wraps around often.
