@@ -77,7 +77,7 @@ int FontHeightOf(AppContext* ctx, int slot)
 {
     if (!SlotInRange(slot)) return kEmptySlotHeight;
     const FontSlot& f = ctx->graphics.fontTable[slot];
-    return SlotEmpty(f) ? kEmptySlotHeight : f.height;
+    return SlotEmpty(f) ? (int)kEmptySlotHeight : f.height;
 }
 
 int SelectFont(AppContext* ctx, int slot)
