@@ -3,19 +3,20 @@
 // and placed in a cell of exactly the advance width the table below fixes. The output is the C++
 // source src/graphics/builtin_fonts.cpp, which is committed; this program is kept to regenerate it.
 //
-//   fontgen <font.ttf> <output.cpp> [--preview]
+//   fontgen <font.ttf> <output.cpp> [--preview] [--native-hinting | --threshold=N]
 #include <ft2build.h>
 #include FT_FREETYPE_H
 
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
 
 struct FontSpec {
     const char* symbol;    // name of the generated table
-    int height;            // rows of every glyph (the last row is left free for underlines)
+    int height;            // rows of every glyph
     int pixelSize;         // FreeType pixel size
     int baseline;          // row of the baseline (first row below the letters)
     const char* widths;    // advance widths of the codes 32..126
@@ -28,7 +29,7 @@ static const FontSpec kFonts[] = {
     {"kBuiltinFont12", 12, 10, 9,
      "3 4 4 8 6 11 7 2 4 4 6 8 4 4 4 4 6 6 6 6 6 6 6 6 6 6 4 4 8 8 8 5 10 7 6 7 7 6 6 7 7 4 5 6 5 8 7 8 6 "
      "8 7 6 6 7 6 10 6 6 6 4 4 4 8 6 6 6 6 5 6 6 4 6 6 2 3 5 2 8 6 6 6 6 4 5 4 6 6 8 6 6 5 5 4 5 8"},
-    {"kBuiltinFont10", 10, 9, 8,
+    {"kBuiltinFont10", 10, 9, 7,
      "3 2 4 7 6 10 7 2 4 4 6 7 3 4 3 4 5 5 5 5 5 5 5 5 5 5 4 4 7 7 7 5 9 7 6 7 7 6 6 7 7 4 4 6 5 8 7 8 6 8 "
      "6 6 6 7 6 10 6 6 6 4 4 4 7 5 5 5 6 5 6 5 3 6 6 2 3 6 2 8 6 6 6 6 4 4 3 6 6 8 5 6 4 5 4 5 7"},
 };
@@ -45,11 +46,20 @@ struct Ink {
     bool at(int x, int y) const { return bits[(size_t)y * width + x]; }
 };
 
+// Rendering: monochrome with the automatic hinter (default; the most even shapes at these sizes),
+// monochrome with the font's own hinting, or anti-aliased coverage cut at a threshold (0..255).
+enum RenderMode { kMono, kMonoAutohint, kThreshold };
+static RenderMode renderMode = kMonoAutohint;
+static int inkThreshold = 110;
+
 static bool Render(FT_Face face, unsigned code, double scale, Ink* ink)
 {
     FT_Matrix m = {(FT_Fixed)(scale * 65536.0), 0, 0, 65536};
     FT_Set_Transform(face, &m, nullptr);
-    if (FT_Load_Char(face, code, FT_LOAD_RENDER | FT_LOAD_TARGET_MONO | FT_LOAD_MONOCHROME)) return false;
+    FT_Int32 load = FT_LOAD_RENDER;
+    if (renderMode == kThreshold) load |= FT_LOAD_TARGET_LIGHT;
+    else load |= FT_LOAD_TARGET_MONO | FT_LOAD_MONOCHROME | (renderMode == kMonoAutohint ? FT_LOAD_FORCE_AUTOHINT : 0);
+    if (FT_Load_Char(face, code, load)) return false;
     FT_GlyphSlot s = face->glyph;
     ink->left = s->bitmap_left;
     ink->top = s->bitmap_top;
@@ -60,7 +70,8 @@ static bool Render(FT_Face face, unsigned code, double scale, Ink* ink)
     for (int y = 0; y < ink->rows; y++)
         for (int x = 0; x < ink->width; x++) {
             const unsigned char* row = s->bitmap.buffer + (long)y * s->bitmap.pitch;
-            ink->bits[(size_t)y * ink->width + x] = (row[x >> 3] >> (7 - (x & 7))) & 1;
+            bool on = renderMode == kThreshold ? row[x] >= inkThreshold : ((row[x >> 3] >> (7 - (x & 7))) & 1);
+            ink->bits[(size_t)y * ink->width + x] = on;
         }
     return true;
 }
@@ -103,7 +114,7 @@ static Cell MakeCell(FT_Face face, const FontSpec& spec, unsigned code, int adva
     if (inkWidth > room && advance > 2) start = 0;
     for (int y = 0; y < ink.rows; y++) {
         int row = spec.baseline - ink.top + y;
-        if (row < 0 || row > spec.height - 2 || row >= 15) continue;
+        if (row < 0 || row >= spec.height || row >= 15) continue;
         for (int x = first; x <= last; x++) {
             int col = start + x - first;
             if (col < 0 || col >= advance || col >= 16) continue;
@@ -119,7 +130,15 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "usage: fontgen <font.ttf> <output.cpp> [--preview]\n");
         return 2;
     }
-    bool preview = argc > 3 && std::strcmp(argv[3], "--preview") == 0;
+    bool preview = false;
+    for (int i = 3; i < argc; i++) {
+        if (std::strcmp(argv[i], "--preview") == 0) preview = true;
+        if (std::strcmp(argv[i], "--native-hinting") == 0) renderMode = kMono;
+        if (std::strncmp(argv[i], "--threshold=", 12) == 0) {
+            renderMode = kThreshold;
+            inkThreshold = std::atoi(argv[i] + 12);
+        }
+    }
     FT_Library lib;
     FT_Face face;
     if (FT_Init_FreeType(&lib) || FT_New_Face(lib, argv[1], 0, &face)) {
