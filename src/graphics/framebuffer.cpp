@@ -7,6 +7,7 @@
 
 #include "graphics/text.h"
 #include "runtime/app_context.h"
+#include "runtime/presentation.h"
 
 static inline bool HasBuffer(const GraphicsBlock& g)
 {
@@ -215,7 +216,7 @@ int DrawBusyIndicator(AppContext* ctx)
             bool frame = i == cx - 10 || i == cx || i == cx + 10 || j == cy - 10 || j == cy || j == cy + 10;
             SetPixel(ctx, i, j, dark || frame ? 1 : 0xFFFF);
         }
-    if (g.refreshScreen) g.refreshScreen(ctx);
+    RefreshScreen(ctx);
     return 1;
 }
 

@@ -3,8 +3,6 @@
 #pragma once
 #include <cstdint>
 
-struct AppContext;
-
 // One cell of a fixed cell table (kind 1): advance width, a zero byte, 15 rows, bit 15 = leftmost.
 struct FontCell {
     uint8_t width;
@@ -52,9 +50,6 @@ struct GraphicsBlock {
     uint16_t backgroundColour = 0xFFFF;
     uint16_t bevelLight = 0xFFFF;
     uint16_t bevelDark = 0x0000;
-
-    // Called by DrawBusyIndicator to bring the whole buffer to the window; set by the presentation.
-    void (*refreshScreen)(AppContext* ctx) = nullptr;
 
     FontSlot fontTable[kFontSlotCount];
     // Custom symbol bitmaps per font slot and code 0..31 (malloc'ed): u16 width, u16 height,
