@@ -25,11 +25,10 @@ static bool SlotInRange(int slot) { return slot >= 0 && slot < kFontSlotCount; }
 
 static bool SlotEmpty(const FontSlot& f) { return !f.cells && !f.pages; }
 
-int FreeFont(AppContext* ctx, int slot)
+// Frees the pages and glyphs of a kind 3 slot and empties it.
+static void ReleaseGlyphPages(FontSlot& f)
 {
-    if (!SlotInRange(slot)) return 0;
-    FontSlot& f = ctx->graphics.fontTable[slot];
-    if (f.kind != kFontGlyphPages) return 1;
+    if (f.kind != kFontGlyphPages) return;
     if (f.pages) {
         for (int p = 0; p < 256; p++) {
             FontGlyph** page = f.pages[p];
@@ -40,12 +39,33 @@ int FreeFont(AppContext* ctx, int slot)
         std::free(f.pages);
     }
     f = FontSlot();
+}
+
+static void ReleaseSymbols(GraphicsBlock& g)
+{
+    for (auto& slot : g.customSymbols)
+        for (uint16_t*& symbol : slot) {
+            std::free(symbol);
+            symbol = nullptr;
+        }
+}
+
+GraphicsBlock::~GraphicsBlock()
+{
+    for (FontSlot& f : fontTable) ReleaseGlyphPages(f);
+    ReleaseSymbols(*this);
+}
+
+int FreeFont(AppContext* ctx, int slot)
+{
+    if (!SlotInRange(slot)) return 0;
+    ReleaseGlyphPages(ctx->graphics.fontTable[slot]);
     return 1;
 }
 
 int FreeAllFonts(AppContext* ctx)
 {
-    for (int slot = 0; slot < kFontSlotCount; slot++) FreeFont(ctx, slot);
+    for (FontSlot& f : ctx->graphics.fontTable) ReleaseGlyphPages(f);
     return 1;
 }
 
@@ -265,11 +285,7 @@ int InstallCustomSymbol(AppContext* ctx, int slot, int code, const uint8_t* imag
 
 int FreeSymbols(AppContext* ctx)
 {
-    for (auto& slot : ctx->graphics.customSymbols)
-        for (uint16_t*& symbol : slot) {
-            std::free(symbol);
-            symbol = nullptr;
-        }
+    ReleaseSymbols(ctx->graphics);
     return 1;
 }
 

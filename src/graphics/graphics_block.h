@@ -30,6 +30,11 @@ struct FontSlot {
 };
 
 struct GraphicsBlock {
+    GraphicsBlock() = default;
+    GraphicsBlock(const GraphicsBlock&) = delete;
+    GraphicsBlock& operator=(const GraphicsBlock&) = delete;
+    ~GraphicsBlock();  // frees loaded fonts and custom symbols still held (font.cpp)
+
     uint16_t* framebuffer = nullptr;  // RGB565, framebufferWidth x framebufferHeight, row-major
     int32_t framebufferWidth = -1;    // also the row stride
     int32_t framebufferHeight = -1;
