@@ -300,7 +300,7 @@ int DrawWrappedText(AppContext* ctx, const char* text, int terminator, int x, in
             const char* cut = p;
             const char* resume = p;
             if (wordWrap)
-                for (const char* s = p - 1; s > lineStart; s--)
+                for (const char* s = p; s > lineStart; s--)
                     if (*s == ' ') {
                         cut = s;
                         resume = s + 1;
