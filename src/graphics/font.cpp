@@ -13,7 +13,7 @@
 enum { kEmptySlotHeight = 14, kEmptySlotAdvance = 8, kFallbackSlot = 3 };
 
 // Reads a whole bundle file; false when the bundle has no such file.
-static bool ReadBundleFile(AppContext* ctx, const char* name, std::vector<uint8_t>* out)
+static bool ReadWholeBundleFile(AppContext* ctx, const char* name, std::vector<uint8_t>* out)
 {
     (void)ctx;
     (void)name;
@@ -220,7 +220,7 @@ int LoadFont(AppContext* ctx, const char* fileName, int slot)
 {
     if (!fileName || !SlotInRange(slot)) return 0;
     std::vector<uint8_t> data;
-    if (ReadBundleFile(ctx, fileName, &data) && LoadFontFromMemory(ctx, data.data(), data.size(), slot) == 1)
+    if (ReadWholeBundleFile(ctx, fileName, &data) && LoadFontFromMemory(ctx, data.data(), data.size(), slot) == 1)
         return 1;
     data.clear();
     if (!ReadHostFile(fileName, &data)) return 0;

@@ -3,11 +3,30 @@
 #include "graphics/framebuffer.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
+#include <cwchar>
 
 #include "graphics/text.h"
 #include "runtime/app_context.h"
 #include "runtime/presentation.h"
+
+// Fills n pixels with one colour at memset speed: equal bytes go to memset, others to wmemset
+// with the colour doubled into 32-bit words (after one pixel when the row is not 4-byte aligned).
+static void FillPixelRun(uint16_t* p, size_t n, uint16_t colour)
+{
+    if ((colour & 0xFF) == (colour >> 8)) {
+        std::memset(p, colour & 0xFF, n * sizeof(uint16_t));
+        return;
+    }
+    if (n && ((uintptr_t)p & 2)) {
+        *p++ = colour;
+        n--;
+    }
+    static_assert(sizeof(wchar_t) == 4, "wmemset fills 32-bit words");
+    std::wmemset((wchar_t*)p, (wchar_t)((uint32_t)colour << 16 | colour), n / 2);
+    if (n & 1) p[n - 1] = colour;
+}
 
 static inline bool HasBuffer(const GraphicsBlock& g)
 {
@@ -144,10 +163,10 @@ int FillRect(AppContext* ctx, int x, int y, int w, int h, int colour)
     uint16_t c = (uint16_t)colour;
     uint16_t* row = g.framebuffer + (size_t)y * g.framebufferWidth + x;
     if (w == g.framebufferWidth) {
-        std::fill_n(row, (size_t)w * h, c);  // whole rows: one run
+        FillPixelRun(row, (size_t)w * h, c);  // whole rows: one run
         return 1;
     }
-    for (int r = 0; r < h; r++, row += g.framebufferWidth) std::fill_n(row, w, c);
+    for (int r = 0; r < h; r++, row += g.framebufferWidth) FillPixelRun(row, (size_t)w, c);
     return 1;
 }
 

@@ -134,6 +134,12 @@ int DrawGlyph(AppContext* ctx, int x, int y, int code, int flags, int left, int 
     if (drawn <= 0) return result;
 
     const FontCell* cell = glyph ? nullptr : &f.cells[code > 255 ? 32 : code];
+    // Columns that may be painted: from the left limit (and the screen's left edge) to the cut.
+    int firstVisible = std::max({0, left - x, -x});
+    int lastVisible = std::min({drawn, 32, g.framebufferWidth - x}) - 1;
+    uint32_t visible = 0;
+    if (firstVisible <= lastVisible)
+        visible = (0xFFFFFFFFu >> firstVisible) & ~(lastVisible >= 31 ? 0u : 0xFFFFFFFFu >> (lastVisible + 1));
     for (int r = 0; r < h; r++) {
         uint32_t bits = 0;
         if (cell)
@@ -146,27 +152,30 @@ int DrawGlyph(AppContext* ctx, int x, int y, int code, int flags, int left, int 
             else if (flags & kTextDottedUnderline) bits = 0xAAAAAAAAu;
         }
         uint16_t* row = g.framebuffer + (size_t)(y + r) * g.framebufferWidth;
+        if (!inverse) {
+            // Only the set bits of the visible columns are visited.
+            bits &= visible;
+            while (bits) {
+                int c = __builtin_clz(bits);
+                bits &= ~(0x80000000u >> c);
+                row[x + c] = colour;
+                if (bold && x + c + 1 < g.framebufferWidth) row[x + c + 1] = colour;
+            }
+            continue;
+        }
         // In inverse mode the pixel after each glyph pixel stays unpainted, which keeps thin
         // strokes readable in the filled cell; the state starts afresh on every row.
         bool draw = true;
         for (int c = 0; c < drawn; c++) {
             bool set = c < 32 && (bits & (0x80000000u >> c));
-            int px = x + c;
-            if (!inverse) {
-                if (set && px >= left) {
-                    Paint(g, px, row, colour);
-                    if (bold) Paint(g, px + 1, row, colour);
-                }
-                continue;
-            }
             if (set) {
-                if (draw && px >= left) Paint(g, px, row, colour);
+                if (draw && x + c >= left) Paint(g, x + c, row, colour);
                 draw = true;
             } else {
                 draw = false;
             }
         }
-        if (inverse && bold && draw && x + drawn >= left) Paint(g, x + drawn, row, colour);
+        if (bold && draw && x + drawn >= left) Paint(g, x + drawn, row, colour);
     }
     return result;
 }
