@@ -5,20 +5,31 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "graphics/builtin_fonts.h"
 #include "runtime/app_context.h"
+#include "storage/bundle_store.h"
 
 enum { kEmptySlotHeight = 14, kEmptySlotAdvance = 8, kFallbackSlot = 3 };
 
-// Reads a whole bundle file; false when the bundle has no such file.
+enum { kLargestFontFile = 64 << 20 };
+
+// Reads a whole bundle file; false when the bundle has no such file or it cannot be read whole.
 static bool ReadWholeBundleFile(AppContext* ctx, const char* name, std::vector<uint8_t>* out)
 {
-    (void)ctx;
-    (void)name;
-    (void)out;
-    return false;
+    int handle = OpenBundleFile(ctx, name, kBundleOpenRead);
+    if (handle < 0) return false;
+    int32_t size = BundleFileSize(ctx, handle);
+    bool ok = size >= 0 && size <= kLargestFontFile;
+    if (ok) {
+        out->resize((size_t)size);
+        SeekBundleFile(ctx, handle, 0, 0);
+        ok = size == 0 || ReadBundleFile(ctx, handle, out->data(), size) == size;
+    }
+    CloseBundleFile(ctx, handle);
+    return ok;
 }
 
 static bool SlotInRange(int slot) { return slot >= 0 && slot < kFontSlotCount; }
@@ -206,7 +217,7 @@ static bool ReadHostFile(const char* path, std::vector<uint8_t>* out)
     size_t n;
     bool ok = true;
     while ((n = std::fread(chunk, 1, sizeof chunk, file)) > 0) {
-        if (out->size() + n > (64u << 20)) {
+        if (out->size() + n > (size_t)kLargestFontFile) {
             ok = false;
             break;
         }
@@ -305,6 +316,15 @@ int InstallIconStrip(AppContext* ctx, const char* name, const uint8_t* data, siz
 
 int LoadIconStrips(AppContext* ctx)
 {
-    (void)ctx;
+    std::vector<std::string> names;
+    char name[kBundleMaxNameLength + 1];
+    for (int found = FindFirstBundleFile(ctx, "CIC*.bin", name, sizeof name); found;
+         found = FindNextBundleFile(ctx, name, sizeof name))
+        names.push_back(name);
+    std::vector<uint8_t> data;
+    for (const std::string& file : names) {
+        data.clear();
+        if (ReadWholeBundleFile(ctx, file.c_str(), &data)) InstallIconStrip(ctx, file.c_str(), data.data(), data.size());
+    }
     return 1;
 }

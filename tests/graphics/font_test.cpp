@@ -10,7 +10,11 @@
 #include "graphics/font.h"
 #include "graphics/text.h"
 #include "graphics/font_image.h"
+#include "storage/bundle_store.h"
+#include "support/bundle_fixture.h"
 #include "support/test_context.h"
+
+#include <unistd.h>
 
 namespace {
 
@@ -331,6 +335,81 @@ TEST(FontFiles, LoadFromHostFile)
     EXPECT_EQ(LoadFont(ctx.get(), (dir + "/missing.fnt").c_str(), 7), 0);
     EXPECT_EQ(LoadFont(ctx.get(), path.c_str(), 20), 0);
     FreeAllFonts(ctx.get());
+}
+
+std::string Bytes(const std::vector<uint8_t>& v) { return std::string(v.begin(), v.end()); }
+
+void WriteHostFile(const std::string& path, const std::vector<uint8_t>& bytes)
+{
+    FILE* f = std::fopen(path.c_str(), "wb");
+    ASSERT_TRUE(f);
+    std::fwrite(bytes.data(), 1, bytes.size(), f);
+    std::fclose(f);
+}
+
+// A bundle with fonts and icon strips, opened in a context whose working folder holds host fonts.
+class BundleFonts : public ::testing::Test {
+protected:
+    std::string dir, previous;
+    TestContext ctx = CreateTestContext(64, 32);
+
+    void SetUp() override
+    {
+        dir = MakeScratchDir(std::string("bundle_fonts_") +
+                             ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        std::vector<uint8_t> tall = BuildFontImage(9, 9, {{'A', 0, 1, 0, std::vector<uint32_t>(9, 0x80000000)}});
+        const std::vector<std::pair<std::string, std::string>> files = {
+            {"f5.fnt", Bytes(SampleFont())},
+            {"F4.FNT", "XFNT not a font"},
+            {"CIC315.bin", Bytes(SymbolFile(20, 10, 0x001F))},
+            {"cic024.bin", Bytes(SymbolFile(8, 8, 0x07E0))},
+            {"CIC016.bin", Bytes(SymbolFile(4, 4, 0x07E0))},  // under 100 bytes
+            {"CIC011.bin", Bytes(SymbolFile(10, 10, 0x07E0))},
+            {"CIC9x1.bin", Bytes(SymbolFile(10, 10, 0x07E0))},
+            {"CIC0155.bin", Bytes(SymbolFile(10, 10, 0x07E0))},
+        };
+        ASSERT_TRUE(MakeFixtureBundle(files, dir + "/fonts.zad"));
+        WriteHostFile(dir + "/f4.fnt", tall);
+        WriteHostFile(dir + "/f5.fnt", tall);
+        char cwd[4096];
+        ASSERT_TRUE(getcwd(cwd, sizeof cwd));
+        previous = cwd;
+        ASSERT_EQ(chdir(dir.c_str()), 0);
+        InstallBuiltinFonts(ctx.get());
+        ASSERT_EQ(OpenBundle(ctx.get(), (dir + "/fonts.zad").c_str(), 200), 1);
+    }
+    void TearDown() override
+    {
+        CloseBundle(ctx.get());
+        EXPECT_EQ(chdir(previous.c_str()), 0);
+    }
+};
+
+TEST_F(BundleFonts, BundleFirstThenHost)
+{
+    AppContext* c = ctx.get();
+    EXPECT_EQ(LoadFont(c, "f5.fnt", 5), 1);  // the bundle's font wins over the host file
+    EXPECT_EQ(FontHeightOf(c, 5), 4);
+    EXPECT_EQ(LoadFont(c, "f4.fnt", 4), 1);  // the bundle's file is no font: the host file is used
+    EXPECT_EQ(FontHeightOf(c, 4), 9);
+    EXPECT_EQ(LoadFont(c, "f6.fnt", 6), 0);  // nowhere
+    EXPECT_EQ(FontHeightOf(c, 6), 14);
+}
+
+TEST_F(BundleFonts, IconStrips)
+{
+    AppContext* c = ctx.get();
+    EXPECT_EQ(LoadIconStrips(c), 1);
+    int installed = 0;
+    for (auto& slot : c->graphics.customSymbols)
+        for (uint16_t* symbol : slot) installed += symbol != nullptr;
+    EXPECT_EQ(installed, 2);
+    ASSERT_NE(c->graphics.customSymbols[3][15], nullptr);
+    EXPECT_EQ(c->graphics.customSymbols[3][15][0], 20);
+    ASSERT_NE(c->graphics.customSymbols[0][24], nullptr);  // names compare without regard to case
+    SelectFont(c, 4);
+    SelectFont(c, 3);
+    EXPECT_EQ(GlyphWidth(c, 15, 0), 20);
 }
 
 }  // namespace
