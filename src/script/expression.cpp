@@ -268,10 +268,18 @@ static void NameOperand(AppContext* ctx, ScriptValue* acc, const char* name, int
         FreeTemporary(&out);
         return;
     }
-    ScriptValue* v = FindValue(ctx, name);
+    ScriptVariable* var = FindVariable(ctx, name);
     if (s.scriptError) return;
-    if (v) {
-        VariableOperand(ctx, acc, v);
+    if (var && s.frameTop > 0 && var == s.frames[s.frameTop].result) {
+        // Inside a function its own name followed by "(" is a recursive call, not an index on
+        // the result variable.
+        NextToken(ctx);
+        bool call = IsDelim(s.token, '(');
+        PushBackToken(ctx);
+        if (call) var = nullptr;
+    }
+    if (var) {
+        VariableOperand(ctx, acc, VariableValue(var));
         return;
     }
     FunctionOperand(ctx, acc, name);
