@@ -1223,8 +1223,8 @@ static int TryArrayCopy(AppContext* ctx, const char* target, bool isString)
     bool array = src && (isString ? src->type == ValueStringArray
                                   : (src->type == ValueIntArray || src->type == ValueFloatArray));
     NextToken(ctx);
-    bool indexed = IsDelim(s.token, '(');
-    if (!array || indexed) {
+    bool bare = IsLineEnd(s.token);
+    if (!array || !bare) {
         RestoreReader(ctx, start);
         return 0;
     }

@@ -84,7 +84,10 @@ int CurrentScriptLine(AppContext* ctx)
     ScriptBlock& s = ctx->script;
     if (!s.sourceStart || !s.tokenStart || s.tokenStart < s.sourceStart) return 0;
     int line = 1;
-    for (const char* p = s.sourceStart; p < s.tokenStart && *p; p++) {
+    const char* end = s.tokenStart;
+    // The end of the text counts as the last line that holds anything.
+    while (*end == 0 && end > s.sourceStart && (end[-1] == '\n' || end[-1] == '\r')) end--;
+    for (const char* p = s.sourceStart; p < end && *p; p++) {
         if (*p == '\n') line++;
         if (*p == '\r' && p[1] != '\n') line++;
     }

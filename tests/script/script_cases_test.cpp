@@ -135,13 +135,17 @@ TEST_P(ScriptCase, RunsAsExpected)
         EXPECT_EQ(c->script.scriptError, 0) << "error shown: " << c->script.shownError << " at line "
                                            << c->script.errorLine;
     }
-    if (spec.expectOutput) EXPECT_EQ(std::string(c->script.printBuffer ? c->script.printBuffer : ""), spec.output);
+    if (spec.expectOutput) {
+        EXPECT_EQ(std::string(c->script.printBuffer ? c->script.printBuffer : ""), spec.output);
+    }
     for (const auto& [name, expected] : spec.variables) {
         ScriptValue* v = FindValue(c, name.c_str());
         ASSERT_NE(v, nullptr) << name;
         EXPECT_EQ(ValueText(v), expected) << name;
     }
-    if (spec.result >= 0) EXPECT_EQ(result, spec.result);
+    if (spec.result >= 0) {
+        EXPECT_EQ(result, spec.result);
+    }
     ShutdownScript(c);
 }
 
