@@ -399,7 +399,6 @@ ScriptVariable* CallFunctionInExpression(AppContext* ctx, const LabelSlot* label
 
 int ResolveComputedName(AppContext* ctx, const char* name, char* out, int capacity)
 {
-    ScriptBlock& s = ctx->script;
     const char* open = strchr(name, '{');
     if (!open) {
         RaiseScriptError(ctx, 64);
