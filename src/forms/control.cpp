@@ -429,8 +429,9 @@ void FinishControl(AppContext* ctx, Control* c)
         break;
     case kTypeText: FinishTextField(ctx, c); break;
     case kTypeList: {
+        // The drop-down shows at most PopHeight rows (PopHeight may come after ITEMS).
         ListExt* e = (ListExt*)c->ext;
-        e->rowsShown = e->PopHeight;
+        e->rowsShown = std::min(e->ItemCount, e->PopHeight);
         break;
     }
     case kTypeGrid: FinishGrid(ctx, c); break;
