@@ -1,0 +1,41 @@
+// Services of the idle wait and the time until the next one is due.
+#include "runtime/idle_clock.h"
+
+#include <sys/time.h>
+
+#include "runtime/app_context.h"
+#include "runtime/presentation.h"
+
+static void (*scriptTimerService)(AppContext* ctx) = nullptr;
+
+void SetScriptTimerService(void (*service)(AppContext* ctx)) { scriptTimerService = service; }
+
+uint32_t WallClockMicros()
+{
+    timeval tv;
+    gettimeofday(&tv, nullptr);
+    return (uint32_t)((uint32_t)(tv.tv_sec % 65536) * 1000000u + (uint32_t)tv.tv_usec);
+}
+
+int ServiceIdle(AppContext* ctx, IdleClock* clock, uint32_t now)
+{
+    bool timerActive = ctx->script.timerInterval > 0;
+    if (!clock->started || (uint32_t)(now - clock->lastTimer) > 999) {
+        if (timerActive && scriptTimerService) scriptTimerService(ctx);
+        clock->lastTimer = now;
+    }
+    if (!clock->started || (uint32_t)(now - clock->lastBlink) > 599999) {
+        BlinkCaret(ctx);
+        clock->lastBlink = now;
+    }
+    clock->started = true;
+    uint32_t sinceBlink = now - clock->lastBlink;
+    uint32_t untilBlink = sinceBlink >= 600000 ? 0 : 600000 - sinceBlink;
+    uint32_t wait = untilBlink;
+    if (timerActive) {
+        uint32_t sinceTimer = now - clock->lastTimer;
+        uint32_t untilTimer = sinceTimer >= 1000 ? 0 : 1000 - sinceTimer;
+        if (untilTimer < wait) wait = untilTimer;
+    }
+    return (int)((wait + 999) / 1000);
+}
