@@ -12,6 +12,7 @@
 #include "runtime/allocator.h"
 #include "runtime/app_context.h"
 #include "runtime/format_text.h"
+#include "runtime/presentation.h"
 #include "runtime/text_utils.h"
 
 // ORDER TAG CODE: one row per tag code.
@@ -472,7 +473,7 @@ void FinishControl(AppContext* ctx, Control* c)
         c->W = 0;
         if (c->Value[0]) {
             CopyText(page.windowTitle, sizeof page.windowTitle, c->Value);
-            page.windowTitleChanged = 1;
+            SetWindowTitle(page.windowTitle);
             page.titleSet = 1;
         } else {
             page.titleSet = 0;

@@ -11,6 +11,7 @@
 #include "runtime/allocator.h"
 #include "runtime/app_context.h"
 #include "runtime/format_text.h"
+#include "runtime/presentation.h"
 #include "runtime/text_utils.h"
 
 static const char* const kProductTitle = "Lumo Version 3.6";
@@ -269,7 +270,7 @@ int BuildPage(AppContext* ctx, char* pageText, const char* url, int partial)
 
     if (!page.pageHasTitle && !page.titleSet && page.currentPageUrl[0]) {
         FormatText(page.windowTitle, "%s [%s]", kProductTitle, page.currentPageUrl);
-        page.windowTitleChanged = 1;
+        SetWindowTitle(page.windowTitle);
     }
 
     if (page.pageWidth < page.layoutX) page.pageWidth = page.layoutX + 10;

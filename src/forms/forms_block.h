@@ -59,8 +59,7 @@ struct FormsBlock {
     int32_t errorPosition = 0;  // index of the '<' of the tag being built
     char errorExcerpt[kErrorExcerptLength + 1] = {};
     char currentPageUrl[kPageUrlCapacity] = {};
-    char windowTitle[kWindowTitleCapacity] = {};
-    int32_t windowTitleChanged = 0;  // the presentation layer picks the title up and clears this
+    char windowTitle[kWindowTitleCapacity] = {};  // last title given to the window
 
     int32_t signatureBoxWidth = 56;  // size given to SIGNATURE boxes
     int32_t signatureBoxHeight = 48;
