@@ -108,6 +108,22 @@ int HasEditBuffer(const Control* c)
 EditExt* EditBufferOf(const Control* c) { return HasEditBuffer(c) ? (EditExt*)c->ext : nullptr; }
 
 // ---------------------------------------------------------------------------------------------
+// Page memory
+
+void* PageAlloc(AppContext* ctx, size_t size)
+{
+    ctx->page.pageBytes += size;
+    return lMalloc(ctx, size);
+}
+
+// Counts the new size in full: the count may run ahead of what is held, never behind.
+void* PageRealloc(AppContext* ctx, void* block, size_t size)
+{
+    ctx->page.pageBytes += size;
+    return lRealloc(ctx, block, size);
+}
+
+// ---------------------------------------------------------------------------------------------
 // Text slots
 
 int StoreFixedText(char* destination, int capacity, const char* text, int decode)
@@ -120,9 +136,9 @@ void StoreGrowableText(AppContext* ctx, char** slot, int nominal, const char* te
 {
     int length = (int)std::strlen(text);
     if (!*slot)
-        *slot = (char*)lMalloc(ctx, (size_t)std::max(length, nominal) + 10);
+        *slot = (char*)PageAlloc(ctx, (size_t)std::max(length, nominal) + 10);
     else if (length > nominal)
-        *slot = (char*)lRealloc(ctx, *slot, (size_t)length + 10);
+        *slot = (char*)PageRealloc(ctx, *slot, (size_t)length + 10);
     DecodeAttributeText(*slot, std::max(length, nominal), text, decode);
 }
 
@@ -149,11 +165,11 @@ void SetMaxLength(AppContext* ctx, Control* c, int maxLength)
     if ((int)strnlen(c->Value, c->valueCapacity) > maxLength) c->Value[maxLength] = 0;
     c->MaxLength = maxLength;
     c->valueCapacity = maxLength + 10;
-    c->Value = (char*)lRealloc(ctx, c->Value, (size_t)c->valueCapacity);
+    c->Value = (char*)PageRealloc(ctx, c->Value, (size_t)c->valueCapacity);
     c->Value[c->valueCapacity - 1] = 0;
     if (EditExt* e = EditBufferOf(c)) {
         e->editCapacity = EditCapacityFor(maxLength);
-        e->editBuffer = (uint16_t*)lRealloc(ctx, e->editBuffer, (size_t)e->editCapacity * 2);
+        e->editBuffer = (uint16_t*)PageRealloc(ctx, e->editBuffer, (size_t)e->editCapacity * 2);
         RefreshEditBuffer(ctx, c);
     }
 }
@@ -171,7 +187,7 @@ void StoreValue(AppContext* ctx, Control* c, const char* text, int decode)
 template <typename T>
 static T* NewExt(AppContext* ctx, Control* c)
 {
-    T* e = (T*)lMalloc(ctx, sizeof(T));
+    T* e = (T*)PageAlloc(ctx, sizeof(T));
     c->ext = e;
     return e;
 }
@@ -184,15 +200,15 @@ static void InitTextExtension(AppContext* ctx, Control* c, int fontHeight)
     case kTextReadOnly: {
         EditExt* e = NewExt<EditExt>(ctx, c);
         e->editCapacity = EditCapacityFor(c->MaxLength);
-        e->editBuffer = (uint16_t*)lMalloc(ctx, (size_t)e->editCapacity * 2);
+        e->editBuffer = (uint16_t*)PageAlloc(ctx, (size_t)e->editCapacity * 2);
         break;
     }
     case kTextMultiline: {
         MultilineExt* e = NewExt<MultilineExt>(ctx, c);
         e->editCapacity = EditCapacityFor(c->MaxLength);
-        e->editBuffer = (uint16_t*)lMalloc(ctx, (size_t)e->editCapacity * 2);
+        e->editBuffer = (uint16_t*)PageAlloc(ctx, (size_t)e->editCapacity * 2);
         e->MaxLines = 255;
-        e->lineStarts = (int32_t*)lMalloc(ctx, (size_t)(e->MaxLines + 10) * 4);
+        e->lineStarts = (int32_t*)PageAlloc(ctx, (size_t)(e->MaxLines + 10) * 4);
         e->ShowScroll = 3;
         c->W = 100;
         c->H = 5 * fontHeight;
@@ -231,8 +247,8 @@ static void InitGrid(AppContext* ctx, Control* c, int fontHeight)
 {
     const auto& s = ctx->page.styleItems;
     GridExt* g = NewExt<GridExt>(ctx, c);
-    g->colWidths = (int32_t*)lMalloc(ctx, kMaxGridColumns * sizeof(int32_t));
-    g->colAttrs = (int32_t*)lMalloc(ctx, kMaxGridColumns * kGridAttrWords * sizeof(int32_t));
+    g->colWidths = (int32_t*)PageAlloc(ctx, kMaxGridColumns * sizeof(int32_t));
+    g->colAttrs = (int32_t*)PageAlloc(ctx, kMaxGridColumns * kGridAttrWords * sizeof(int32_t));
     CopyText(g->ColDelim, sizeof g->ColDelim, ",");
     g->RowHeight = fontHeight + 3;
     g->SelRow = g->SelCol = -1;
@@ -311,7 +327,7 @@ Control* CreateControl(AppContext* ctx, int type, int subtype, int x, int y, int
                        int selFg, int selBg, int selBrdr)
 {
     FormsBlock& page = ctx->page;
-    Control* c = (Control*)lMalloc(ctx, sizeof(Control));
+    Control* c = (Control*)PageAlloc(ctx, sizeof(Control));
     c->context = ctx;
     c->type = type;
     c->subtype = subtype;
@@ -331,7 +347,7 @@ Control* CreateControl(AppContext* ctx, int type, int subtype, int x, int y, int
     c->H = fontHeight;
     c->MaxLength = kDefaultMaxLength;
     c->valueCapacity = kDefaultMaxLength + 10;
-    c->Value = (char*)lMalloc(ctx, (size_t)c->valueCapacity);
+    c->Value = (char*)PageAlloc(ctx, (size_t)c->valueCapacity);
     c->Font = ctx->graphics.currentFont;
     InitExtension(ctx, c, fontHeight);
     if (page.lastControl)
@@ -509,7 +525,7 @@ void SetListItems(AppContext* ctx, Control* c, const char* items)
     if (count > 0) {
         // One block: both pointer arrays, then the decoded texts.
         size_t pointers = (size_t)count * 2 * sizeof(char*);
-        char* block = (char*)lMalloc(ctx, pointers + length + 2 * (size_t)count + 1);
+        char* block = (char*)PageAlloc(ctx, pointers + length + 2 * (size_t)count + 1);
         e->itemValues = (char**)block;
         e->itemLabels = e->itemValues + count;
         char* out = block + pointers;
@@ -544,7 +560,7 @@ void SetPolyCoords(AppContext* ctx, Control* c)
     e->xs = e->ys = nullptr;
     e->pointCount = count;
     if (count == 0) return;
-    e->xs = (int16_t*)lMalloc(ctx, (size_t)count * 2 * sizeof(int16_t));
+    e->xs = (int16_t*)PageAlloc(ctx, (size_t)count * 2 * sizeof(int16_t));
     e->ys = e->xs + count;
     const char* p = c->Value;
     for (int i = 0; i < 2 * count; i++) {
@@ -598,9 +614,9 @@ void SetGridMaxRows(AppContext* ctx, Control* c, int maxRows)
     if (maxRows <= 0) return;
     maxRows = std::min(maxRows, kMaxCapacitySetting);
     int old = g->rowHeights ? g->MaxRows : 0;
-    g->rowHeights = (int32_t*)lRealloc(ctx, g->rowHeights, (size_t)maxRows * sizeof(int32_t));
-    g->rowTexts = (char**)lRealloc(ctx, g->rowTexts, (size_t)maxRows * sizeof(char*));
-    g->rowAttrs = (int32_t*)lRealloc(ctx, g->rowAttrs, (size_t)maxRows * kGridAttrWords * sizeof(int32_t));
+    g->rowHeights = (int32_t*)PageRealloc(ctx, g->rowHeights, (size_t)maxRows * sizeof(int32_t));
+    g->rowTexts = (char**)PageRealloc(ctx, g->rowTexts, (size_t)maxRows * sizeof(char*));
+    g->rowAttrs = (int32_t*)PageRealloc(ctx, g->rowAttrs, (size_t)maxRows * kGridAttrWords * sizeof(int32_t));
     int rowHeight = PageFontHeight(ctx) + 3;
     for (int r = old; r < maxRows; r++) {
         g->rowHeights[r] = rowHeight;
@@ -616,7 +632,7 @@ void SetMultilineMaxLines(AppContext* ctx, Control* c, int maxLines)
     if (!IsTextFamily(c) || c->subtype != kTextMultiline || maxLines <= 0) return;
     MultilineExt* e = (MultilineExt*)c->ext;
     e->MaxLines = std::min(maxLines, kMaxCapacitySetting);
-    e->lineStarts = (int32_t*)lRealloc(ctx, e->lineStarts, (size_t)(e->MaxLines + 10) * 4);
+    e->lineStarts = (int32_t*)PageRealloc(ctx, e->lineStarts, (size_t)(e->MaxLines + 10) * 4);
 }
 
 void NormaliseCalcFormat(char* format, int capacity)

@@ -1,6 +1,7 @@
 // Control records of a page: the common record, the per-type extension records, the tag table
 // and the operations every later piece (painting, input, scripts) uses on a single control.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 
 struct AppContext;
@@ -260,6 +261,10 @@ Control* CreateControl(AppContext* ctx, int type, int subtype, int x, int y, int
 Control* CreateControlForTag(AppContext* ctx, int tagCode, int x, int y);
 // Per-type completion after the tag's attributes.
 void FinishControl(AppContext* ctx, Control* c);
+
+// Page memory: tracked blocks released with the page, counted against the page's budget.
+void* PageAlloc(AppContext* ctx, size_t size);
+void* PageRealloc(AppContext* ctx, void* block, size_t size);
 
 // Text slot helpers shared by the property layer and markup.
 // Copies text into a fixed buffer, at most capacity - 1 bytes; with decode, %-escapes are decoded.

@@ -37,6 +37,7 @@ void ResetPageControls(AppContext* ctx)
     page.openFrameCount = 0;
     page.signatureBoxWidth = 56;
     page.signatureBoxHeight = 48;
+    page.pageBytes = 0;
     page.pageGeneration++;
 }
 
@@ -44,7 +45,7 @@ void RebuildControlsTopFirst(AppContext* ctx)
 {
     FormsBlock& page = ctx->page;
     if (page.controlCount > page.controlsTopFirstCapacity) {
-        page.controlsTopFirst = (Control**)lMalloc(ctx, (size_t)page.controlCount * sizeof(Control*));
+        page.controlsTopFirst = (Control**)PageAlloc(ctx, (size_t)page.controlCount * sizeof(Control*));
         page.controlsTopFirstCapacity = page.controlCount;
     }
     int i = page.controlCount;
@@ -89,7 +90,7 @@ static void FlushPending(Builder& b)
     FormsBlock& page = b.page;
     if (page.pendingLength == 0) return;
     page.pendingText[page.pendingLength] = 0;
-    TextRun* run = (TextRun*)lMalloc(b.ctx, sizeof(TextRun));
+    TextRun* run = (TextRun*)PageAlloc(b.ctx, sizeof(TextRun));
     run->length = page.pendingLength;
     run->x = page.layoutX;
     run->y = page.layoutY;
@@ -98,7 +99,7 @@ static void FlushPending(Builder& b)
     run->FG = page.textFG;
     run->BG = page.textBG;
     run->Brdr = page.textBrdr;
-    run->text = (char*)lMalloc(b.ctx, (size_t)page.pendingLength + 10);
+    run->text = (char*)PageAlloc(b.ctx, (size_t)page.pendingLength + 10);
     std::memcpy(run->text, page.pendingText, (size_t)page.pendingLength + 1);
     if (page.lastRun)
         page.lastRun->next = run;
@@ -147,6 +148,7 @@ static char* BuildTag(Builder& b, int code, char* text, char* p, char* end)
     if (code == kTagScript) page.pageHasScript = 1;
     if (!ScanAttributes(b.ctx, c, p, length, &page.layoutX, &page.layoutY)) return nullptr;
     FinishControl(b.ctx, c);
+    if (page.pageBytes > kPageMemoryBudget) return nullptr;  // a page cannot take all memory
     if (code == kTagTitle) page.pageHasTitle = 1;
     page.layoutX += c->W;
     if (page.pageWidth < page.layoutX) page.pageWidth = page.layoutX + 10;

@@ -24,6 +24,7 @@ constexpr int kErrorExcerptLength = 255;
 constexpr int kPageUrlCapacity = 1030;
 constexpr int kWindowTitleCapacity = 256;
 constexpr int kMaxOpenFrames = 16;
+constexpr uint64_t kPageMemoryBudget = 64u << 20;  // a build that needs more fails like a bad tag
 
 struct FormsBlock {
     Control* firstControl = nullptr;   // page order
@@ -68,6 +69,7 @@ struct FormsBlock {
     Control* openFrames[kMaxOpenFrames] = {};  // stack of open modal frames, innermost last
     int32_t openFrameCount = 0;
 
+    uint64_t pageBytes = 0;  // bytes the page's records took from the tracked allocator
     uint32_t pageGeneration = 0;  // advanced by every page reset; callers compare it around scripts
 
     std::array<uint16_t, kStyleItemCount> styleItems = DefaultStyleItems();

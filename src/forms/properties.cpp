@@ -302,7 +302,7 @@ static int StoreText(AppContext* ctx, Control* c, const PropertyDef* p, const ch
     } else if (p->store == kStoreTextPointer) {
         char** slot = (char**)field;
         if (p->capacity > 0) {
-            if (!*slot) *slot = (char*)lMalloc(ctx, (size_t)p->capacity);
+            if (!*slot) *slot = (char*)PageAlloc(ctx, (size_t)p->capacity);
             StoreFixedText(*slot, p->capacity, text, decode);
         } else {
             StoreGrowableText(ctx, slot, kGrowableNominal, text, decode);

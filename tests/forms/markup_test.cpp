@@ -396,3 +396,21 @@ TEST_F(MarkupPage, ApplyReportsFollowUpMarks)
 }
 
 }  // namespace
+
+namespace {
+
+class PageMemory : public PageTest {};
+
+TEST_F(PageMemory, PageThatNeedsTooMuchMemoryFailsLikeABadTag)
+{
+    std::string page;
+    for (int i = 0; i < 60; i++) page += "<EGRID MAXROWS='32767'>";
+    EXPECT_EQ(Build(page), kBuildMarkupError);
+    EXPECT_EQ(std::string(ctx->page.errorExcerpt).substr(0, 22), "<EGRID MAXROWS '32767 ");
+    EXPECT_LE(ctx->page.pageBytes, kPageMemoryBudget + (2u << 20));
+    Reset();
+    EXPECT_EQ(ctx->page.pageBytes, 0u);
+    EXPECT_EQ(Build("<EGRID MAXROWS='32767'>"), kBuildDone);
+}
+
+}  // namespace
