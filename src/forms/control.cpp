@@ -112,15 +112,34 @@ EditExt* EditBufferOf(const Control* c) { return HasEditBuffer(c) ? (EditExt*)c-
 
 void* PageAlloc(AppContext* ctx, size_t size)
 {
+    FormsBlock& page = ctx->page;
+    page.pageBytes += size;
+    size_t need = (size + 15) & ~(size_t)15;
+    if (need > kPageChunkSize / 4) return lMalloc(ctx, size);
+    if (need > page.chunkRemaining) {
+        page.chunkCursor = (char*)lMalloc(ctx, kPageChunkSize);  // zero-filled
+        page.chunkRemaining = kPageChunkSize;
+    }
+    void* block = page.chunkCursor;
+    page.chunkCursor += need;
+    page.chunkRemaining -= need;
+    return block;
+}
+
+void* PageTrackedBlock(AppContext* ctx, size_t size)
+{
     ctx->page.pageBytes += size;
     return lMalloc(ctx, size);
 }
 
-// Counts the new size in full: the count may run ahead of what is held, never behind.
-void* PageRealloc(AppContext* ctx, void* block, size_t size)
+// A new block with the old contents (up to the smaller size). The old block stays with the page
+// until it is reset: finding it in the allocation list would cost a walk over every block of the
+// page, and the page budget counts both.
+void* PageRealloc(AppContext* ctx, void* block, size_t oldSize, size_t size)
 {
-    ctx->page.pageBytes += size;
-    return lRealloc(ctx, block, size);
+    void* grown = PageAlloc(ctx, size);
+    if (block) std::memcpy(grown, block, oldSize < size ? oldSize : size);
+    return grown;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -136,9 +155,9 @@ void StoreGrowableText(AppContext* ctx, char** slot, int nominal, const char* te
 {
     int length = (int)std::strlen(text);
     if (!*slot)
-        *slot = (char*)PageAlloc(ctx, (size_t)std::max(length, nominal) + 10);
+        *slot = (char*)PageTrackedBlock(ctx, (size_t)std::max(length, nominal) + 10);
     else if (length > nominal)
-        *slot = (char*)PageRealloc(ctx, *slot, (size_t)length + 10);
+        *slot = (char*)PageTrackedBlock(ctx, (size_t)length + 10);  // the old text is replaced whole
     DecodeAttributeText(*slot, std::max(length, nominal), text, decode);
 }
 
@@ -163,13 +182,17 @@ void SetMaxLength(AppContext* ctx, Control* c, int maxLength)
 {
     if (maxLength <= 0) return;
     if ((int)strnlen(c->Value, c->valueCapacity) > maxLength) c->Value[maxLength] = 0;
+    int oldCapacity = c->valueCapacity;
     c->MaxLength = maxLength;
     c->valueCapacity = maxLength + 10;
-    c->Value = (char*)PageRealloc(ctx, c->Value, (size_t)c->valueCapacity);
+    char* value = (char*)PageTrackedBlock(ctx, (size_t)c->valueCapacity);
+    std::memcpy(value, c->Value, (size_t)std::min(oldCapacity, c->valueCapacity));
+    c->Value = value;
     c->Value[c->valueCapacity - 1] = 0;
     if (EditExt* e = EditBufferOf(c)) {
+        int oldCodes = e->editCapacity;
         e->editCapacity = EditCapacityFor(maxLength);
-        e->editBuffer = (uint16_t*)PageRealloc(ctx, e->editBuffer, (size_t)e->editCapacity * 2);
+        e->editBuffer = (uint16_t*)PageRealloc(ctx, e->editBuffer, (size_t)oldCodes * 2, (size_t)e->editCapacity * 2);
         RefreshEditBuffer(ctx, c);
     }
 }
@@ -347,7 +370,7 @@ Control* CreateControl(AppContext* ctx, int type, int subtype, int x, int y, int
     c->H = fontHeight;
     c->MaxLength = kDefaultMaxLength;
     c->valueCapacity = kDefaultMaxLength + 10;
-    c->Value = (char*)PageAlloc(ctx, (size_t)c->valueCapacity);
+    c->Value = (char*)PageTrackedBlock(ctx, (size_t)c->valueCapacity);
     c->Font = ctx->graphics.currentFont;
     InitExtension(ctx, c, fontHeight);
     if (page.lastControl)
@@ -517,7 +540,6 @@ void SetListItems(AppContext* ctx, Control* c, const char* items)
     ListExt* e = (ListExt*)c->ext;
     int count = (CountByte(items, ',') + 1) / 2;
     size_t length = std::strlen(items);
-    if (e->itemValues) lFree(ctx, e->itemValues);
     e->itemValues = e->itemLabels = nullptr;
     e->ItemCount = 0;
     e->SelIDX = 0;
@@ -556,7 +578,6 @@ void SetPolyCoords(AppContext* ctx, Control* c)
 {
     PolyExt* e = (PolyExt*)c->ext;
     int count = (CountByte(c->Value, ',') + 1) / 2;
-    if (e->xs) lFree(ctx, e->xs);
     e->xs = e->ys = nullptr;
     e->pointCount = count;
     if (count == 0) return;
@@ -614,9 +635,11 @@ void SetGridMaxRows(AppContext* ctx, Control* c, int maxRows)
     if (maxRows <= 0) return;
     maxRows = std::min(maxRows, kMaxCapacitySetting);
     int old = g->rowHeights ? g->MaxRows : 0;
-    g->rowHeights = (int32_t*)PageRealloc(ctx, g->rowHeights, (size_t)maxRows * sizeof(int32_t));
-    g->rowTexts = (char**)PageRealloc(ctx, g->rowTexts, (size_t)maxRows * sizeof(char*));
-    g->rowAttrs = (int32_t*)PageRealloc(ctx, g->rowAttrs, (size_t)maxRows * kGridAttrWords * sizeof(int32_t));
+    size_t from = (size_t)old, to = (size_t)maxRows;
+    g->rowHeights = (int32_t*)PageRealloc(ctx, g->rowHeights, from * sizeof(int32_t), to * sizeof(int32_t));
+    g->rowTexts = (char**)PageRealloc(ctx, g->rowTexts, from * sizeof(char*), to * sizeof(char*));
+    g->rowAttrs = (int32_t*)PageRealloc(ctx, g->rowAttrs, from * kGridAttrWords * sizeof(int32_t),
+                                        to * kGridAttrWords * sizeof(int32_t));
     int rowHeight = PageFontHeight(ctx) + 3;
     for (int r = old; r < maxRows; r++) {
         g->rowHeights[r] = rowHeight;
@@ -631,8 +654,9 @@ void SetMultilineMaxLines(AppContext* ctx, Control* c, int maxLines)
 {
     if (!IsTextFamily(c) || c->subtype != kTextMultiline || maxLines <= 0) return;
     MultilineExt* e = (MultilineExt*)c->ext;
+    size_t oldSize = (size_t)(e->MaxLines + 10) * 4;
     e->MaxLines = std::min(maxLines, kMaxCapacitySetting);
-    e->lineStarts = (int32_t*)PageRealloc(ctx, e->lineStarts, (size_t)(e->MaxLines + 10) * 4);
+    e->lineStarts = (int32_t*)PageRealloc(ctx, e->lineStarts, oldSize, (size_t)(e->MaxLines + 10) * 4);
 }
 
 void NormaliseCalcFormat(char* format, int capacity)

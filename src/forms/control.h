@@ -262,9 +262,12 @@ Control* CreateControlForTag(AppContext* ctx, int tagCode, int x, int y);
 // Per-type completion after the tag's attributes.
 void FinishControl(AppContext* ctx, Control* c);
 
-// Page memory: tracked blocks released with the page, counted against the page's budget.
+// Page memory, released with the page and counted against the page's budget. PageAlloc carves
+// zero-filled records from shared page chunks (never to be freed or resized one by one);
+// PageTrackedBlock gives a block of its own that lRealloc may resize (Value and text slots).
 void* PageAlloc(AppContext* ctx, size_t size);
-void* PageRealloc(AppContext* ctx, void* block, size_t size);
+void* PageTrackedBlock(AppContext* ctx, size_t size);
+void* PageRealloc(AppContext* ctx, void* block, size_t oldSize, size_t size);
 
 // Text slot helpers shared by the property layer and markup.
 // Copies text into a fixed buffer, at most capacity - 1 bytes; with decode, %-escapes are decoded.

@@ -38,6 +38,8 @@ void ResetPageControls(AppContext* ctx)
     page.signatureBoxWidth = 56;
     page.signatureBoxHeight = 48;
     page.pageBytes = 0;
+    page.chunkCursor = nullptr;
+    page.chunkRemaining = 0;
     page.pageGeneration++;
 }
 
@@ -90,7 +92,7 @@ static void FlushPending(Builder& b)
     FormsBlock& page = b.page;
     if (page.pendingLength == 0) return;
     page.pendingText[page.pendingLength] = 0;
-    TextRun* run = (TextRun*)PageAlloc(b.ctx, sizeof(TextRun));
+    TextRun* run = (TextRun*)PageAlloc(b.ctx, sizeof(TextRun) + (size_t)page.pendingLength + 10);
     run->length = page.pendingLength;
     run->x = page.layoutX;
     run->y = page.layoutY;
@@ -99,7 +101,7 @@ static void FlushPending(Builder& b)
     run->FG = page.textFG;
     run->BG = page.textBG;
     run->Brdr = page.textBrdr;
-    run->text = (char*)PageAlloc(b.ctx, (size_t)page.pendingLength + 10);
+    run->text = (char*)(run + 1);
     std::memcpy(run->text, page.pendingText, (size_t)page.pendingLength + 1);
     if (page.lastRun)
         page.lastRun->next = run;

@@ -2,6 +2,7 @@
 // the colour items every new control takes its colours from.
 #pragma once
 #include <array>
+#include <cstddef>
 #include <cstdint>
 
 #include "forms/styles.h"
@@ -24,6 +25,7 @@ constexpr int kErrorExcerptLength = 255;
 constexpr int kPageUrlCapacity = 1030;
 constexpr int kWindowTitleCapacity = 256;
 constexpr int kMaxOpenFrames = 16;
+constexpr size_t kPageChunkSize = 64 * 1024;  // records of a page are carved from chunks this size
 constexpr uint64_t kPageMemoryBudget = 64u << 20;  // a build that needs more fails like a bad tag
 
 struct FormsBlock {
@@ -69,6 +71,8 @@ struct FormsBlock {
     Control* openFrames[kMaxOpenFrames] = {};  // stack of open modal frames, innermost last
     int32_t openFrameCount = 0;
 
+    char* chunkCursor = nullptr;  // free part of the current page chunk
+    size_t chunkRemaining = 0;
     uint64_t pageBytes = 0;  // bytes the page's records took from the tracked allocator
     uint32_t pageGeneration = 0;  // advanced by every page reset; callers compare it around scripts
 

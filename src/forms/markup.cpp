@@ -11,20 +11,21 @@
 struct TagName {
     const char* name;
     int code;
+    size_t length;
 };
 
 // Tried in this order; the first prefix match wins ("TEXTAREA" reads as TEXT, CALC before LUT).
 static const TagName tagNames[] = {
-    {"CHECK", kTagCheck},       {"TEXT", kTagText},         {"LIST", kTagList},
-    {"RADIO", kTagRadio},       {"LINK", kTagLink},         {"BUTTON", kTagButton},
-    {"SUBMIT", kTagSubmit},     {"EGRID", kTagGrid},        {"LDO", kTagBridge},
-    {"SLIDER", kTagSlider},     {"SPIN", kTagSpin},         {"IMAGE", kTagImage},
-    {"HIDDEN", kTagHidden},     {"LBASIC", kTagScript},     {"LABEL", kTagLabel},
-    {"HR", kTagRule},           {"POLY", kTagPoly},         {"PASSWORD", kTagPassword},
-    {"DATE", kTagDate},         {"CALC", kTagCalc},         {"LUT", kTagLookup},
-    {"SIGNATURE", kTagSignature}, {"READONLY", kTagReadOnly}, {"MULTILINE", kTagMultiline},
-    {"GRID", kTagQuery},        {"POPUP", kTagMessage},     {"CANCEL", kTagCancel},
-    {"FRAME", kTagFrame},
+    {"CHECK", kTagCheck, 5},       {"TEXT", kTagText, 4},         {"LIST", kTagList, 4},
+    {"RADIO", kTagRadio, 5},       {"LINK", kTagLink, 4},         {"BUTTON", kTagButton, 6},
+    {"SUBMIT", kTagSubmit, 6},     {"EGRID", kTagGrid, 5},        {"LDO", kTagBridge, 3},
+    {"SLIDER", kTagSlider, 6},     {"SPIN", kTagSpin, 4},         {"IMAGE", kTagImage, 5},
+    {"HIDDEN", kTagHidden, 6},     {"LBASIC", kTagScript, 6},     {"LABEL", kTagLabel, 5},
+    {"HR", kTagRule, 2},           {"POLY", kTagPoly, 4},         {"PASSWORD", kTagPassword, 8},
+    {"DATE", kTagDate, 4},         {"CALC", kTagCalc, 4},         {"LUT", kTagLookup, 3},
+    {"SIGNATURE", kTagSignature, 9}, {"READONLY", kTagReadOnly, 8}, {"MULTILINE", kTagMultiline, 9},
+    {"GRID", kTagQuery, 4},        {"POPUP", kTagMessage, 5},     {"CANCEL", kTagCancel, 6},
+    {"FRAME", kTagFrame, 5},
 };
 
 static inline char Upper(char c) { return (c >= 'a' && c <= 'z') ? (char)(c - 32) : c; }
@@ -33,8 +34,8 @@ int LookupTag(const char* afterLt, const char* end)
 {
     size_t available = end > afterLt ? (size_t)(end - afterLt) : 0;
     for (const TagName& t : tagNames) {
-        size_t n = std::strlen(t.name);
-        if (n > available) continue;
+        size_t n = t.length;
+        if (n > available || Upper(afterLt[0]) != t.name[0]) continue;
         size_t i = 0;
         while (i < n && Upper(afterLt[i]) == t.name[i]) i++;
         if (i == n) return t.code;
@@ -112,36 +113,53 @@ int ApplyAttribute(AppContext* ctx, Control* c, const char* name, const char* ra
         *followUp = (p->marks & kMarkFollowUp) != 0;
     }
 
-    if (Is(p, "Value")) {
-        if (classIndex == kTagSlider) ((SliderExt*)c->ext)->value = ReadAttributeReal(c->Value);
-        if (classIndex == kTagSpin) ((SpinExt*)c->ext)->value = ReadAttributeReal(c->Value);
-    } else if (Is(p, "X")) {
-        *flowX = c->X;
-    } else if (Is(p, "Y")) {
-        *flowY = c->Y;
-    } else if (Is(p, "MaxLength")) {
-        int16_t length = (int16_t)ReadAttributeInteger(raw);
-        if (length > 0) SetMaxLength(ctx, c, length);
-    } else if (Is(p, "MaxLines") && classIndex == kTagMultiline) {
-        MultilineExt* e = (MultilineExt*)c->ext;
-        int wanted = e->MaxLines;
-        e->MaxLines = previousMaxLines;
-        SetMultilineMaxLines(ctx, c, wanted);
-    } else if (Is(p, "Format") && classIndex == kTagCalc) {
-        NormaliseCalcFormat(((CalcExt*)c->ext)->Format, 50);
-    } else if (Is(p, "Items") && classIndex == kTagList) {
-        SetListItems(ctx, c, raw);
-    } else if (Is(p, "Coords") && classIndex == kTagPoly) {
-        SetPolyCoords(ctx, c);
-    } else if (Is(p, "TransCol") && classIndex == kTagImage) {
-        ((ImageExt*)c->ext)->transparent = 1;
-    } else if (Is(p, "ColNames") && classIndex == kTagGrid) {
-        SetGridColumnNames(ctx, c);
-    } else if (Is(p, "ColWidths") && classIndex == kTagGrid) {
-        SetGridColumnWidths(ctx, c, raw);
-    } else if (Is(p, "MaxRows") && classIndex == kTagGrid) {
-        int64_t rows = ReadAttributeInteger(raw);
-        if (rows > 0) SetGridMaxRows(ctx, c, rows > kMaxCapacitySetting ? kMaxCapacitySetting : (int)rows);
+    // Side effects, picked by the first letter of the property's own name.
+    switch (p->name[0]) {
+    case 'V':
+        if (Is(p, "Value")) {
+            if (classIndex == kTagSlider) ((SliderExt*)c->ext)->value = ReadAttributeReal(c->Value);
+            if (classIndex == kTagSpin) ((SpinExt*)c->ext)->value = ReadAttributeReal(c->Value);
+        }
+        break;
+    case 'X':
+        if (Is(p, "X")) *flowX = c->X;
+        break;
+    case 'Y':
+        if (Is(p, "Y")) *flowY = c->Y;
+        break;
+    case 'M':
+        if (Is(p, "MaxLength")) {
+            int16_t length = (int16_t)ReadAttributeInteger(raw);
+            if (length > 0) SetMaxLength(ctx, c, length);
+        } else if (Is(p, "MaxLines") && classIndex == kTagMultiline) {
+            MultilineExt* e = (MultilineExt*)c->ext;
+            int wanted = e->MaxLines;
+            e->MaxLines = previousMaxLines;
+            SetMultilineMaxLines(ctx, c, wanted);
+        } else if (Is(p, "MaxRows") && classIndex == kTagGrid) {
+            int64_t rows = ReadAttributeInteger(raw);
+            if (rows > 0) SetGridMaxRows(ctx, c, rows > kMaxCapacitySetting ? kMaxCapacitySetting : (int)rows);
+        }
+        break;
+    case 'F':
+        if (Is(p, "Format") && classIndex == kTagCalc) NormaliseCalcFormat(((CalcExt*)c->ext)->Format, 50);
+        break;
+    case 'I':
+        if (Is(p, "Items") && classIndex == kTagList) SetListItems(ctx, c, raw);
+        break;
+    case 'C':
+        if (Is(p, "Coords") && classIndex == kTagPoly)
+            SetPolyCoords(ctx, c);
+        else if (Is(p, "ColNames") && classIndex == kTagGrid)
+            SetGridColumnNames(ctx, c);
+        else if (Is(p, "ColWidths") && classIndex == kTagGrid)
+            SetGridColumnWidths(ctx, c, raw);
+        break;
+    case 'T':
+        if (Is(p, "TransCol") && classIndex == kTagImage) ((ImageExt*)c->ext)->transparent = 1;
+        break;
+    default:
+        break;
     }
     // A ProgId would create the bridge object here once the object bridge is present.
     return 1;

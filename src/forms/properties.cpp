@@ -263,10 +263,21 @@ const PropertyDef* ClassProperties(int classIndex)
     return classLists[classIndex];
 }
 
+static inline unsigned char Fold(unsigned char c) { return (c >= 'A' && c <= 'Z') ? (unsigned char)(c + 32) : c; }
+
+static inline int SameName(const char* a, const char* b)
+{
+    for (;; a++, b++) {
+        unsigned char x = Fold((unsigned char)*a), y = Fold((unsigned char)*b);
+        if (x != y) return 0;
+        if (!x) return 1;
+    }
+}
+
 static const PropertyDef* FindInList(const PropertyDef* list, const char* name, int kindMask)
 {
     for (int i = 0; i < kPropertyScanLimit && list[i].name; i++)
-        if ((list[i].kind & kindMask) && CompareNoCase(list[i].name, name) == 0) return &list[i];
+        if ((list[i].kind & kindMask) && SameName(list[i].name, name)) return &list[i];
     return nullptr;
 }
 
@@ -302,7 +313,7 @@ static int StoreText(AppContext* ctx, Control* c, const PropertyDef* p, const ch
     } else if (p->store == kStoreTextPointer) {
         char** slot = (char**)field;
         if (p->capacity > 0) {
-            if (!*slot) *slot = (char*)PageAlloc(ctx, (size_t)p->capacity);
+            if (!*slot) *slot = (char*)PageTrackedBlock(ctx, (size_t)p->capacity);
             StoreFixedText(*slot, p->capacity, text, decode);
         } else {
             StoreGrowableText(ctx, slot, kGrowableNominal, text, decode);
