@@ -61,6 +61,7 @@ int ControlEventTargets(AppContext* ctx, Control* c, int event, char* targets, i
     if (capacity <= 0) return 0;
     targets[0] = 0;
     int capabilities = CapabilitiesOf(c);
+    if (!(capabilities & kCapFocus)) return 0;  // LABEL and the classes without events
     if (c->Handler && c->Handler[0] && (event == kEventClick || event == kEventChange))
         return HandlerTargets(ctx, c->Handler, event, (capabilities & kCapChange) != 0, targets, capacity);
     const char* suffix = nullptr;

@@ -15,7 +15,8 @@ enum ControlEvent : int {
 // Names of the subs an event of the control runs, one per line, into targets. With a Handler
 // text these are the "call " targets of its "onclick " or "onchange " clauses; without one the
 // sub is the control's Name followed by "_Click", "_Change", "_Focus", "_Blur" or "_RClick".
-// Capability bits decide which events a class raises at all. Returns the number of targets.
+// Classes without the focus capability (LABEL, SUBMIT, HR, ...) raise none; the change bit
+// decides whether a class raises changes. Returns the number of targets.
 int ControlEventTargets(AppContext* ctx, Control* c, int event, char* targets, int capacity);
 
 // Raises the event when the page has a script; returns the number of subs that ran.

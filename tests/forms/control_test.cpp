@@ -251,6 +251,10 @@ TEST_F(Controls, EventTargetsFromHandlerClausesOrNames)
         {"ev-12", "<BUTTON NAME='b' HANDLER='onchange call X'>", kEventChange, ""},  // no change bit
         {"ev-13", "<TEXT NAME='t' HANDLER='onclick call A'>", kEventChange, ""},
         {"ev-14", "<TEXT NAME='t' HANDLER='onclick call A'>", kEventFocus, "t_Focus\n"},
+        {"ev-15", "<SUBMIT NAME='s' URL='http://host/x'>", kEventClick, ""},
+        {"ev-16", "<LABEL NAME='l'>", kEventClick, ""},
+        {"ev-17", "<HR NAME='h'>", kEventRightClick, ""},
+        {"ev-18", "<IMAGE NAME='i'>", kEventRightClick, "i_RClick\n"},
     };
     for (const auto& c : cases) {
         Reset();
