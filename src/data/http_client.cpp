@@ -83,9 +83,11 @@ void HttpLogBytes(AppContext* ctx, const char* data, int length, int maskPasswor
     if (!h.logEnabled) return;
     char stamp[16];
     int n = FormatText(stamp, "%d:", MillisecondClock());
+    std::string text;
+    if (data && length > 0) text.assign(data, (size_t)length);
+    MaskSecrets(text, maskPassword);
     std::string line(stamp, (size_t)n);
-    if (data && length > 0) line.append(data, (size_t)length);
-    MaskSecrets(line, maskPassword);
+    line += text;
     AppendToFile(h.logFileName, line.data(), line.size());
 }
 
