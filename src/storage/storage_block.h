@@ -1,7 +1,44 @@
-// StorageBlock: state of the bundle store (the open bundle, its directory cache, open files).
+// StorageBlock: state of the bundle store (the open bundle, its directory cache, open files) and
+// the table of open host files.
 #pragma once
 #include <cstdint>
+#include <cstdio>
+
+struct AppContext;
+struct BundleFileRecord;  // bundle_store.h
+
+constexpr int kHostFileSlots = 64;  // host files open at once; handles are 1..kHostFileSlots
 
 struct StorageBlock {
-    int32_t bundleFile = -1;  // host file handle of the open bundle; -1 while none is open
+    BundleFileRecord** openFiles = nullptr;  // handleCapacity slots; a null slot is free; index = handle
+    int32_t directoryCapacity = 0;           // directory entries looked at, the header entry included
+    int32_t handleCapacity = 0;              // slots of openFiles
+    int32_t chainTableOffset = 0;            // byte offset of the chain table in the host file
+    int32_t reservedBlocks = 0;              // first block that may be given to a file
+    int32_t nameLength = 54;                 // L: bytes of the name field of a directory entry
+    int32_t stamp = 0;                       // header bytes 16..19, kept and not interpreted
+    int32_t lastTransferCount = 0;           // bytes moved by the last host read or write
+    int32_t bundleFile = -1;                 // descriptor of the open bundle; -1 while none is open
+    int32_t listingCursor = 0;               // next directory index for FindNextBundleFile
+    char* listingPattern = nullptr;          // pattern of the running listing (at most 99 characters)
+    int32_t* nameHashCache = nullptr;        // per entry: 0 end, -1 deleted, else the name's hash
+    uint8_t* scratchBlock = nullptr;         // one block: zero filling and block padding
+
+    // The chain table, read once when the bundle opens and written through on every change.
+    int16_t* chainTable = nullptr;
+    int32_t chainCapacity = 0;               // blocks the chain table can describe
+    int32_t freeBlockHint = 0;               // no free block lies in [reservedBlocks, freeBlockHint)
+    int64_t hostFileLength = 0;              // length of the bundle's host file
+
+    // Counters of host access, read by tests and benchmarks.
+    int64_t hostReads = 0;                   // host reads of any kind
+    int64_t directoryReads = 0;              // host reads that fetched directory entries
+
+    // Integrity faults normally end the process through FatalError. Tools and the fuzz target set
+    // a handler instead; it is called with the message and the failing operation returns failure.
+    void (*faultHandler)(AppContext* ctx, const char* message) = nullptr;
+    const char* lastFault = nullptr;         // message of the last fault passed to the handler
+
+    FILE* hostFiles[kHostFileSlots] = {};    // open host files; handle h is slot h - 1
+    int8_t hostFileLastOp[kHostFileSlots] = {};  // 1 read, 2 write: a switch needs a seek in between
 };
