@@ -7,7 +7,6 @@
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -21,11 +20,9 @@
 #include "runtime/app_context.h"
 #include "runtime/format_text.h"
 #include "runtime/text_utils.h"
-
-#if __has_include("storage/bundle_store.h")
 #include "storage/bundle_store.h"
-#define LUMO_HTTP_HAS_BUNDLE 1
-#endif
+#include "storage/host_files.h"
+
 
 const char kHttpHeaderBlock[] =
     "Accept: image/gif, image/x-xbitmap, image/jpeg, image/pjpeg, application/x-shockwave-flash, */*\r\n"
@@ -471,7 +468,7 @@ int32_t HttpDownload(AppContext* ctx, int post, const char* path, const char* bo
 // ------------------------------------------------------------------------------------------------
 // Multipart upload
 
-// The file being uploaded: a host file descriptor or a bundle file handle.
+// The file being uploaded: a host file handle or a bundle file handle.
 struct UploadSource {
     int hostFile;
     int handle;
@@ -481,55 +478,25 @@ struct UploadSource {
 static int OpenUploadSource(AppContext* ctx, const char* name, int hostFile, UploadSource* source)
 {
     source->hostFile = hostFile == 1;
-    source->handle = -1;
     source->size = 0;
-    if (!name) return 0;
-    if (source->hostFile) {
-        int fd = open(name, O_RDONLY | O_CLOEXEC);
-        if (fd < 0) return 0;
-        struct stat info;
-        if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-            close(fd);
-            return 0;
-        }
-        source->handle = fd;
-        source->size = info.st_size;
-        return 1;
-    }
-#ifdef LUMO_HTTP_HAS_BUNDLE
-    int handle = OpenBundleFile(ctx, name, kBundleOpenRead);
-    if (handle < 0) return 0;
-    source->handle = handle;
-    source->size = BundleFileSize(ctx, handle);
+    source->handle = !name ? -1 : source->hostFile ? OpenHostFile(ctx, name, 3) : OpenBundleFile(ctx, name, kBundleOpenRead);
+    if (source->handle < 0) return 0;
+    source->size = source->hostFile ? HostFileSize(ctx, source->handle) : BundleFileSize(ctx, source->handle);
+    if (source->size < 0) source->size = 0;
     return 1;
-#else
-    return 0;
-#endif
 }
 
 static int ReadUploadSource(AppContext* ctx, UploadSource* source, char* buffer, int length)
 {
-    if (source->hostFile) {
-        for (;;) {
-            ssize_t n = read(source->handle, buffer, (size_t)length);
-            if (n >= 0) return (int)n;
-            if (errno != EINTR) return -1;
-        }
-    }
-#ifdef LUMO_HTTP_HAS_BUNDLE
-    return ReadBundleFile(ctx, source->handle, buffer, length);
-#else
-    return -1;
-#endif
+    return source->hostFile ? ReadHostFile(ctx, source->handle, buffer, length)
+                            : ReadBundleFile(ctx, source->handle, buffer, length);
 }
 
 static void CloseUploadSource(AppContext* ctx, UploadSource* source)
 {
     if (source->handle < 0) return;
-    if (source->hostFile) close(source->handle);
-#ifdef LUMO_HTTP_HAS_BUNDLE
+    if (source->hostFile) CloseHostFile(ctx, source->handle);
     else CloseBundleFile(ctx, source->handle);
-#endif
     source->handle = -1;
 }
 

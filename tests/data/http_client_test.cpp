@@ -235,20 +235,22 @@ const AddressCase kAddressCases[] = {
     {"addr-2.5", "http://h\r\nX: y/x", nullptr, 0, "config.test", 81},
 };
 
-TEST_F(HttpClientTest, UseAddress)
+TEST(HttpClient, UseAddress)
 {
+    TestContext context = CreateTestContext();
+    AppContext* ctx = context.get();
     for (const AddressCase& c : kAddressCases) {
         SCOPED_TRACE(c.id);
-        HttpConfigure(ctx(), "config.test", "proxy.test", "base", '1', 81);
+        HttpConfigure(ctx, "config.test", "proxy.test", "base", '1', 81);
         int restore = -1;
-        const char* path = HttpUseAddress(ctx(), c.address, &restore);
+        const char* path = HttpUseAddress(ctx, c.address, &restore);
         if (c.path) {
             ASSERT_NE(path, nullptr);
             EXPECT_STREQ(path, c.path);
         } else {
             EXPECT_EQ(path, nullptr);
         }
-        const HttpState& h = ctx()->data.http;
+        const HttpState& h = ctx->data.http;
         EXPECT_EQ(restore, c.restore);
         EXPECT_STREQ(h.serverHost, c.host);
         EXPECT_EQ(h.port, c.port);
@@ -278,14 +280,16 @@ const ConfigureCase kConfigureCases[] = {
     {"cfg-1.7", "h", "/" + std::string(600, 'b'), 0, "h", "h", "/" + std::string(509, 'b') + "/"},
 };
 
-TEST_F(HttpClientTest, Configure)
+TEST(HttpClient, Configure)
 {
+    TestContext context = CreateTestContext();
+    AppContext* ctx = context.get();
     for (const ConfigureCase& c : kConfigureCases) {
         SCOPED_TRACE(c.id);
-        std::strcpy(ctx()->data.http.cookie, "SID=1");
-        ctx()->data.http.contentTypeLine = kHttpMultipartContentType;
-        HttpConfigure(ctx(), c.server.c_str(), "proxy", c.basePath.c_str(), c.useProxy, 8080);
-        const HttpState& h = ctx()->data.http;
+        std::strcpy(ctx->data.http.cookie, "SID=1");
+        ctx->data.http.contentTypeLine = kHttpMultipartContentType;
+        HttpConfigure(ctx, c.server.c_str(), "proxy", c.basePath.c_str(), c.useProxy, 8080);
+        const HttpState& h = ctx->data.http;
         EXPECT_EQ(h.serverHost, c.serverHost);
         EXPECT_EQ(h.hostHeader, c.hostHeader);
         EXPECT_EQ(h.basePath, c.expectedBase);

@@ -8,6 +8,8 @@
 
 #include "data/http_client.h"
 #include "runtime/app_context.h"
+#include "storage/bundle_store.h"
+#include "support/bundle_fixture.h"
 #include "support/standin_server.h"
 #include "support/test_context.h"
 
@@ -165,6 +167,34 @@ TEST_F(HttpRequestTest, MultipartUploadBytes)
         ASSERT_FALSE(server_->Requests().empty());
         EXPECT_EQ(server_->Requests().back(), expected);
     }
+}
+
+TEST_F(HttpRequestTest, UploadFromBundle)
+{
+    Start("http_upload_bundle", R"([{"match": "lupld", "body": "stored"}])");
+    HttpConfigure(ctx(), "127.0.0.1", "", "lumoss", 0, Port());
+    std::string content(5000, 'b');   // more than one bundle block
+    content += "end";
+    std::string bundle = dir_ + "/app.lbn";
+    ASSERT_TRUE(MakeFixtureBundle({{"orders.csv", content}}, bundle));
+    ASSERT_EQ(OpenBundle(ctx(), bundle.c_str(), 200), 1);
+    char work[1024];
+
+    // bundle-1.1: the bundle file goes out whole behind the part headers
+    EXPECT_EQ(HttpUploadFile(ctx(), "lupld.asp", "A=U", "F=orders.csv", "ORDERS.CSV", work, sizeof work, 0), 1);
+    std::string preamble = std::string(
+        "---------------------------7d32511a3010c\r\nContent-Disposition: form-data; name=\"A\"\r\n\r\nU\r\n"
+        "---------------------------7d32511a3010c\r\nContent-Disposition: form-data; name=\"F\"; filename=\"orders.csv\"\r\n"
+        "Content-Type: text/plain\r\n\r\n");
+    std::string request = server_->Requests().back();
+    EXPECT_NE(request.find("Content-Length: " + std::to_string(content.size() + preamble.size() + 46) + "\r\n"), std::string::npos);
+    EXPECT_EQ(request.substr(request.find("\r\n\r\n") + 4), preamble + content + kClosing);
+
+    // bundle-1.2: a name the bundle does not hold
+    EXPECT_EQ(HttpUploadFile(ctx(), "lupld.asp", "A=U", "F=x", "absent.csv", work, sizeof work, 0), -2);
+    EXPECT_STREQ(work, "Unable to open source file ");
+    EXPECT_EQ(server_->Requests().size(), 1u);
+    CloseBundle(ctx());
 }
 
 TEST_F(HttpRequestTest, UploadFailures)
