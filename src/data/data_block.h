@@ -2,6 +2,8 @@
 #pragma once
 #include <cstdint>
 
+#include "data/http_client.h"
+
 struct DbConnection;  // data/database.h
 
 struct DataBlock {
@@ -14,4 +16,6 @@ struct DataBlock {
     char uploadScriptName[20] = "lupld.asp";
     DbConnection* databaseWorkspace = nullptr;  // the connection record with its ten workspaces
     char databasePath[520] = {};       // full file name of the open database (databaseName may be cut)
+
+    HttpState http;   // HTTP client and socket table (data/http_client.h)
 };
