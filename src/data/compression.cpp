@@ -184,8 +184,8 @@ int32_t IsPlainHostName(const char* name) {
 
 int32_t EncodeNV(AppContext* ctx, const char* source, const char* destination, char* buffer,
                  int32_t bufferSize, int32_t sourceIsHost) {
+    if (source == nullptr || destination == nullptr || buffer == nullptr || bufferSize <= 0) return 0;
     if (!sourceIsHost && CompareNoCase(source, destination) == 0) return 1;
-    if (buffer == nullptr || bufferSize <= 0) return 0;
     TransferFile dest{ctx, OpenBundleFile(ctx, destination, kBundleOpenCreate), 0, 0};
     if (dest.handle < 0) {
         LogTransfer(ctx, "EncodeNV: unable to open dest file %s\n", destination);
@@ -206,37 +206,33 @@ int32_t EncodeNV(AppContext* ctx, const char* source, const char* destination, c
         CloseTransferFile(&dest);
         return 0;
     }
-    int32_t result = 0;
-    {
-        LzStreams io;
-        io.read = ReadTransferFile;
-        io.source = &src;
-        io.input = reinterpret_cast<unsigned char*>(buffer);
-        io.inputSize = bufferSize;
-        io.write = WriteTransferFile;
-        io.sink = &dest;
-        LzResult rc = CompressTransferData(&io, source, static_cast<uint32_t>(size));
-        if (rc == LZ_OK) {
-            // The destination may have held a longer file before.
-            TruncateBundleFile(ctx, dest.handle, static_cast<int32_t>(dest.written));
-            result = 1;
-        } else if (rc == LZ_NO_MEMORY) {
-            LogTransfer(ctx, "EncodeNV: not enough memory for %s\n", source);
-        } else if (rc == LZ_WRITE_FAILED) {
-            LogTransfer(ctx, "EncodeNV: unable to write dest file %s\n", destination);
-        } else {
-            LogTransfer(ctx, "EncodeNV: source file %s changed while reading\n", source);
-        }
+    LzStreams io;
+    io.read = ReadTransferFile;
+    io.source = &src;
+    io.input = reinterpret_cast<unsigned char*>(buffer);
+    io.inputSize = bufferSize;
+    io.write = WriteTransferFile;
+    io.sink = &dest;
+    LzResult rc = CompressTransferData(&io, source, static_cast<uint32_t>(size));
+    if (rc == LZ_OK) {
+        // The destination may have held a longer file before.
+        TruncateBundleFile(ctx, dest.handle, static_cast<int32_t>(dest.written));
+    } else if (rc == LZ_NO_MEMORY) {
+        LogTransfer(ctx, "EncodeNV: not enough memory for %s\n", source);
+    } else if (rc == LZ_WRITE_FAILED) {
+        LogTransfer(ctx, "EncodeNV: unable to write dest file %s\n", destination);
+    } else {
+        LogTransfer(ctx, "EncodeNV: source file %s changed while reading\n", source);
     }
     CloseTransferFile(&src);
     CloseTransferFile(&dest);
-    return result;
+    return rc == LZ_OK ? 1 : 0;
 }
 
 int32_t DecodeNV(AppContext* ctx, const char* source, const char* destination, char* buffer,
                  int32_t bufferSize, int32_t destinationIsBundle) {
+    if (source == nullptr || destination == nullptr || buffer == nullptr || bufferSize <= 0) return 0;
     if (destinationIsBundle && CompareNoCase(source, destination) == 0) return 1;
-    if (buffer == nullptr || bufferSize <= 0) return 0;
     TransferFile src{ctx, OpenBundleFile(ctx, source, kBundleOpenRead), 0, 0};
     if (src.handle < 0) {
         LogTransfer(ctx, "DecodeNV: unable to open source file%s\n", source);
@@ -287,7 +283,9 @@ int32_t DecodeNV(AppContext* ctx, const char* source, const char* destination, c
         LogTransfer(ctx, "DecodeNV: not enough memory for %s\n", source);
     }
     // A bundle destination that could not be deleted (it is open) may have held a longer file.
-    if (rc == LZ_OK && destinationIsBundle) TruncateBundleFile(ctx, dest.handle, static_cast<int32_t>(dest.written));
+    if (rc == LZ_OK && destinationIsBundle) {
+        TruncateBundleFile(ctx, dest.handle, static_cast<int32_t>(dest.written));
+    }
     CloseTransferFile(&src);
     CloseTransferFile(&dest);
     return rc == LZ_OK ? 1 : 0;
