@@ -106,6 +106,7 @@ int HostWrite(StorageBlock& s, int64_t offset, const void* data, int length)
     }
     if (!FlushWriteBuffer(s)) return 0;
     if (length >= kWriteBehind) return RawWrite(s, offset, data, length);
+    if (!s.writeBuffer) s.writeBuffer = (uint8_t*)AllocZeroed(kWriteBehind, 1);  // on first use
     std::memcpy(s.writeBuffer, data, (size_t)length);
     s.writeStart = offset;
     s.writeLength = length;
@@ -117,8 +118,10 @@ int HostWrite(StorageBlock& s, int64_t offset, const void* data, int length)
 // Data reads: small reads come from the read-ahead buffer, large ones straight from the file.
 int DataRead(StorageBlock& s, int64_t offset, uint8_t* buffer, int length)
 {
-    if (s.writeLength && Overlaps(offset, kReadAhead, s.writeStart, s.writeLength)) FlushWriteBuffer(s);
+    int64_t reach = length > kReadAhead ? length : kReadAhead;
+    if (s.writeLength && Overlaps(offset, reach, s.writeStart, s.writeLength)) FlushWriteBuffer(s);
     if (length >= kReadAhead) return HostRead(s, offset, buffer, length);
+    if (!s.readBuffer) s.readBuffer = (uint8_t*)AllocZeroed(kReadAhead, 1);  // on first use
     if (!(s.readLength && offset >= s.readStart && offset + length <= s.readStart + s.readLength)) {
         s.readStart = offset;
         s.readLength = HostRead(s, offset, s.readBuffer, kReadAhead);
@@ -564,8 +567,6 @@ int OpenBundle(AppContext* ctx, const char* path, int capacity)
     s.openFiles = (BundleFileRecord**)AllocZeroed((size_t)capacity, sizeof(BundleFileRecord*));
     s.listingPattern = (char*)AllocZeroed(kBundleListingPatternSize, 1);
     s.scratchBlock = (uint8_t*)AllocZeroed(kBundleBlockSize, 1);
-    s.writeBuffer = (uint8_t*)AllocZeroed(kWriteBehind, 1);
-    s.readBuffer = (uint8_t*)AllocZeroed(kReadAhead, 1);
     s.writeLength = s.readLength = 0;
     s.chainDirtyLow = s.chainDirtyHigh = 0;
     s.entriesDirty = 0;
