@@ -7,6 +7,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <memory>
@@ -64,6 +65,14 @@ std::string Pattern(size_t n, unsigned seed)
 }
 
 void RecordFault(AppContext* ctx, const char* message) { ctx->bundle.lastFault = message; }
+
+// Runs a test in its own folder, so err.txt written by a fatal error belongs to that test alone
+// (test cases run in parallel processes that share one working folder).
+struct ScopedFolder {
+    std::filesystem::path previous = std::filesystem::current_path();
+    explicit ScopedFolder(const std::string& dir) { std::filesystem::current_path(dir); }
+    ~ScopedFolder() { std::filesystem::current_path(previous); }
+};
 
 // A context with a bundle built from files and opened with capacity 200.
 struct BundleFixture : ::testing::Test {
@@ -465,6 +474,7 @@ TEST_F(BundleFixture, BufferedChangesAreNeverLost)
         CloseBundle(&other);
     }
     Reopen();
+    ScopedFolder folder(dir);
     EXPECT_EXIT(
         {
             int b = OpenBundleFile(ctx, "b", kBundleOpenCreate);
@@ -642,6 +652,7 @@ TEST_F(BundleFatal, DirectoryFull)
     ASSERT_EQ(Create("one", "1"), 1);
     ASSERT_EQ(Create("two", "2"), 1);
     ASSERT_EQ(Create("three", "3"), 1);
+    ScopedFolder folder(dir);
     std::remove("err.txt");
     EXPECT_EXIT(Create("four", "4"), ::testing::ExitedWithCode(0), "");
     std::string err = ReadHost("err.txt");
@@ -655,6 +666,7 @@ TEST_F(BundleFatal, TooManyHandles)
     ctx = new AppContext();
     ASSERT_EQ(OpenBundle(ctx, path.c_str(), 3), 1);
     for (int i = 0; i < 3; i++) ASSERT_EQ(OpenBundleFile(ctx, "a", 0), i);
+    ScopedFolder folder(dir);
     std::remove("err.txt");
     EXPECT_EXIT(OpenBundleFile(ctx, "a", 0), ::testing::ExitedWithCode(0), "");
     EXPECT_NE(ReadHost("err.txt").find("Maximum number of open file handles reached"), std::string::npos);
@@ -709,6 +721,7 @@ TEST_F(BundleFixture, DamagedChainIsFatalWithoutAHandler)
     CloseBundle(ctx);
     Poke(path, Word(27), Le16(26));
     ASSERT_EQ(OpenBundle(ctx, path.c_str(), 200), 1);
+    ScopedFolder folder(dir);
     std::remove("err.txt");
     EXPECT_EXIT(OpenBundleFile(ctx, "big", 0), ::testing::ExitedWithCode(0), "");
     EXPECT_NE(ReadHost("err.txt").find("Storage integrity mismatch"), std::string::npos);
