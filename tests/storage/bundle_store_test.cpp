@@ -66,13 +66,6 @@ std::string Pattern(size_t n, unsigned seed)
 
 void RecordFault(AppContext* ctx, const char* message) { ctx->bundle.lastFault = message; }
 
-// Runs a test in its own folder, so err.txt written by a fatal error belongs to that test alone
-// (test cases run in parallel processes that share one working folder).
-struct ScopedFolder {
-    std::filesystem::path previous = std::filesystem::current_path();
-    explicit ScopedFolder(const std::string& dir) { std::filesystem::current_path(dir); }
-    ~ScopedFolder() { std::filesystem::current_path(previous); }
-};
 
 // A context with a bundle built from files and opened with capacity 200.
 struct BundleFixture : ::testing::Test {
@@ -474,15 +467,13 @@ TEST_F(BundleFixture, BufferedChangesAreNeverLost)
         CloseBundle(&other);
     }
     Reopen();
-    ScopedFolder folder(dir);
-    EXPECT_EXIT(
-        {
-            int b = OpenBundleFile(ctx, "b", kBundleOpenCreate);
-            WriteBundleFile(ctx, b, Pattern(7000, 6).data(), 7000);
-            SetBundleFileRevision(ctx, b, 99);
-            FatalError("stopped while writing");
-        },
-        ::testing::ExitedWithCode(0), "");
+    std::string err = FatalMessageOf("bundle_fatal_buffered", [&] {
+        int b = OpenBundleFile(ctx, "b", kBundleOpenCreate);
+        WriteBundleFile(ctx, b, Pattern(7000, 6).data(), 7000);
+        SetBundleFileRevision(ctx, b, 99);
+        FatalError("stopped while writing");
+    });
+    EXPECT_NE(err.find("stopped while writing"), std::string::npos);
     Reopen();
     EXPECT_EQ(Content("b"), Pattern(7000, 6));
     EXPECT_EQ(BundleFileRevision(ctx, "b"), 99u);
@@ -652,10 +643,7 @@ TEST_F(BundleFatal, DirectoryFull)
     ASSERT_EQ(Create("one", "1"), 1);
     ASSERT_EQ(Create("two", "2"), 1);
     ASSERT_EQ(Create("three", "3"), 1);
-    ScopedFolder folder(dir);
-    std::remove("err.txt");
-    EXPECT_EXIT(Create("four", "4"), ::testing::ExitedWithCode(0), "");
-    std::string err = ReadHost("err.txt");
+    std::string err = FatalMessageOf("bundle_fatal_full_run", [&] { Create("four", "4"); });
     EXPECT_NE(err.find(" : Maximum number of files reached"), std::string::npos) << err;
     EXPECT_EQ(err.size(), std::string("yyyymmdd : hhmmss : Maximum number of files reached").size());
 }
@@ -666,10 +654,8 @@ TEST_F(BundleFatal, TooManyHandles)
     ctx = new AppContext();
     ASSERT_EQ(OpenBundle(ctx, path.c_str(), 3), 1);
     for (int i = 0; i < 3; i++) ASSERT_EQ(OpenBundleFile(ctx, "a", 0), i);
-    ScopedFolder folder(dir);
-    std::remove("err.txt");
-    EXPECT_EXIT(OpenBundleFile(ctx, "a", 0), ::testing::ExitedWithCode(0), "");
-    EXPECT_NE(ReadHost("err.txt").find("Maximum number of open file handles reached"), std::string::npos);
+    std::string err = FatalMessageOf("bundle_fatal_handles", [&] { OpenBundleFile(ctx, "a", 0); });
+    EXPECT_NE(err.find("Maximum number of open file handles reached"), std::string::npos);
 }
 
 // ---- damaged bundles ----
@@ -721,10 +707,8 @@ TEST_F(BundleFixture, DamagedChainIsFatalWithoutAHandler)
     CloseBundle(ctx);
     Poke(path, Word(27), Le16(26));
     ASSERT_EQ(OpenBundle(ctx, path.c_str(), 200), 1);
-    ScopedFolder folder(dir);
-    std::remove("err.txt");
-    EXPECT_EXIT(OpenBundleFile(ctx, "big", 0), ::testing::ExitedWithCode(0), "");
-    EXPECT_NE(ReadHost("err.txt").find("Storage integrity mismatch"), std::string::npos);
+    std::string err = FatalMessageOf("bundle_fatal_integrity", [&] { OpenBundleFile(ctx, "big", 0); });
+    EXPECT_NE(err.find("Storage integrity mismatch"), std::string::npos);
 }
 
 TEST_F(BundleFixture, TruncatedBundleReadsShort)
