@@ -140,6 +140,7 @@ int DrawGlyph(AppContext* ctx, int x, int y, int code, int flags, int left, int 
     uint32_t visible = 0;
     if (firstVisible <= lastVisible)
         visible = (0xFFFFFFFFu >> firstVisible) & ~(lastVisible >= 31 ? 0u : 0xFFFFFFFFu >> (lastVisible + 1));
+    int lastColumn = std::min(drawn, g.framebufferWidth - x);  // columns beyond 32 (wide advances)
     for (int r = 0; r < h; r++) {
         uint32_t bits = 0;
         if (cell)
@@ -147,35 +148,33 @@ int DrawGlyph(AppContext* ctx, int x, int y, int code, int flags, int left, int 
         else if (r < f.height)
             bits = glyph->bitmap[r];
         if (inverse) bits = ~bits;
-        if (r == h - 1) {
-            if (flags & kTextUnderline) bits = 0xFFFFFFFFu;
-            else if (flags & kTextDottedUnderline) bits = 0xAAAAAAAAu;
-        }
+        bool underline = r == h - 1 && (flags & kTextUnderline);
+        bool dotted = r == h - 1 && !underline && (flags & kTextDottedUnderline);
+        if (underline) bits = 0xFFFFFFFFu;
+        else if (dotted) bits = 0xAAAAAAAAu;
+        // A column right of the 32 bitmap bits: blank, filled in inverse or on the underline row.
+        auto beyond = [&](int c) { return underline || (dotted ? (c & 1) == 0 : inverse); };
         uint16_t* row = g.framebuffer + (size_t)(y + r) * g.framebufferWidth;
-        if (!inverse) {
-            // Only the set bits of the visible columns are visited.
-            bits &= visible;
-            while (bits) {
-                int c = __builtin_clz(bits);
-                bits &= ~(0x80000000u >> c);
-                row[x + c] = colour;
-                if (bold && x + c + 1 < g.framebufferWidth) row[x + c + 1] = colour;
-            }
-            continue;
-        }
         // In inverse mode the pixel after each glyph pixel stays unpainted, which keeps thin
-        // strokes readable in the filled cell; the state starts afresh on every row.
-        bool draw = true;
-        for (int c = 0; c < drawn; c++) {
-            bool set = c < 32 && (bits & (0x80000000u >> c));
-            if (set) {
-                if (draw && x + c >= left) Paint(g, x + c, row, colour);
-                draw = true;
-            } else {
-                draw = false;
-            }
+        // strokes readable in the filled cell; the rule starts afresh on every row.
+        uint32_t paint = inverse ? bits & ((bits >> 1) | 0x80000000u) : bits;
+        paint &= visible;
+        while (paint) {
+            int c = __builtin_clz(paint);
+            paint &= ~(0x80000000u >> c);
+            row[x + c] = colour;
+            if (bold && !inverse && x + c + 1 < g.framebufferWidth) row[x + c + 1] = colour;
         }
-        if (bold && draw && x + drawn >= left) Paint(g, x + drawn, row, colour);
+        for (int c = std::max(32, firstVisible); c < lastColumn; c++) {
+            bool previous = c == 32 ? (bits & 1u) != 0 : beyond(c - 1);
+            if (!beyond(c) || (inverse && !previous)) continue;
+            row[x + c] = colour;
+            if (bold && !inverse && x + c + 1 < g.framebufferWidth) row[x + c + 1] = colour;
+        }
+        if (inverse && bold && x + drawn >= left) {
+            bool lastSet = drawn > 32 ? beyond(drawn - 1) : (bits & (0x80000000u >> (drawn - 1))) != 0;
+            if (lastSet) Paint(g, x + drawn, row, colour);
+        }
     }
     return result;
 }
