@@ -7,10 +7,12 @@
 #include <cstring>
 #include <ctime>
 
+#include "data/app_database.h"
 #include "runtime/allocator.h"
 #include "runtime/app_context.h"
 #include "runtime/presentation.h"
 #include "runtime/text_utils.h"
+#include "storage/bundle_store.h"
 
 int InitRuntime(AppContext* ctx, const char* bundleFileName)
 {
@@ -24,9 +26,9 @@ int InitRuntime(AppContext* ctx, const char* bundleFileName)
     char name[251];
     CopyText(name, sizeof name, bundleFileName && bundleFileName[0] ? bundleFileName : "zad");
     CopyText(r.bundleFileName, sizeof r.bundleFileName, name);
-    FILE* bundle = std::fopen(name, "r+b");
-    if (!bundle) return 0;
-    std::fclose(bundle);
+    int opened = OpenBundle(ctx, name, 200);
+    if (opened != 1) return opened;
+    BootstrapDatabase(ctx, name);
     return 1;
 }
 
@@ -43,6 +45,8 @@ void ReleaseContext(AppContext* ctx)
     std::free(ctx->data.databaseName);
     ctx->data.databaseName = nullptr;
     lFreeAll(ctx);
+    CloseAppDatabase(ctx);
+    CloseBundle(ctx);
     ReleasePresentation();
     std::free(ctx->graphics.framebuffer);
     if (GetAppContext() == ctx) SetAppContext(nullptr);

@@ -603,9 +603,7 @@ TEST_F(BundleFatal, DirectoryFull)
     ASSERT_EQ(Create("one", "1"), 1);
     ASSERT_EQ(Create("two", "2"), 1);
     ASSERT_EQ(Create("three", "3"), 1);
-    std::remove("err.txt");
-    EXPECT_EXIT(Create("four", "4"), ::testing::ExitedWithCode(0), "");
-    std::string err = ReadHost("err.txt");
+    std::string err = FatalMessageOf("bundle_fatal_full_run", [&] { Create("four", "4"); });
     EXPECT_NE(err.find(" : Maximum number of files reached"), std::string::npos) << err;
     EXPECT_EQ(err.size(), std::string("yyyymmdd : hhmmss : Maximum number of files reached").size());
 }
@@ -616,9 +614,8 @@ TEST_F(BundleFatal, TooManyHandles)
     ctx = new AppContext();
     ASSERT_EQ(OpenBundle(ctx, path.c_str(), 3), 1);
     for (int i = 0; i < 3; i++) ASSERT_EQ(OpenBundleFile(ctx, "a", 0), i);
-    std::remove("err.txt");
-    EXPECT_EXIT(OpenBundleFile(ctx, "a", 0), ::testing::ExitedWithCode(0), "");
-    EXPECT_NE(ReadHost("err.txt").find("Maximum number of open file handles reached"), std::string::npos);
+    std::string err = FatalMessageOf("bundle_fatal_handles", [&] { OpenBundleFile(ctx, "a", 0); });
+    EXPECT_NE(err.find("Maximum number of open file handles reached"), std::string::npos);
 }
 
 // ---- damaged bundles ----
@@ -670,9 +667,8 @@ TEST_F(BundleFixture, DamagedChainIsFatalWithoutAHandler)
     CloseBundle(ctx);
     Poke(path, Word(27), Le16(26));
     ASSERT_EQ(OpenBundle(ctx, path.c_str(), 200), 1);
-    std::remove("err.txt");
-    EXPECT_EXIT(OpenBundleFile(ctx, "big", 0), ::testing::ExitedWithCode(0), "");
-    EXPECT_NE(ReadHost("err.txt").find("Storage integrity mismatch"), std::string::npos);
+    std::string err = FatalMessageOf("bundle_fatal_integrity", [&] { OpenBundleFile(ctx, "big", 0); });
+    EXPECT_NE(err.find("Storage integrity mismatch"), std::string::npos);
 }
 
 TEST_F(BundleFixture, TruncatedBundleReadsShort)

@@ -4,6 +4,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include <gtest/gtest.h>
+#include <unistd.h>
 
 #include "graphics/png_writer.h"
 
@@ -81,4 +86,19 @@ std::string CompareWithReference(AppContext* ctx, const std::string& refPath, in
         message += "; actual image written to " + actual;
     }
     return message;
+}
+
+std::string FatalMessageOf(const std::string& scratchName, void (*body)(void* data), void* data)
+{
+    std::string dir = MakeScratchDir(scratchName);
+    EXPECT_EXIT(
+        {
+            if (chdir(dir.c_str()) != 0) std::_Exit(3);
+            body(data);
+        },
+        ::testing::ExitedWithCode(0), "");
+    std::ifstream in(dir + "/err.txt");
+    std::stringstream content;
+    content << in.rdbuf();
+    return content.str();
 }

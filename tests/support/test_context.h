@@ -29,3 +29,14 @@ std::string MakeScratchDir(const std::string& name);
 // Paths of the source and build trees.
 std::string SourcePath(const std::string& relative);
 std::string BinaryPath(const std::string& relative);
+
+// Runs body in a child process whose working folder is a fresh scratch folder of its own (so tests
+// running side by side never share an "err.txt"), expects it to end with status 0 through the
+// fatal-error path, and returns what it wrote to "err.txt" ("" when nothing was written).
+std::string FatalMessageOf(const std::string& scratchName, void (*body)(void* data), void* data);
+
+template <typename F>
+std::string FatalMessageOf(const std::string& scratchName, F body)
+{
+    return FatalMessageOf(scratchName, [](void* data) { (*(F*)data)(); }, &body);
+}
