@@ -83,12 +83,19 @@ int DecodeToScratch(AppContext* ctx, const char* text, int stop)
 
 bool IsDigit(int code) { return code >= '0' && code <= '9'; }
 
+// Coordinates far off the screen are pulled in so that pen arithmetic cannot overflow.
+int Near(int v) { return std::clamp(v, -(1 << 28), 1 << 28); }
+
 }  // namespace
 
 int DrawGlyph(AppContext* ctx, int x, int y, int code, int flags, int left, int right)
 {
     GraphicsBlock& g = ctx->graphics;
     code &= 0xFFFF;
+    x = Near(x);
+    y = Near(y);
+    left = Near(left);
+    right = Near(right);
     if (code < 32) {
         if (code != 11 && code > 1 && (code < 10 || code > 13)) {
             const uint16_t* symbol = SymbolBitmap(ctx, code);
@@ -206,6 +213,10 @@ int DrawTextRun(AppContext* ctx, int x, int y, const char* text, int flags, int 
     GraphicsBlock& g = ctx->graphics;
     int n = DecodeToScratch(ctx, text, stop);
     if (right == -1) right = ctx->runtime.screenWidth;
+    x = Near(x);
+    y = Near(y);
+    left = Near(left);
+    right = Near(right);
     if (left >= right || n == 0) return left;
     if (flags & kTextNoAlign) flags &= ~(kTextCentred | kTextRightAligned);
     const uint16_t* codes = g.textScratch;
@@ -279,6 +290,11 @@ int DrawWrappedText(AppContext* ctx, const char* text, int terminator, int x, in
 {
     if (!text || right < x) return 1;
     const GraphicsBlock& g = ctx->graphics;
+    x = Near(x);
+    y = Near(y);
+    left = Near(left);
+    right = Near(right);
+    bottom = Near(bottom);
     auto ends = [&](const char* p) { return *p == 0 || (terminator && (unsigned char)*p == terminator); };
     auto drawLine = [&](const char* from, const char* to) {
         std::string line(from, to);
@@ -334,6 +350,8 @@ int DrawVerticalText(AppContext* ctx, int x, int y, const char* text, int flags)
     int bold = (flags & kTextBold) ? 1 : 0;
     bool down = (flags & kTextRightToLeft) != 0;
     int rows = std::min(g.fontHeight, 15);
+    x = Near(x);
+    y = Near(y);
     const char* p = text ? text : "";
     for (int code; (code = DecodeUtf8Char(ctx, &p)) != 0;) {
         const FontCell& cell = f.cells[code > 255 ? 32 : code];
