@@ -119,7 +119,7 @@ struct ScriptHooks {
     // ScriptBlock::shownError only.
     void (*showError)(AppContext* ctx, const char* text) = nullptr;
     // Reads a whole file of the bundle into a malloc'ed, NUL-terminated buffer; returns its size or
-    // -1 when absent. Default: no bundle, -1.
+    // -1 when absent. Default: the open bundle store.
     int (*readBundleFile)(AppContext* ctx, const char* name, char** data) = nullptr;
     // Form objects: the token text (starting with '#'); read into out (wantText 1: a string);
     // write from value; method call statement (the hook reads its arguments from the tokenizer).
