@@ -11,7 +11,7 @@ constexpr int kVariableNameMax = 49;
 constexpr int kStringDefaultLength = 1024;
 // Largest block the interpreter allocates for one variable or temporary; larger requests fail
 // with the interpreter's memory errors instead of exhausting the host.
-constexpr int64_t kScriptMaxBlock = 256LL * 1024 * 1024;
+constexpr int64_t kScriptMaxBlock = 32LL * 1024 * 1024;
 
 // h = (h + lower-case code) * 597485621 over the name (32-bit).
 uint32_t ScriptNameHash(const char* name);
