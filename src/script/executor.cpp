@@ -64,6 +64,7 @@ static void NextFoldedToken(AppContext* ctx)
         default: break;
         }
     }
+    s.token.from = s.token.begin = nullptr;  // the buffer no longer holds the token read there
     if (folded) {
         s.token.id = folded;
         s.token.entry = KeywordById(ctx, folded);
@@ -1218,12 +1219,15 @@ static int TryArrayCopy(AppContext* ctx, const char* target, bool isString)
     }
     char source[1034];
     memcpy(source, s.token.text, strlen(s.token.text) + 1);
+    NextToken(ctx);
+    if (!IsLineEnd(s.token)) {
+        RestoreReader(ctx, start);
+        return 0;
+    }
     ScriptValue* src = FindValue(ctx, source);
     bool array = src && (isString ? src->type == ValueStringArray
                                   : (src->type == ValueIntArray || src->type == ValueFloatArray));
-    NextToken(ctx);
-    bool bare = IsLineEnd(s.token);
-    if (!array || !bare) {
+    if (!array) {
         RestoreReader(ctx, start);
         return 0;
     }
@@ -1380,7 +1384,7 @@ static int StatementAssignment(AppContext* ctx)
     ScriptBlock& s = ctx->script;
     NextToken(ctx);
     char name[1034];
-    memcpy(name, s.token.text, strlen(s.token.text) + 1);
+    memcpy(name, s.token.text, (size_t)s.token.length + 1);
     bool isString = s.token.kind == TokenStringName;
     unsigned char first = (unsigned char)name[0];
     bool letter = (first >= 'a' && first <= 'z') || (first >= 'A' && first <= 'Z');
@@ -1411,7 +1415,8 @@ static int StatementAssignment(AppContext* ctx)
         }
         return ExpectLineEnd(ctx);
     }
-    if (!FindVariable(ctx, name) && !s.scriptError) {
+    ScriptVariable* found = FindVariableHashed(ctx, name, s.token.hash);
+    if (!found && !s.scriptError) {
         const LabelSlot* label = FindLabel(ctx, name);
         if (label && label->kind == LabelSub) {
             RaiseScriptError(ctx, 73);
@@ -1439,7 +1444,7 @@ static int StatementAssignment(AppContext* ctx)
     }
     if (TryArrayCopy(ctx, name, isString)) return s.scriptError ? 0 : ExpectLineEnd(ctx);
     if (s.scriptError) return 0;
-    ScriptVariable* var = FindOrCreateVariable(ctx, name, isString ? ValueString : s.defaultType);
+    ScriptVariable* var = found ? found : FindOrCreateVariable(ctx, name, isString ? ValueString : s.defaultType);
     if (!var) return 0;
     ScriptValue* v = VariableValue(var);
     if (isString) {

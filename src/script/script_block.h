@@ -107,6 +107,17 @@ struct ScriptToken {
     int32_t kind = TokenNone;
     int32_t id = 0;
     const KeywordEntry* entry = nullptr;
+    int32_t length = 0;             // length of text
+    uint32_t hash = 0;              // name hash (names only)
+    int32_t integer = 0;            // value of a number as C atol reads it
+    int32_t hasPoint = 0;           // a number containing '.'
+    // Where this token was read: a read at from or begin (after a push back) yields it again
+    // without decoding.
+    const char* from = nullptr;
+    const char* begin = nullptr;
+    const char* next = nullptr;
+    const char* lineAfter = nullptr;
+    int32_t mode = 0;
 };
 
 // Hooks through which the interpreter reaches other subsystems. A null hook uses the built-in

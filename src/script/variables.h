@@ -19,6 +19,8 @@ uint32_t ScriptNameHash(const char* name);
 // Looks a name up in the four scopes; a "~" name that does not exist is created. Null when absent
 // (no error raised).
 ScriptVariable* FindVariable(AppContext* ctx, const char* name);
+// FindVariable with the name's hash already computed (tokens carry it).
+ScriptVariable* FindVariableHashed(AppContext* ctx, const char* name, uint32_t hash);
 // The value record of a name (FindVariable, then the alias rule), or null.
 ScriptValue* FindValue(AppContext* ctx, const char* name);
 // Variable of the current frame only (result variable and locals), or of the page when at page level.
