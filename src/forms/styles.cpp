@@ -1,0 +1,6 @@
+// Built-in colour items of the page styles.
+#include "forms/styles.h"
+
+#include "runtime/app_context.h"
+
+void ResetStyles(AppContext* ctx) { ctx->page.styleItems = DefaultStyleItems(); }

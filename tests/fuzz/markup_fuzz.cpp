@@ -1,0 +1,60 @@
+// Builds a page from arbitrary bytes: first as two chunks of a page still arriving, then as one
+// complete page; reads every control's value and sets it again. Nothing may crash or read past
+// the page text, and the page's memory stays within its budget.
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include "forms/control.h"
+#include "forms/form_builder.h"
+#include "runtime/allocator.h"
+#include "runtime/app_context.h"
+
+static AppContext* FuzzContext()
+{
+    static AppContext* ctx = [] {
+        AppContext* c = CreateAppContext();
+        c->graphics.fontHeight = 14;
+        c->graphics.currentFont = 3;
+        return c;
+    }();
+    return ctx;
+}
+
+static void BuildOnce(AppContext* ctx, const uint8_t* data, size_t size, size_t cut)
+{
+    ResetPageControls(ctx);
+    ctx->page.buildFailed = 0;
+    ctx->page.titleSet = 0;
+    // Exactly sized buffers, so that a read past the text is caught by the address checker.
+    std::vector<char> first(data, data + cut);
+    first.push_back(0);
+    std::vector<char> rest(data + cut, data + size);
+    rest.push_back(0);
+    if (cut > 0) GuardedBuildPage(ctx, first.data(), "!fuzz.frm", 1);
+    GuardedBuildPage(ctx, rest.data(), "!fuzz.frm", 0);
+    if (ctx->page.pageBytes > kPageMemoryBudget + (4u << 20)) std::abort();
+    for (Control* c = ctx->page.firstControl; c; c = c->next) {
+        const char* value = ControlValueText(ctx, c);
+        char copy[300];
+        std::snprintf(copy, sizeof copy, "%s", value);
+        SetControlValueText(ctx, c, copy);
+        FocusTest(ctx, c);
+    }
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    AppContext* ctx = FuzzContext();
+    // The first byte chooses where the page is cut into two chunks.
+    size_t cut = size > 1 ? (size_t)data[0] * (size - 1) / 255 : 0;
+    const uint8_t* text = size > 1 ? data + 1 : data;
+    size_t length = size > 1 ? size - 1 : size;
+    if (cut > length) cut = length;
+    BuildOnce(ctx, text, length, cut);
+    BuildOnce(ctx, text, length, 0);
+    lFreeAll(ctx);
+    return 0;
+}
