@@ -313,8 +313,9 @@ static void BuiltinOperand(AppContext* ctx, ScriptValue* acc, const KeywordEntry
     int32_t i = CallIntBuiltin(ctx, entry, 1);
     if (ctx->script.scriptError) return;
     if (acc->type == ValueString) {
-        char text[40];
-        FormatText(text, "%.0d", i);
+        // "%.0d": no digits at all for 0.
+        char text[40] = "";
+        if (i != 0) FormatText(text, "%.0d", i);
         SetTemporaryText(ctx, acc, text, (int32_t)strlen(text));
         return;
     }
