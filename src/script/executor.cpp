@@ -1312,6 +1312,10 @@ static int AssignIndexed(AppContext* ctx, const char* name)
             RaiseScriptError(ctx, 20);
             return 0;
         }
+        if (j >= 0 && *buffer && (size_t)j >= strlen(*buffer) && j + 1 >= capacity) {
+            RaiseScriptError(ctx, 20);  // no room left for the terminating NUL
+            return 0;
+        }
         ScriptValue value;
         int ok = EvaluateString(ctx, &value);
         if (ok) {
@@ -1325,7 +1329,7 @@ static int AssignIndexed(AppContext* ctx, const char* name)
                     size_t len = strlen(*buffer);
                     if ((size_t)j >= len && value.text[0]) {
                         memset(*buffer + len, ' ', (size_t)j - len);
-                        if ((int32_t)j + 1 < capacity) (*buffer)[j + 1] = 0;
+                        (*buffer)[j + 1] = 0;
                     }
                     (*buffer)[j] = value.text[0];
                 }
