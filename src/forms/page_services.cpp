@@ -1,15 +1,17 @@
 // Bridges from the page builder to fonts, the bundle and the interpreter.
 //
-// TEMPORARY: the font, bundle and interpreter subsystems are not in this tree yet. Until they
-// are, text is measured at a fixed advance per character, the bundle holds no files, and page
-// scripts are not run (a line on standard output says so). Each body below is replaced by a call
-// to the subsystem's own operation when it arrives; nothing else in the forms code changes.
+// TEMPORARY: the font and interpreter subsystems are not in this tree yet. Until they are, text
+// is measured at a fixed advance per character, script files are read as they are stored, and
+// page scripts are not run (a line on standard output says so). Each body below is replaced by a
+// call to the subsystem's own operation when it arrives; nothing else in the forms code changes.
 #include "forms/page_services.h"
 
 #include <cstdio>
 
 #include "forms/control.h"
+#include "runtime/allocator.h"
 #include "runtime/app_context.h"
+#include "storage/bundle_store.h"
 
 // TEMPORARY fixed-width measuring: 8 pixels per character (the advance of an empty font slot),
 // one more per character in bold.
@@ -65,9 +67,34 @@ int PageUtf16ToUtf8(AppContext* ctx, const uint16_t* codes, int count, char* tex
     return n;
 }
 
-// TEMPORARY: no bundle store yet.
-int PageBundleHasFile(AppContext* ctx, const char* name) { return 0; }
-int PageLoadScriptFile(AppContext* ctx, Control* c, const char* reference) { return 0; }
+int PageBundleHasFile(AppContext* ctx, const char* name)
+{
+    int handle = OpenBundleFile(ctx, name, kBundleOpenRead);
+    if (handle < 0) return 0;
+    CloseBundleFile(ctx, handle);
+    return 1;
+}
+
+// TEMPORARY until the interpreter's own script loader arrives: reads the file named by the
+// reference (without its "!", or without "!!") into Value as it is stored.
+int PageLoadScriptFile(AppContext* ctx, Control* c, const char* reference)
+{
+    const char* name = reference[0] == '!' ? reference + 1 : reference;
+    int handle = OpenBundleFile(ctx, name, kBundleOpenRead);
+    if (handle < 0 && reference[0] == '!' && reference[1] == '!') handle = OpenBundleFile(ctx, reference + 2, kBundleOpenRead);
+    if (handle < 0) return 0;
+    int32_t size = BundleFileSize(ctx, handle);
+    if (size < 0) size = 0;
+    if (size + 1 > c->valueCapacity) {
+        c->Value = (char*)lRealloc(ctx, c->Value, (size_t)size + 10);
+        c->valueCapacity = size + 10;
+        ctx->page.pageBytes += (size_t)size + 10;
+    }
+    int read = ReadBundleFile(ctx, handle, c->Value, size);
+    c->Value[read > 0 ? read : 0] = 0;
+    CloseBundleFile(ctx, handle);
+    return read;
+}
 
 // TEMPORARY: no interpreter yet. Page scripts are built as controls but never run.
 void ResetPageScript(AppContext* ctx) {}

@@ -321,3 +321,79 @@ TEST_F(Builder, NewControlsTakeTheirClassColours)
 }
 
 }  // namespace
+
+#include "storage/bundle_builder.h"
+#include "storage/bundle_store.h"
+
+namespace {
+
+class ScriptFiles : public PageTest {
+protected:
+    void SetUp() override
+    {
+        PageTest::SetUp();
+        std::string dir = MakeScratchDir("forms_script_files");
+        std::string path = dir + "/app.zad";
+        std::string error;
+        ASSERT_EQ(CreateEmptyBundle(path, 50, kBundleDefaultNameLength, error), 1) << error;
+        ASSERT_EQ(OpenBundleForTool(ctx.get(), path, error), 1) << error;
+        ASSERT_EQ(AddContents(ctx.get(), {{"mine.bas", "x = 1"}, {"other.lbx", "y = 2"}, {"lib.bas", "z"}}, error), 1)
+            << error;
+    }
+    void TearDown() override
+    {
+        CloseBundle(ctx.get());
+        PageTest::TearDown();
+    }
+};
+
+TEST_F(ScriptFiles, PageWithoutScriptTagGetsItsCompanionScript)
+{
+    struct Case {
+        const char* id;
+        const char* page;
+        const char* url;
+        const char* fileName;  // of the page's script control; null: no script
+        const char* script;
+    } cases[] = {
+        {"script-1", "<TEXT NAME='a'>", "!mine.frm", "!mine.bas", "x = 1"},
+        {"script-2", "<TEXT NAME='a'>", "?9other.frm", "!other.lbx", "y = 2"},
+        {"script-3", "<TEXT NAME='a'>", "!none.frm", nullptr, nullptr},
+        {"script-4", "<LBASIC VALUE='!lib.bas'>", "!mine.frm", "!lib.bas", "z"},
+        {"script-5", "<LBASIC VALUE='!missing.bas'>", "!x.frm", "!missing.bas", "!missing.bas"},
+    };
+    for (const auto& c : cases) {
+        Reset();
+        testing::internal::CaptureStdout();
+        ASSERT_EQ(Build(c.page, c.url), kBuildDone) << c.id;
+        std::string out = testing::internal::GetCapturedStdout();
+        Control* script = nullptr;
+        for (Control* k = ctx->page.firstControl; k; k = k->next)
+            if (k->type == kTypeScript) script = k;
+        if (!c.fileName) {
+            EXPECT_EQ(script, nullptr) << c.id;
+            EXPECT_EQ(ctx->page.pageHasScript, 0) << c.id;
+            EXPECT_EQ(out, "") << c.id;
+            continue;
+        }
+        ASSERT_NE(script, nullptr) << c.id;
+        EXPECT_EQ(ctx->page.pageHasScript, 1) << c.id;
+        EXPECT_STREQ(((ScriptExt*)script->ext)->fileName, c.fileName) << c.id;
+        EXPECT_STREQ(script->Value, c.script) << c.id;
+        EXPECT_NE(out.find("Scripts are not run yet"), std::string::npos) << c.id;
+    }
+}
+
+TEST_F(ScriptFiles, CompanionScriptControlIsNamedLBasicWithoutColours)
+{
+    testing::internal::CaptureStdout();
+    ASSERT_EQ(Build("<TEXT NAME='a'>", "!mine.frm"), kBuildDone);
+    testing::internal::GetCapturedStdout();
+    Control* script = ctx->page.lastControl;
+    EXPECT_STREQ(script->Name, "LBasic");
+    EXPECT_EQ(script->X, 0);
+    EXPECT_EQ(script->Y, 0);
+    EXPECT_EQ(script->FG | script->BG | script->Brdr | script->SelFG | script->SelBG | script->SelBrdr, 0);
+}
+
+}  // namespace
