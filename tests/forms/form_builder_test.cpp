@@ -397,3 +397,22 @@ TEST_F(ScriptFiles, CompanionScriptControlIsNamedLBasicWithoutColours)
 }
 
 }  // namespace
+
+namespace {
+
+class ExtremeLayout : public PageTest {};
+
+TEST_F(ExtremeLayout, CoordinatesAtTheEndsOfTheRangeSaturate)
+{
+    ASSERT_EQ(Build("<TEXT X='-2000000000' W='-2000000000'>a<TEXT X='2147483647' Y='2147483647' H='2147483647'>b\nc"),
+              kBuildDone);
+    std::vector<TextRun*> runs = Runs();
+    ASSERT_EQ(runs.size(), 3u);
+    EXPECT_EQ(runs[0]->x, INT32_MIN);
+    EXPECT_EQ(runs[1]->x, INT32_MAX);
+    EXPECT_EQ(runs[2]->y, INT32_MAX);
+    EXPECT_EQ(ctx->page.pageWidth, INT32_MAX);
+    EXPECT_EQ(ctx->page.pageHeight, INT32_MAX);
+}
+
+}  // namespace
