@@ -231,8 +231,8 @@ int BuildPage(AppContext* ctx, char* pageText, const char* url, int partial)
         if (page.pendingLength < kPendingTextLimit) {
             // A stretch of plain text below the run limit is copied in one piece.
             char* stop = p;
-            char* limit = p + (kPendingTextLimit - page.pendingLength);
-            if (limit > end) limit = end;
+            size_t room = (size_t)(kPendingTextLimit - page.pendingLength);
+            char* limit = (size_t)(end - p) < room ? end : p + room;
             while (stop < limit && *stop != '<' && *stop != '\n') stop++;
             std::memcpy(page.pendingText + page.pendingLength, p, (size_t)(stop - p));
             page.pendingLength += (int)(stop - p);
