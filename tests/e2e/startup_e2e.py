@@ -48,6 +48,15 @@ for depth in (24, 16):
         check("Initializing Lumo ...  failed ...Unable to find zad file \n" in out, "depth %d: missing bundle messages" % depth)
         check("device depth %d\n" % depth in out, "depth %d: depth reported" % depth)
 
+        # A file that is not a bundle.
+        cwd = fresh_dir("notabundle%d" % depth)
+        with open(os.path.join(cwd, "plain.zad"), "w") as f:
+            f.write("this is not a bundle, just text that is long enough to read a header from" * 4)
+        p = Program(x, LUMO, ["plain.zad"], cwd)
+        code = p.wait(timeout=30)
+        check(code == 0 and "Initializing Lumo ... Initial Allocs completed ... Zad Version Mismatch...\n" in p.output(),
+              "depth %d: a file that is not a bundle is refused" % depth)
+
         if BUNDLE:
             for args, size in ((["-mode", "4"], "800x600"), (["-w", "300", "-mode", "4"], "300x600"), ([], "640x480")):
                 cwd = fresh_dir("run%d_%s" % (depth, size))
@@ -59,6 +68,7 @@ for depth in (24, 16):
                 check("starting with : %s\n" % size in out, "depth %d: starting with : %s" % (depth, size))
                 check("Initializing Lumo ... Initial Allocs completed ... Lumo Init complete.\n" in out,
                       "depth %d %s: start-up lines" % (depth, size))
+                check(os.path.exists(os.path.join(cwd, "app.zad.db")), "depth %d %s: the database is created beside the bundle" % (depth, size))
                 if started:
                     p.screenshot(SHOT, os.path.join(WORK, "startup_%d_%s.png" % (depth, size)))
                     p.key("F12")

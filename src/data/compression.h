@@ -1,0 +1,29 @@
+// Compressed transfer files: a 26-byte header ("lZ", the source name in 20 bytes, the length)
+// followed by the coder's bit stream. EncodeNV and DecodeNV move files between the bundle,
+// host files and this form, in chunks through the caller's buffer.
+#pragma once
+#include <cstdint>
+
+#include "data/lz_coder.h"
+
+struct AppContext;
+
+constexpr int32_t kTransferHeaderSize = 26;
+constexpr int32_t kTransferNameSize = 20;
+constexpr int32_t kTransferLengthOffset = 22;
+
+// The header of a compressed file: "lZ", the name cut to 20 bytes and padded with zero bytes,
+// the length little-endian.
+void MakeTransferHeader(unsigned char header[kTransferHeaderSize], const char* name, uint32_t length);
+
+// Compresses exactly `length` bytes of io's input (header and bit stream) into io's sink. Fails
+// with LZ_CUT_STREAM when the input holds fewer bytes, LZ_NO_MEMORY when the coder cannot be
+// allocated.
+LzResult CompressTransferData(LzStreams* io, const char* name, uint32_t length);
+
+// Restores a received file: io's input (whose buffer may already hold the first chunk) is
+// decoded into io's sink when it starts with "lZ", copied unchanged otherwise. *compressed
+// tells which; *length receives the declared length of a compressed file. Decoding reports
+// through io->progress: (0, length) before the first byte, then after every output buffer.
+// A compressed file shorter than its header fails with LZ_CUT_STREAM.
+LzResult RestoreTransferData(LzStreams* io, int32_t* compressed, uint32_t* length);

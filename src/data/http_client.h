@@ -1,0 +1,112 @@
+// HTTP client: HTTP/1.0 requests to the one configured server (or through a proxy), one request per
+// TCP connection, one stored cookie, URL-encoded bodies or a multipart upload of one file, and a
+// traffic log. Also owns the small socket table that the TCP device shares.
+//
+// Results: 1 success, 0 failure unless an operation says otherwise. Every socket wait is bounded
+// by HttpState::timeoutMs, so a peer that stalls can never hang the program.
+#pragma once
+#include <cstdint>
+
+struct AppContext;
+
+constexpr int kHttpSocketSlots = 4;            // slots 1 to 4; slot 0 means "no connection"
+constexpr int kHttpDefaultTimeoutMs = 30000;   // connect, send and receive time-out
+
+extern const char kHttpHeaderBlock[];          // fixed header lines sent with every request
+extern const char kHttpFormContentType[];      // "Content-Type: application/x-www-form-urlencoded\r\n"
+extern const char kHttpMultipartContentType[]; // "Content-Type: multipart/form-data; boundary=...\r\n"
+
+// Client state (ctx->data.http).
+struct HttpState {
+    char serverHost[100] = {};          // host name or dotted address of the server
+    char proxyHost[100] = {};           // proxy host
+    char hostHeader[50] = ".";          // value of the "Host: " header
+    char basePath[512] = "/";           // put before relative paths; begins and ends with "/"
+    char cookie[512] = {};              // the one stored cookie ("name=value"), empty at start
+    uint8_t useProxy = 0;               // non-zero: connect to the proxy, send absolute URIs
+    uint16_t port = 80;                 // port of the server and of the proxy
+    uint16_t headerSkipped = 0;         // the current connection's reply header has been stripped
+    int32_t currentSlot = 0;            // socket slot of the open request, 0 when none
+    const char* contentTypeLine = kHttpFormContentType;  // Content-Type line of the next request
+    int32_t logEnabled = 0;             // 1: traffic goes to the log file
+    int32_t timeoutMs = kHttpDefaultTimeoutMs;  // bound of every connect, send and receive wait
+    int32_t sockets[kHttpSocketSlots + 1] = {-1, -1, -1, -1, -1};  // descriptor per slot, -1 free
+
+    // The configuration last given to HttpConfigure; HttpUseAddress borrows the client for one
+    // request to another host and HttpRestoreConfiguration puts this back.
+    char configServerHost[100] = {};
+    char configProxyHost[100] = {};
+    char configBasePath[512] = {};
+    char configUseProxy = 0;
+    int32_t configPort = 80;
+
+    char logFileName[256] = "http.log";      // traffic log, relative to the current directory
+    char scriptLogFileName[256] = "script.log";
+};
+
+// --- configuration -----------------------------------------------------------------------------
+
+// Sets server, proxy, base path, use-proxy character and port; empties the cookie and restores the
+// URL-encoded content type. The values are remembered for HttpRestoreConfiguration.
+void HttpConfigure(AppContext* ctx, const char* serverHost, const char* proxyHost, const char* basePath,
+                   char useProxy, int port);
+void HttpSetLogging(AppContext* ctx, int on);
+// Bound of every connect, send and receive wait in milliseconds (values below 1 use the default).
+void HttpSetTimeout(AppContext* ctx, int milliseconds);
+// For an address holding "http://" or "https://" (both reached over plain TCP): configures the
+// client for that host (and its ":port", else the configured port) and returns the path part,
+// which begins with "/"; *restore becomes 1 and the caller calls HttpRestoreConfiguration after
+// the request. Any other address is returned unchanged (*restore 0). Returns null when the
+// absolute address has no "/" after its host or its host or port is unusable.
+const char* HttpUseAddress(AppContext* ctx, const char* address, int* restore);
+void HttpRestoreConfiguration(AppContext* ctx);
+
+// --- requests ----------------------------------------------------------------------------------
+
+// Connects and sends one request (GET, or POST when post is non-zero) with the body of bodyLength
+// bytes. Returns 1 when request and body were sent, 0 otherwise (the caller then calls HttpClose).
+int HttpOpen(AppContext* ctx, int post, const char* path, const char* body, int bodyLength);
+// Reads the next piece of the reply of the connection HttpOpen made: at most size bytes into a
+// buffer of size + 1 bytes (a zero byte follows the data). The first call strips the reply header
+// and stores the Content-Length value in *contentLength (may be null). Returns the number of body
+// bytes, 0 when the peer has closed, -1 on a failed or timed-out read or a reply without "200 OK".
+int HttpRead(AppContext* ctx, char* buffer, int size, int32_t* contentLength);
+// Closes the current connection. Returns 1.
+int HttpClose(AppContext* ctx);
+// One whole exchange into memory: the reply (at most size - 1 bytes, zero-terminated) with its
+// header stripped when the status is "200 OK". Returns the Content-Length value (0 when absent or
+// on failure); a reply without "200 OK" stays raw in the buffer and gives 0. A null response
+// buffer sends the request only and returns 1. The Content-Length value is the server's claim:
+// the body in the buffer may be shorter (check its text length).
+int32_t HttpDownload(AppContext* ctx, int post, const char* path, const char* body, int bodyLength,
+                     char* response, int size);
+// Multipart upload of one file (a host file when hostFile is 1, else a bundle file) with the form
+// fields "name=value&..." and the file fields. The reply is left in the work buffer. Returns 1 when
+// the server answered "200 OK", 0 otherwise, -2 when the source cannot be opened, -3 when the
+// request could not be sent.
+int HttpUploadFile(AppContext* ctx, const char* path, const char* formFields, const char* fileFields,
+                   const char* sourceName, char* work, int workLength, int hostFile);
+
+// --- logs --------------------------------------------------------------------------------------
+
+// Appends "<milliseconds>:<text>" to the traffic log when logging is on.
+void HttpLog(AppContext* ctx, const char* text);
+// Appends "<milliseconds>:" and length bytes; cookie values and, when maskPassword is set, the
+// value of a form field "P" are written as asterisks.
+void HttpLogBytes(AppContext* ctx, const char* data, int length, int maskPassword);
+// Appends "<text>\n" to the synchronisation command log when logging is on.
+void ScriptLog(AppContext* ctx, const char* text);
+
+// --- socket table (shared with the TCP device) -------------------------------------------------
+
+// Connects to host:port in the first free slot; returns the slot (1 to 4) or 0.
+int SocketConnect(AppContext* ctx, const char* host, int port);
+// Sends all length bytes; returns length, or 0 on failure or time-out.
+int SocketSend(AppContext* ctx, int slot, const void* data, int length);
+// One receive of at most capacity bytes; returns the count, 0 when the peer closed, -1 on failure
+// or time-out.
+int SocketReceive(AppContext* ctx, int slot, void* buffer, int capacity);
+// Closes the slot's socket (a free or invalid slot is ignored). Returns 1.
+int SocketClose(AppContext* ctx, int slot);
+// Closes every open socket (shutdown).
+void SocketCloseAll(AppContext* ctx);

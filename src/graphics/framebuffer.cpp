@@ -1,0 +1,393 @@
+// Drawing primitives over the RGB565 pixel buffer of the context: every one clips to the buffer
+// and is a no-op without a buffer. Text drawing lives in text.cpp.
+#include "graphics/framebuffer.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+#include <cwchar>
+
+#include "graphics/text.h"
+#include "runtime/app_context.h"
+#include "runtime/presentation.h"
+
+// Fills n pixels with one colour at memset speed: equal bytes go to memset, others to wmemset
+// with the colour doubled into 32-bit words (after one pixel when the row is not 4-byte aligned).
+static void FillPixelRun(uint16_t* p, size_t n, uint16_t colour)
+{
+    if ((colour & 0xFF) == (colour >> 8)) {
+        std::memset(p, colour & 0xFF, n * sizeof(uint16_t));
+        return;
+    }
+    if (n && ((uintptr_t)p & 2)) {
+        *p++ = colour;
+        n--;
+    }
+    static_assert(sizeof(wchar_t) == 4, "wmemset fills 32-bit words");
+    std::wmemset((wchar_t*)p, (wchar_t)((uint32_t)colour << 16 | colour), n / 2);
+    if (n & 1) p[n - 1] = colour;
+}
+
+static inline bool HasBuffer(const GraphicsBlock& g)
+{
+    return g.framebuffer && g.framebufferWidth > 0 && g.framebufferHeight > 0;
+}
+
+void ClearScreen(AppContext* ctx)
+{
+    GraphicsBlock& g = ctx->graphics;
+    if (!HasBuffer(g)) return;
+    long view = (long)std::max(ctx->runtime.viewWidth, 0) * std::max(ctx->runtime.viewHeight, 0);
+    long whole = (long)g.framebufferWidth * g.framebufferHeight;
+    std::fill_n(g.framebuffer, std::min(view, whole), g.backgroundColour);
+    g.drawColour = 1;
+}
+
+int SetPixel(AppContext* ctx, int x, int y, int colour)
+{
+    GraphicsBlock& g = ctx->graphics;
+    if (!g.framebuffer || x < 0 || y < 0 || x >= g.framebufferWidth || y >= g.framebufferHeight) return 0;
+    g.framebuffer[(size_t)y * g.framebufferWidth + x] = (uint16_t)colour;
+    return 1;
+}
+
+void PlotPixel(AppContext* ctx, int x, int y, int colour) { SetPixel(ctx, x, y, colour); }
+
+void PlotDot(AppContext* ctx, int x, int y, int size, int colour)
+{
+    SetPixel(ctx, x, y, colour);
+    if (size != 2) return;
+    SetPixel(ctx, x + 1, y, colour);
+    SetPixel(ctx, x, y + 1, colour);
+    SetPixel(ctx, x + 1, y + 1, colour);
+}
+
+int DrawVLine(AppContext* ctx, int x, int y1, int y2, int width, int colour)
+{
+    GraphicsBlock& g = ctx->graphics;
+    if (!HasBuffer(g) || x < 0 || x >= g.framebufferWidth) return 0;
+    if (y1 > y2) std::swap(y1, y2);
+    if (y1 >= g.framebufferHeight) return 0;
+    y2 = std::min(y2, g.framebufferHeight - 1);
+    if (y2 < 0) return 0;
+    y1 = std::max(y1, 0);
+    bool second = width == 2 && x + 1 < g.framebufferWidth;
+    for (int y = y1; y <= y2; y++) {
+        uint16_t* p = g.framebuffer + (size_t)y * g.framebufferWidth + x;
+        p[0] = (uint16_t)colour;
+        if (second) p[1] = (uint16_t)colour;
+    }
+    return 1;
+}
+
+int DrawHLine(AppContext* ctx, int x1, int y, int x2, int width, int colour)
+{
+    GraphicsBlock& g = ctx->graphics;
+    if (!HasBuffer(g) || y < 0 || y >= g.framebufferHeight) return 0;
+    if (x1 > x2) std::swap(x1, x2);
+    if (x1 >= g.framebufferWidth) return 0;
+    x2 = std::min(x2, g.framebufferWidth - 1);
+    if (x2 < 0) return 0;
+    x1 = std::max(x1, 0);
+    uint16_t* row = g.framebuffer + (size_t)y * g.framebufferWidth;
+    std::fill(row + x1, row + x2 + 1, (uint16_t)colour);
+    if (width == 2 && y + 1 < g.framebufferHeight) {
+        row += g.framebufferWidth;
+        std::fill(row + x1, row + x2 + 1, (uint16_t)colour);
+    }
+    return 1;
+}
+
+int DrawLine(AppContext* ctx, int x1, int y1, int x2, int y2, int width, int colour)
+{
+    if (x1 == x2) return DrawVLine(ctx, x1, y1, y2, width, colour);
+    if (y1 == y2) return DrawHLine(ctx, x1, y1, x2, width, colour);
+    if (width != 1 && width != 2) return 1;
+    int dx = x2 - x1, dy = y2 - y1;
+    int ax = 2 * std::abs(dx), ay = 2 * std::abs(dy);
+    int sx = dx < 0 ? -1 : 1, sy = dy < 0 ? -1 : 1;
+    int x = x1, y = y1;
+    PlotDot(ctx, x, y, width, colour);
+    if (ay < ax) {
+        int d = ay - ax / 2;
+        while (x != x2) {
+            if (d >= 0) {
+                y += sy;
+                d -= ax;
+            }
+            x += sx;
+            d += ay;
+            PlotDot(ctx, x, y, width, colour);
+        }
+    } else {
+        int d = ax - ay / 2;
+        while (y != y2) {
+            if (d >= 0) {
+                x += sx;
+                d -= ay;
+            }
+            y += sy;
+            d += ax;
+            PlotDot(ctx, x, y, width, colour);
+        }
+    }
+    return 1;
+}
+
+int FillRect(AppContext* ctx, int x, int y, int w, int h, int colour)
+{
+    GraphicsBlock& g = ctx->graphics;
+    if (!HasBuffer(g)) return 1;
+    if (colour == 3) {
+        // Dither: 3 first, then 0, 1, 0, 1 ... running on from row to row.
+        int next = 3;
+        for (int row = 0; row < h; row++)
+            for (int col = 0; col < w; col++) {
+                SetPixel(ctx, x + col, y + row, next);
+                next = next == 0 ? 1 : 0;
+            }
+        return 1;
+    }
+    if (x >= g.framebufferWidth || y >= g.framebufferHeight) return 1;
+    if (x < 0) {
+        w += x;
+        x = 0;
+    }
+    if (y < 0) {
+        h += y;
+        y = 0;
+    }
+    if (y + h > g.framebufferHeight) h = g.framebufferHeight - y;
+    if (x + w > g.framebufferWidth) w = g.framebufferWidth - x;
+    if (w <= 0 || h <= 0) return 1;
+    uint16_t c = (uint16_t)colour;
+    uint16_t* row = g.framebuffer + (size_t)y * g.framebufferWidth + x;
+    if (w == g.framebufferWidth) {
+        FillPixelRun(row, (size_t)w * h, c);  // whole rows: one run
+        return 1;
+    }
+    for (int r = 0; r < h; r++, row += g.framebufferWidth) FillPixelRun(row, (size_t)w, c);
+    return 1;
+}
+
+int DrawRect(AppContext* ctx, int x, int y, int w, int h, int borderWidth, int fill, int borderColour,
+             int fillColour)
+{
+    if (fill == 1) FillRect(ctx, x, y, w, h, fillColour);
+    if (borderWidth > 0) {
+        DrawLine(ctx, x, y, x + w, y, borderWidth, borderColour);
+        DrawLine(ctx, x, y + h, x + w, y + h, borderWidth, borderColour);
+        DrawLine(ctx, x, y, x, y + h, borderWidth, borderColour);
+        DrawLine(ctx, x + w, y, x + w, y + h + (borderWidth == 2 ? 1 : 0), borderWidth, borderColour);
+    }
+    return 1;
+}
+
+int DrawBox(AppContext* ctx, int x, int y, int w, int h, int borderColour, int fillColour)
+{
+    return DrawRect(ctx, x, y, w, h, borderColour != 0 ? 1 : 0, fillColour != 0 ? 1 : 0, borderColour,
+                    fillColour);
+}
+
+int DrawBevelBox(AppContext* ctx, int x, int y, int w, int h, int face, int innerShadow, int outerShadow)
+{
+    const GraphicsBlock& g = ctx->graphics;
+    DrawBox(ctx, x, y, w, h, g.bevelDark, face);
+    DrawLine(ctx, x + 1, y + 1, x + w - 2, y + 1, 1, g.bevelLight);
+    DrawLine(ctx, x + 1, y + 1, x + 1, y + h - 2, 1, g.bevelLight);
+    DrawLine(ctx, x, y + h - 1, x + w - 1, y + h - 1, 1, outerShadow);
+    DrawLine(ctx, x + w - 1, y, x + w - 1, y + h - 1, 1, outerShadow);
+    DrawLine(ctx, x + 1, y + h - 2, x + w - 2, y + h - 2, 1, innerShadow);
+    DrawLine(ctx, x + w - 2, y + 1, x + w - 2, y + h - 2, 1, innerShadow);
+    return 1;
+}
+
+int DrawButton(AppContext* ctx, int x, int y, const char* caption, int* widthOut, int* heightOut, int face,
+               int border, int focusedFace, int focused, int minWidth, int textFlags, int pressed,
+               int highlight, int shadow)
+{
+    const GraphicsBlock& g = ctx->graphics;
+    if (!caption) caption = "";
+    int captionWidth = TextWidthEx(ctx, caption, textFlags, 0, 0, 0, 1) + 2 * g.digitWidth;
+    int width = minWidth > captionWidth ? minWidth : captionWidth;
+    int height = g.fontHeight + 3;
+    if (widthOut) *widthOut = width;
+    if (heightOut) *heightOut = height;
+    DrawRect(ctx, x, y - 2, width, height, 2, 1, border, focused ? focusedFace : face);
+    int a = pressed ? shadow : highlight, b = pressed ? highlight : shadow;
+    DrawLine(ctx, x + 1, y - 1, x + 1, y - 2 + height, 1, a);
+    DrawLine(ctx, x + 1, y - 1, x + width, y - 1, 1, a);
+    DrawLine(ctx, x + width + 1, y - 2, x + width + 1, y - 2 + height, 1, b);
+    DrawLine(ctx, x, y + height - 1, x + width + 1, y + height - 1, 1, b);
+    DrawTextRun(ctx, x + 2, y, caption, textFlags == 0 ? kTextCentred : textFlags, x + width, x, 0, -1, -1, 0,
+                0, 1);
+    return 1;
+}
+
+int DrawBusyIndicator(AppContext* ctx)
+{
+    GraphicsBlock& g = ctx->graphics;
+    if (!HasBuffer(g)) return 1;
+    int cx = g.framebufferWidth / 2, cy = g.framebufferHeight / 2;
+    for (int j = cy - 10; j <= cy + 10; j++)
+        for (int i = cx - 10; i <= cx + 10; i++) {
+            bool dark = (i < cx && j < cy) || (i > cx && j > cy);
+            bool frame = i == cx - 10 || i == cx || i == cx + 10 || j == cy - 10 || j == cy || j == cy + 10;
+            SetPixel(ctx, i, j, dark || frame ? 1 : 0xFFFF);
+        }
+    RefreshScreen(ctx);
+    return 1;
+}
+
+int CopyScreenRect(AppContext* ctx, int x, int y, int w, int h, uint16_t* destination)
+{
+    const GraphicsBlock& g = ctx->graphics;
+    if (!HasBuffer(g) || !destination || w <= 0 || h <= 0) return 1;
+    if (x >= g.framebufferWidth || y >= g.framebufferHeight) return 1;
+    int col0 = std::max(0, -x), row0 = std::max(0, -y);
+    int col1 = std::min(w, g.framebufferWidth - x), row1 = std::min(h, g.framebufferHeight - y);
+    if (col0 >= col1) return 1;
+    for (int r = row0; r < row1; r++)
+        std::memcpy(destination + (size_t)r * w + col0, g.framebuffer + (size_t)(y + r) * g.framebufferWidth + x + col0,
+                    (size_t)(col1 - col0) * sizeof(uint16_t));
+    return 1;
+}
+
+int BlitImage16(AppContext* ctx, int x, int y, int w, int h, int transparent, int transparentColour,
+                const uint16_t* pixels, int scaledW, int scaledH)
+{
+    GraphicsBlock& g = ctx->graphics;
+    if (!HasBuffer(g) || !pixels || w <= 0 || h <= 0) return 1;
+    if (x >= g.framebufferWidth || y >= g.framebufferHeight) return 1;
+    uint16_t key = (uint16_t)transparentColour;
+    if (scaledW > 0 || scaledH > 0) {
+        // Nearest neighbour: destination pixel d takes source pixel d * source / destination.
+        // A dimension not given keeps the image's own size.
+        int dw = scaledW > 0 ? scaledW : w, dh = scaledH > 0 ? scaledH : h;
+        int row0 = std::max(0, -y), row1 = std::min(dh, g.framebufferHeight - y);
+        int col0 = std::max(0, -x), col1 = std::min(dw, g.framebufferWidth - x);
+        for (int r = row0; r < row1; r++) {
+            const uint16_t* src = pixels + (size_t)((long)r * h / dh) * w;
+            uint16_t* dst = g.framebuffer + (size_t)(y + r) * g.framebufferWidth + x;
+            for (int c = col0; c < col1; c++) {
+                uint16_t p = src[(long)c * w / dw];
+                if (!transparent || p != key) dst[c] = p;
+            }
+        }
+        return 1;
+    }
+    int row0 = std::max(0, -y), row1 = std::min(h, g.framebufferHeight - y);
+    int col0 = std::max(0, -x), col1 = std::min(w, g.framebufferWidth - x);
+    if (col0 >= col1) return 1;
+    int visible = col1 - col0;
+    for (int r = row0; r < row1; r++) {
+        const uint16_t* src = pixels + (size_t)r * w + col0;
+        uint16_t* dst = g.framebuffer + (size_t)(y + r) * g.framebufferWidth + x + col0;
+        if (!transparent) {
+            std::memcpy(dst, src, (size_t)visible * sizeof(uint16_t));
+            continue;
+        }
+        int c = 0;
+        for (; c + 4 <= visible; c += 4) {
+            if (src[c] != key) dst[c] = src[c];
+            if (src[c + 1] != key) dst[c + 1] = src[c + 1];
+            if (src[c + 2] != key) dst[c + 2] = src[c + 2];
+            if (src[c + 3] != key) dst[c + 3] = src[c + 3];
+        }
+        for (; c < visible; c++)
+            if (src[c] != key) dst[c] = src[c];
+    }
+    return 1;
+}
+
+int FillPixels16(uint16_t* destination, int count, int rows, int colour)
+{
+    if (!destination || colour == 0 || count <= 0 || rows <= 0) return 1;
+    std::fill_n(destination, (size_t)count * rows, (uint16_t)colour);
+    return 1;
+}
+
+int FillPixels24(uint8_t* destination, int count, int rows, int colour)
+{
+    if (!destination || colour == 0 || count <= 0 || rows <= 0) return 1;
+    uint8_t b = (uint8_t)((colour & 0x1F) << 3), gr = (uint8_t)((colour & 0x07E0) >> 3),
+            r = (uint8_t)((colour & 0xF800) >> 8);
+    size_t n = (size_t)count * rows;
+    for (size_t i = 0; i < n; i++) {
+        destination[3 * i] = b;
+        destination[3 * i + 1] = gr;
+        destination[3 * i + 2] = r;
+    }
+    return 1;
+}
+
+int ReadPixelBits(AppContext* ctx, int x, int y)
+{
+    const GraphicsBlock& g = ctx->graphics;
+    if (!HasBuffer(g) || x < 0 || y < 0 || x >= g.framebufferWidth || y >= g.framebufferHeight) return 0;
+    int bits = 0;
+    const uint16_t* row = g.framebuffer + (size_t)y * g.framebufferWidth;
+    for (int k = 0; k < 8 && x + k < g.framebufferWidth; k++)
+        if ((int16_t)row[x + k] > 0) bits |= 0x80 >> k;
+    return bits;
+}
+
+int DrawPixelBits(AppContext* ctx, int x, int y, int bits)
+{
+    for (int k = 0; k < 8; k++) SetPixel(ctx, x + k, y, (bits & (0x80 >> k)) ? 1 : 0xFFFF);
+    return 1;
+}
+
+int SetDrawColour(AppContext* ctx, int colour)
+{
+    int previous = ctx->graphics.drawColour;
+    ctx->graphics.drawColour = colour;
+    return previous;
+}
+
+int GetDrawColour(AppContext* ctx) { return ctx->graphics.drawColour; }
+
+int GetCaretRect(AppContext* ctx, int* x, int* y, int* w, int* h)
+{
+    const GraphicsBlock& g = ctx->graphics;
+    if (x) *x = g.caretX;
+    if (y) *y = g.caretY;
+    if (w) *w = g.caretWidth;
+    if (h) *h = g.caretHeight;
+    return 1;
+}
+
+int SetCaretRect(AppContext* ctx, int x, int y, int w, int h)
+{
+    GraphicsBlock& g = ctx->graphics;
+    g.caretX = x;
+    g.caretY = y;
+    g.caretWidth = w;
+    g.caretHeight = h;
+    return 1;
+}
+
+int ResetCaret(AppContext* ctx)
+{
+    GraphicsBlock& g = ctx->graphics;
+    g.caretX = 0;
+    g.caretY = 0;
+    g.focusFrame[1] = 0;
+    g.focusFrame[0] = 1;
+    return 1;
+}
+
+int SetFocusFrameMode(AppContext* ctx, int mode)
+{
+    GraphicsBlock& g = ctx->graphics;
+    g.focusFrame[0] = g.focusFrameSetting == 1 ? mode : 0;
+    return 1;
+}
+
+void SetScreenColours(AppContext* ctx, int background, int bevelLight, int bevelDark)
+{
+    GraphicsBlock& g = ctx->graphics;
+    g.backgroundColour = (uint16_t)background;
+    g.bevelLight = (uint16_t)bevelLight;
+    g.bevelDark = (uint16_t)bevelDark;
+}

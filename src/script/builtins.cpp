@@ -1,0 +1,428 @@
+// Builtin dispatch and argument fetching.
+//
+// Signature letters of GetLBasicParams (destination type in brackets):
+//   i integer expression [int32_t]          n float expression [double]
+//   m integer expression [ScriptValue]      k float expression [ScriptValue]
+//   s string expression [ScriptValue of type string; gets a new buffer the builtin frees]
+//   l string expression into the builtin's own result buffer [no destination]
+//   v existing string variable or name$(index) of a string array [ScriptValue: the variable's
+//     buffer (shared), or an owned copy of the element]
+//   x as v, a missing variable is created
+//   h existing plain string variable [ScriptValue*]   a string variable or array, created [ScriptValue*]
+//   b existing string array [ScriptValue*]            c existing integer array [ScriptValue*]
+//   f existing float array [ScriptValue*]             d integer scalar, created [ScriptValue*]
+//   e integer scalar [ScriptValue*]                   g existing array of any type or a string [ScriptValue*]
+//   j any variable, created [ScriptValue*]            w workspace letter a..j as a bare name [int32_t]
+//   blank: every argument after it is optional.
+#include "script/builtins.h"
+
+#include <cstdlib>
+#include <cstring>
+
+#include "runtime/app_context.h"
+#include "runtime/fatal_error.h"
+#include "script/expression.h"
+#include "script/keyword_table.h"
+#include "script/script_errors.h"
+#include "script/tokenizer.h"
+#include "script/variables.h"
+
+static const ScriptBuiltinTable* const kFamilies[] = {
+    &VariableBuiltins,
+};
+
+static const ScriptBuiltinDef* gHandlers[kScriptIdMapSize];
+static bool gHandlersBuilt = false;
+
+static const ScriptBuiltinDef* Handler(int id)
+{
+    if (!gHandlersBuilt) {
+        for (const ScriptBuiltinTable* family : kFamilies)
+            for (int k = 0; k < family->count; k++)
+                if (family->defs[k].id < kScriptIdMapSize) gHandlers[family->defs[k].id] = &family->defs[k];
+        gHandlersBuilt = true;
+    }
+    return id >= 0 && id < kScriptIdMapSize ? gHandlers[id] : nullptr;
+}
+
+int ScriptBuiltinExists(int id) { return Handler(id) != nullptr; }
+
+static bool IsDelim(const ScriptToken& t, char c) { return t.kind == TokenDelimiter && t.text[0] == c; }
+
+// Reads the token after the builtin's name: 1 when "(" opens the arguments, 0 when a statement
+// call goes on without parentheses, -1 after error 16.
+static int OpenArguments(AppContext* ctx, int fromExpression)
+{
+    ScriptBlock& s = ctx->script;
+    NextToken(ctx);
+    if (s.scriptError) return -1;
+    if (IsDelim(s.token, '(')) return 1;
+    if (fromExpression) {
+        RaiseScriptError(ctx, 16);
+        return -1;
+    }
+    PushBackToken(ctx);
+    return 0;
+}
+
+static void CloseArguments(AppContext* ctx, int opened)
+{
+    ScriptBlock& s = ctx->script;
+    if (!opened || s.scriptError) return;
+    NextToken(ctx);
+    if (!IsDelim(s.token, ')')) RaiseScriptError(ctx, 17);
+}
+
+int32_t CallIntBuiltin(AppContext* ctx, const KeywordEntry* entry, int fromExpression)
+{
+    int opened = OpenArguments(ctx, fromExpression);
+    if (opened < 0) return 0;
+    const ScriptBuiltinDef* h = Handler(entry->id);
+    if (!h || !h->intFn) {
+        RaiseScriptError(ctx, 37);
+        return 0;
+    }
+    int32_t result = h->intFn(ctx, entry->id);
+    CloseArguments(ctx, opened);
+    return result;
+}
+
+double CallFloatBuiltin(AppContext* ctx, const KeywordEntry* entry, int fromExpression)
+{
+    int opened = OpenArguments(ctx, fromExpression);
+    if (opened < 0) return 0;
+    const ScriptBuiltinDef* h = Handler(entry->id);
+    if (!h || !h->floatFn) {
+        RaiseScriptError(ctx, 37);
+        return 0;
+    }
+    double result = h->floatFn(ctx, entry->id);
+    CloseArguments(ctx, opened);
+    return result;
+}
+
+void CallStringBuiltin(AppContext* ctx, const KeywordEntry* entry, ScriptValue* result, int fromExpression)
+{
+    ScriptBlock& s = ctx->script;
+    int opened = OpenArguments(ctx, fromExpression);
+    if (opened < 0) return;
+    if (entry->id == 263 || entry->id == 264) {  // input$, getch$
+        RaiseScriptError(ctx, 100);
+        return;
+    }
+    const ScriptBuiltinDef* h = Handler(entry->id);
+    if (!h || !h->stringFn) {
+        RaiseScriptError(ctx, 37);
+        return;
+    }
+    ScriptValue* saved = s.builtinResult;
+    s.builtinResult = result;
+    h->stringFn(ctx, entry->id, result);
+    s.builtinResult = saved;
+    CloseArguments(ctx, opened);
+}
+
+void CallBuiltinStatement(AppContext* ctx, const KeywordEntry* entry)
+{
+    if (entry->kind & KindStringResult) {
+        ScriptValue result;
+        if (!InitTemporary(ctx, &result, ValueString)) return;
+        CallStringBuiltin(ctx, entry, &result, 0);
+        FreeTemporary(&result);
+    } else if (entry->kind & KindFloatResult) {
+        CallFloatBuiltin(ctx, entry, 0);
+    } else {
+        CallIntBuiltin(ctx, entry, 0);
+    }
+}
+
+// Argument readers ---------------------------------------------------------------------------
+
+static void NumericArrayError(AppContext* ctx, const char* text) { RaiseScriptErrorMessage(ctx, 59, text); }
+
+// Reads the next token as a variable name; 1 and the name in name, or 0 after error 29 (a
+// string variable was asked for) or 3.
+static int ReadName(AppContext* ctx, char* name, int wantString)
+{
+    ScriptBlock& s = ctx->script;
+    NextToken(ctx);
+    if (s.scriptError) return 0;
+    if (s.token.kind == TokenStringName || s.token.kind == TokenNumericName) {
+        memcpy(name, s.token.text, strlen(s.token.text) + 1);
+        return 1;
+    }
+    RaiseScriptError(ctx, wantString ? 29 : 3);
+    return 0;
+}
+
+static ScriptValue* CreateString(AppContext* ctx, const char* name)
+{
+    ScriptVariable* v = FindOrCreateVariable(ctx, name, ValueString);
+    return v ? VariableValue(v) : nullptr;
+}
+
+// v and x: a string variable's buffer, or a copy of a string-array element.
+static int ReadStringTarget(AppContext* ctx, ScriptValue* dest, int create)
+{
+    ScriptBlock& s = ctx->script;
+    char name[1034];
+    if (!ReadName(ctx, name, 1)) return 0;
+    if (!IsStringName(name)) {
+        RaiseScriptError(ctx, 29);
+        return 0;
+    }
+    ScriptValue* v = FindValue(ctx, name);
+    if (s.scriptError) return 0;
+    if (!v && create) v = CreateString(ctx, name);
+    if (!v) {
+        if (!s.scriptError) RaiseScriptErrorText(ctx, "Variable Not Found", name, 14);
+        return 0;
+    }
+    if (v->type == ValueStringArray) {
+        NextToken(ctx);
+        if (!IsDelim(s.token, '(')) {
+            RaiseScriptError(ctx, 63);
+            return 0;
+        }
+        int32_t idx[5];
+        int n = ReadIndices(ctx, idx);
+        if (n < 0) return 0;
+        int32_t k = ElementPosition(ctx, v, idx, n);
+        if (k < 0) return 0;
+        *dest = ScriptValue();
+        dest->type = ValueString;
+        dest->capacity = v->capacities[k];
+        dest->text = (char*)malloc((size_t)dest->capacity);
+        if (!dest->text) {
+            RaiseScriptError(ctx, 69);
+            return 0;
+        }
+        memcpy(dest->text, v->strings[k], (size_t)dest->capacity);
+        dest->storage = StorageOwned;
+        return 1;
+    }
+    if (v->type != ValueString) {
+        RaiseScriptError(ctx, 29);
+        return 0;
+    }
+    *dest = ScriptValue();
+    dest->type = ValueString;
+    dest->text = v->text;
+    dest->capacity = v->capacity;
+    dest->storage = StorageShared;
+    return 1;
+}
+
+static int ReadVariableReference(AppContext* ctx, char letter, ScriptValue** dest)
+{
+    ScriptBlock& s = ctx->script;
+    char name[1034];
+    bool stringLetter = letter == 'h' || letter == 'a' || letter == 'b';
+    if (!ReadName(ctx, name, stringLetter)) return 0;
+    bool isString = IsStringName(name);
+    ScriptValue* v = FindValue(ctx, name);
+    if (s.scriptError) return 0;
+    switch (letter) {
+    case 'h':
+        if (!isString) break;
+        if (!v) {
+            RaiseScriptErrorText(ctx, "Variable Not Found", name, 14);
+            return 0;
+        }
+        if (v->type != ValueString) break;
+        *dest = v;
+        return 1;
+    case 'a':
+        if (!isString) break;
+        if (!v) v = CreateString(ctx, name);
+        if (!v) return 0;
+        *dest = v;
+        return 1;
+    case 'b':
+        if (!isString) break;
+        if (!v) {
+            RaiseScriptErrorText(ctx, "Variable Not Found", name, 14);
+            return 0;
+        }
+        if (v->type != ValueStringArray) {
+            RaiseScriptError(ctx, 61);
+            return 0;
+        }
+        *dest = v;
+        return 1;
+    case 'c':
+    case 'f': {
+        if (!isString && !v) {
+            RaiseScriptErrorText(ctx, "Variable Not Found", name, 14);
+            return 0;
+        }
+        if (isString || (v->type != ValueIntArray && v->type != ValueFloatArray)) {
+            NumericArrayError(ctx, "Numeric Array Expected.");
+            return 0;
+        }
+        if (letter == 'c' && v->type == ValueFloatArray) {
+            NumericArrayError(ctx, "Integer Array Expected.");
+            return 0;
+        }
+        if (letter == 'f' && v->type == ValueIntArray) {
+            RaiseScriptError(ctx, 89);
+            return 0;
+        }
+        *dest = v;
+        return 1;
+    }
+    case 'd':
+    case 'e': {
+        if (isString) {
+            NumericArrayError(ctx, "Numeric Array Expected.");
+            return 0;
+        }
+        if (!v && letter == 'd') {
+            // Created as an integer: the letter asks for an integer variable.
+            ScriptVariable* var = FindOrCreateVariable(ctx, name, ValueInt);
+            v = var ? VariableValue(var) : nullptr;
+            if (!v) return 0;
+        }
+        if (!v) {
+            RaiseScriptErrorText(ctx, "Variable Not Found", name, 14);
+            return 0;
+        }
+        if (v->type == ValueIntArray || v->type == ValueFloatArray || v->type == ValueString ||
+            v->type == ValueStringArray) {
+            RaiseScriptError(ctx, 60);
+            return 0;
+        }
+        if (v->type == ValueFloat) {
+            RaiseScriptError(ctx, 86);
+            return 0;
+        }
+        *dest = v;
+        return 1;
+    }
+    case 'g':
+        if (!v) {
+            RaiseScriptErrorText(ctx, "Variable Not Found", name, 14);
+            return 0;
+        }
+        if (v->type == ValueInt || v->type == ValueFloat) {
+            RaiseScriptError(ctx, 58);
+            return 0;
+        }
+        *dest = v;
+        return 1;
+    case 'j':
+        if (!v) {
+            ScriptVariable* var = FindOrCreateVariable(ctx, name, isString ? ValueString : s.defaultType);
+            v = var ? VariableValue(var) : nullptr;
+            if (!v) return 0;
+        }
+        *dest = v;
+        return 1;
+    default:
+        break;
+    }
+    RaiseScriptError(ctx, 29);
+    return 0;
+}
+
+static int ReadArgument(AppContext* ctx, char letter, void* dest, ScriptValue** allocated, int* allocatedCount)
+{
+    ScriptBlock& s = ctx->script;
+    switch (letter) {
+    case 'i':
+        return EvaluateInteger(ctx, (int32_t*)dest);
+    case 'n':
+        return EvaluateFloat(ctx, (double*)dest);
+    case 'm':
+    case 'k': {
+        ScriptValue* v = (ScriptValue*)dest;
+        *v = ScriptValue();
+        v->type = letter == 'm' ? ValueInt : ValueFloat;
+        int ok = EvaluateExpression(ctx, v);
+        FreeTemporary(v);
+        return ok;
+    }
+    case 's': {
+        ScriptValue* v = (ScriptValue*)dest;
+        if (v->type != ValueString) FatalError("Wrong Type(STR Exptectd) in GetLBasicParams");
+        if (!InitTemporary(ctx, v, ValueString)) return 0;
+        allocated[(*allocatedCount)++] = v;
+        return EvaluateExpression(ctx, v);
+    }
+    case 'l': {
+        ScriptValue* v = s.builtinResult;
+        if (!v || v->type != ValueString) FatalError("Wrong Type(STR Exptectd) in GetLBasicParams");
+        if (v->text) v->text[0] = 0;
+        return EvaluateExpression(ctx, v);
+    }
+    case 'v':
+    case 'x': {
+        ScriptValue* v = (ScriptValue*)dest;
+        if (!ReadStringTarget(ctx, v, letter == 'x')) return 0;
+        if (v->storage == StorageOwned) allocated[(*allocatedCount)++] = v;
+        return 1;
+    }
+    case 'w': {
+        char name[1034];
+        if (!ReadName(ctx, name, 0)) return 0;
+        char c = name[0];
+        if (c >= 'A' && c <= 'Z') c = (char)(c - 'A' + 'a');
+        *(int32_t*)dest = c - 'a';
+        return 1;
+    }
+    default:
+        return ReadVariableReference(ctx, letter, (ScriptValue**)dest);
+    }
+}
+
+int GetLBasicParamsList(AppContext* ctx, const char* signature, void* const* destinations, int count)
+{
+    ScriptBlock& s = ctx->script;
+    ScriptValue* allocated[64];
+    int allocatedCount = 0;
+    int read = 0;
+    int next = 0;
+    bool optional = false;
+    const char* p = signature;
+    if (*p == ' ') {
+        optional = true;
+        p++;
+        NextToken(ctx);
+        if (s.scriptError) return -1;
+        bool none = IsDelim(s.token, ')') || s.token.kind == TokenEndOfLine || s.token.kind == TokenEndOfText;
+        PushBackToken(ctx);
+        if (none) return 0;
+    }
+    while (*p) {
+        if (*p == ' ') {
+            optional = true;
+            p++;
+            continue;
+        }
+        char letter = *p++;
+        void* dest = nullptr;
+        if (letter != 'l') {
+            if (next >= count) FatalError("Missing destination in GetLBasicParams");
+            dest = destinations[next++];
+        }
+        if (!ReadArgument(ctx, letter, dest, allocated, &allocatedCount) || s.scriptError) break;
+        read++;
+        const char* q = p;
+        bool nextOptional = optional;
+        while (*q == ' ') {
+            nextOptional = true;
+            q++;
+        }
+        if (!*q) return read;
+        NextToken(ctx);
+        if (s.scriptError) break;
+        if (IsDelim(s.token, ',')) continue;
+        PushBackToken(ctx);
+        if (nextOptional) return read;
+        RaiseScriptError(ctx, 19);
+        break;
+    }
+    if (!s.scriptError) return read;
+    for (int k = 0; k < allocatedCount; k++) FreeTemporary(allocated[k]);
+    return -1;
+}

@@ -1,0 +1,773 @@
+// Expression evaluation by recursive descent over the token stream. Each level evaluates its left
+// operand into the accumulator and each right operand into a temporary that starts with the
+// accumulator's type; the accumulator's type on entry is the evaluation context.
+#include "script/expression.h"
+
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+
+#include "runtime/app_context.h"
+#include "runtime/format_text.h"
+#include "script/builtins.h"
+#include "script/executor.h"
+#include "script/keyword_table.h"
+#include "script/labels.h"
+#include "script/script_hooks.h"
+#include "script/script_errors.h"
+#include "script/tokenizer.h"
+#include "script/variables.h"
+
+void IntegerText(char* out, int capacity, int32_t value) { FormatText(out, (size_t)capacity, "%d", value); }
+
+void FloatText(char* out, int capacity, double value) { FormatText(out, (size_t)capacity, "%.0f", value); }
+
+int InitTemporary(AppContext* ctx, ScriptValue* v, int type)
+{
+    *v = ScriptValue();
+    v->type = type;
+    if (type == ValueString) {
+        v->text = (char*)malloc(kAccumulatorBytes);
+        if (!v->text) {
+            RaiseScriptError(ctx, 69);
+            v->type = ValueInt;
+            return 0;
+        }
+        v->text[0] = 0;
+        v->capacity = kAccumulatorBytes - 9;
+    }
+    return 1;
+}
+
+void FreeTemporary(ScriptValue* v)
+{
+    free(v->text);
+    v->text = nullptr;
+    v->capacity = 0;
+}
+
+// Makes room for length characters: the buffer becomes length + 1034 bytes.
+static int GrowText(AppContext* ctx, ScriptValue* v, int64_t length)
+{
+    if (v->text && length < v->capacity) return 1;
+    int64_t bytes = length + kAccumulatorBytes;
+    if (bytes > kScriptMaxBlock) {
+        RaiseScriptError(ctx, 69);
+        return 0;
+    }
+    char* buffer = (char*)realloc(v->text, (size_t)bytes);
+    if (!buffer) {
+        RaiseScriptError(ctx, 69);
+        return 0;
+    }
+    if (!v->text) buffer[0] = 0;
+    v->text = buffer;
+    v->capacity = (int32_t)(length + kAccumulatorBytes - 10);
+    return 1;
+}
+
+int SetTemporaryText(AppContext* ctx, ScriptValue* v, const char* text, int32_t length)
+{
+    if (!GrowText(ctx, v, length)) return 0;
+    memmove(v->text, text, (size_t)length);
+    v->text[length] = 0;
+    v->type = ValueString;
+    return 1;
+}
+
+static int AppendText(AppContext* ctx, ScriptValue* v, const char* text)
+{
+    int64_t have = (int64_t)strlen(v->text);
+    int64_t add = (int64_t)strlen(text);
+    if (!GrowText(ctx, v, have + add)) return 0;
+    memcpy(v->text + have, text, (size_t)add + 1);
+    return 1;
+}
+
+static double RealOf(const ScriptValue* v) { return v->type == ValueInt ? (double)v->integer : v->real; }
+
+static void MakeInteger(ScriptValue* v, int32_t value)
+{
+    v->type = ValueInt;
+    v->integer = value;
+    v->real = value;
+}
+
+static void MakeReal(ScriptValue* v, double value)
+{
+    v->type = ValueFloat;
+    v->real = value;
+}
+
+// A string operand meeting a numeric chain counts as integer 0.
+static void StringCountsAsZero(ScriptValue* v)
+{
+    if (v->type == ValueString) MakeInteger(v, 0);
+}
+
+// Brings two numeric operands to the same type (integer meeting float becomes float).
+static void Balance(ScriptValue* a, ScriptValue* b)
+{
+    if (a->type == ValueInt && b->type == ValueFloat) MakeReal(a, (double)a->integer);
+    if (b->type == ValueInt && a->type == ValueFloat) MakeReal(b, (double)b->integer);
+}
+
+static bool IsDelim(const ScriptToken& t, char c) { return t.kind == TokenDelimiter && t.text[0] == c; }
+
+static void Logical(AppContext* ctx, ScriptValue* acc);
+
+// Atoms ---------------------------------------------------------------------------------------
+
+// Puts a numeric value into the accumulator, as text in string context ("%.0f").
+static void NumericOperand(AppContext* ctx, ScriptValue* acc, int type, int32_t i, double r)
+{
+    if (acc->type == ValueString) {
+        char text[400];
+        FloatText(text, (int)sizeof text, type == ValueInt ? (double)i : r);
+        SetTemporaryText(ctx, acc, text, (int32_t)strlen(text));
+        return;
+    }
+    if (type == ValueInt)
+        MakeInteger(acc, i);
+    else
+        MakeReal(acc, r);
+}
+
+static void StringOperand(AppContext* ctx, ScriptValue* acc, const char* text, int32_t length)
+{
+    SetTemporaryText(ctx, acc, text, length);
+}
+
+// Reads a variable's value, element or character into the accumulator. The token after the name
+// has not been read yet.
+static void VariableOperand(AppContext* ctx, ScriptValue* acc, ScriptValue* v)
+{
+    ScriptBlock& s = ctx->script;
+    NextToken(ctx);
+    bool open = IsDelim(s.token, '(');
+    if (!open) PushBackToken(ctx);
+    int32_t idx[5];
+    switch (v->type) {
+    case ValueInt:
+    case ValueFloat:
+        if (open) {
+            RaiseScriptError(ctx, 58);
+            return;
+        }
+        NumericOperand(ctx, acc, v->type, v->integer, v->real);
+        return;
+    case ValueIntArray:
+    case ValueFloatArray: {
+        if (!open) {
+            RaiseScriptError(ctx, 16);
+            return;
+        }
+        int n = ReadIndices(ctx, idx);
+        if (n < 0) return;
+        int32_t k = ElementPosition(ctx, v, idx, n);
+        if (k < 0) return;
+        if (v->type == ValueIntArray)
+            NumericOperand(ctx, acc, ValueInt, v->integers[k], (double)v->integers[k]);
+        else
+            NumericOperand(ctx, acc, ValueFloat, 0, v->reals[k]);
+        return;
+    }
+    case ValueString: {
+        if (!open) {
+            StringOperand(ctx, acc, v->text ? v->text : "", v->text ? (int32_t)strlen(v->text) : 0);
+            return;
+        }
+        int n = ReadIndices(ctx, idx);
+        if (n < 0) return;
+        if (n != 1) {
+            RaiseScriptError(ctx, 83);
+            return;
+        }
+        if (idx[0] < 0 || idx[0] >= v->capacity || !v->text) {
+            RaiseScriptError(ctx, 20);
+            return;
+        }
+        int32_t len = (int32_t)strlen(v->text);
+        StringOperand(ctx, acc, idx[0] < len ? v->text + idx[0] : "", idx[0] < len ? 1 : 0);
+        return;
+    }
+    case ValueStringArray: {
+        if (!open) {
+            RaiseScriptError(ctx, 16);
+            return;
+        }
+        int n = ReadIndices(ctx, idx);
+        if (n < 0) return;
+        int dims = DimensionCount(v);
+        if (n == dims + 1) {
+            int32_t k = ElementPosition(ctx, v, idx, dims);
+            if (k < 0) return;
+            int32_t j = idx[dims];
+            if (j < 0 || j >= v->capacities[k]) {
+                RaiseScriptError(ctx, 20);
+                return;
+            }
+            const char* e = v->strings[k];
+            int32_t len = (int32_t)strlen(e);
+            StringOperand(ctx, acc, j < len ? e + j : "", j < len ? 1 : 0);
+            return;
+        }
+        int32_t k = ElementPosition(ctx, v, idx, n);
+        if (k < 0) return;
+        StringOperand(ctx, acc, v->strings[k], (int32_t)strlen(v->strings[k]));
+        return;
+    }
+    default:
+        RaiseScriptError(ctx, 14);
+        return;
+    }
+}
+
+// A name that is not a variable: a function call when followed by "(".
+static void FunctionOperand(AppContext* ctx, ScriptValue* acc, const char* name)
+{
+    ScriptBlock& s = ctx->script;
+    const LabelSlot* label = FindLabel(ctx, name);
+    NextToken(ctx);
+    if (!IsDelim(s.token, '(')) {
+        PushBackToken(ctx);
+        if (label && (label->kind & LabelFunctionBit))
+            RaiseScriptError(ctx, 16);
+        else
+            RaiseScriptErrorText(ctx, "Variable Not Found", name, 14);
+        return;
+    }
+    if (!label || !(label->kind & LabelFunctionBit)) {
+        RaiseScriptErrorText(ctx, "Variable Not Found", name, 14);
+        return;
+    }
+    ScriptVariable* result = CallFunctionInExpression(ctx, label);
+    if (!result) return;
+    ScriptValue* r = &result->value;
+    if (r->type == ValueString)
+        StringOperand(ctx, acc, r->text, (int32_t)strlen(r->text));
+    else if (acc->type == ValueString)
+        NumericOperand(ctx, acc, ValueFloat, 0, RealOf(r));
+    else
+        MakeReal(acc, RealOf(r));
+    FreeVariable(result);
+}
+
+static void NameOperand(AppContext* ctx, ScriptValue* acc, const char* name, int isString)
+{
+    ScriptBlock& s = ctx->script;
+    if (name[0] == '#' || name[0] == '@') {
+        ScriptValue out;
+        int ok = name[0] == '#' ? CallFormRead(ctx, name, &out, isString) : CallDatabaseField(ctx, name, &out, isString);
+        if (ok) {
+            if (out.type == ValueString)
+                StringOperand(ctx, acc, out.text ? out.text : "", out.text ? (int32_t)strlen(out.text) : 0);
+            else
+                NumericOperand(ctx, acc, out.type, out.integer, out.real);
+        }
+        FreeTemporary(&out);
+        return;
+    }
+    ScriptVariable* var = FindVariable(ctx, name);
+    if (s.scriptError) return;
+    if (var && s.frameTop > 0 && var == s.frames[s.frameTop].result) {
+        // Inside a function its own name followed by "(" is a recursive call, not an index on
+        // the result variable.
+        NextToken(ctx);
+        bool call = IsDelim(s.token, '(');
+        PushBackToken(ctx);
+        if (call) var = nullptr;
+    }
+    if (var) {
+        VariableOperand(ctx, acc, VariableValue(var));
+        return;
+    }
+    FunctionOperand(ctx, acc, name);
+}
+
+static void BuiltinOperand(AppContext* ctx, ScriptValue* acc, const KeywordEntry* entry)
+{
+    if (!(entry->kind & KindFunction)) {
+        RaiseScriptError(ctx, 3);
+        return;
+    }
+    if (entry->kind & KindStringResult) {
+        if (!acc->text && !GrowText(ctx, acc, kAccumulatorBytes - 10)) return;
+        acc->type = ValueString;
+        acc->text[0] = 0;
+        CallStringBuiltin(ctx, entry, acc, 1);
+        return;
+    }
+    if (entry->kind & KindFloatResult) {
+        double r = CallFloatBuiltin(ctx, entry, 1);
+        if (ctx->script.scriptError) return;
+        NumericOperand(ctx, acc, ValueFloat, 0, r);
+        return;
+    }
+    int32_t i = CallIntBuiltin(ctx, entry, 1);
+    if (ctx->script.scriptError) return;
+    if (acc->type == ValueString) {
+        char text[40];
+        FormatText(text, "%.0d", i);
+        SetTemporaryText(ctx, acc, text, (int32_t)strlen(text));
+        return;
+    }
+    MakeInteger(acc, i);
+}
+
+static int32_t LiteralInteger(const char* text) { return (int32_t)(uint32_t)strtoll(text, nullptr, 10); }
+
+// The current token is the first token of the atom.
+static void Atom(AppContext* ctx, ScriptValue* acc)
+{
+    ScriptBlock& s = ctx->script;
+    ScriptToken& t = s.token;
+    switch (t.kind) {
+    case TokenEndOfText:
+        RaiseScriptError(ctx, 2);
+        return;
+    case TokenNumber:
+        if (acc->type == ValueString)
+            StringOperand(ctx, acc, t.text, (int32_t)strlen(t.text));
+        else if (acc->type == ValueInt && !strchr(t.text, '.'))
+            MakeInteger(acc, LiteralInteger(t.text));
+        else
+            MakeReal(acc, atof(t.text));
+        return;
+    case TokenString:
+        StringOperand(ctx, acc, t.text, (int32_t)strlen(t.text));
+        return;
+    case TokenNumericName:
+    case TokenStringName: {
+        char name[1034];
+        memcpy(name, t.text, strlen(t.text) + 1);
+        NameOperand(ctx, acc, name, t.kind == TokenStringName);
+        return;
+    }
+    case TokenKeyword:
+        BuiltinOperand(ctx, acc, t.entry);
+        return;
+    default:
+        RaiseScriptError(ctx, 3);
+        return;
+    }
+}
+
+static bool EnterLevel(AppContext* ctx)
+{
+    ScriptBlock& s = ctx->script;
+    if (s.expressionDepth >= kExpressionDepthMax) {
+        RaiseScriptError(ctx, 92);
+        return false;
+    }
+    s.expressionDepth++;
+    return true;
+}
+
+// Primary: "(" expression ")" or an atom; the current token is its first token.
+static void Primary(AppContext* ctx, ScriptValue* acc)
+{
+    ScriptBlock& s = ctx->script;
+    if (!IsDelim(s.token, '(')) {
+        Atom(ctx, acc);
+        return;
+    }
+    if (!EnterLevel(ctx)) return;
+    if (acc->type == ValueString) {
+        // A parenthesised part of a string expression is numeric; its value becomes text.
+        ScriptValue inner;
+        InitTemporary(ctx, &inner, ValueInt);
+        Logical(ctx, &inner);
+        if (!s.scriptError) {
+            NextToken(ctx);
+            if (!IsDelim(s.token, ')')) RaiseScriptError(ctx, 1);
+        }
+        if (!s.scriptError) {
+            char text[400];
+            if (inner.type == ValueString) {
+                SetTemporaryText(ctx, acc, inner.text, (int32_t)strlen(inner.text));
+            } else if (acc->capacity > 11) {
+                if (inner.type == ValueInt)
+                    IntegerText(text, (int)sizeof text, inner.integer);
+                else
+                    FormatText(text, "%10.2f", inner.real);
+                SetTemporaryText(ctx, acc, text, (int32_t)strlen(text));
+            }
+        }
+        FreeTemporary(&inner);
+    } else {
+        Logical(ctx, acc);
+        if (!s.scriptError) {
+            NextToken(ctx);
+            if (!IsDelim(s.token, ')')) RaiseScriptError(ctx, 1);
+        }
+    }
+    s.expressionDepth--;
+}
+
+// Unary: one leading sign.
+static void Unary(AppContext* ctx, ScriptValue* acc)
+{
+    ScriptBlock& s = ctx->script;
+    NextToken(ctx);
+    if (s.token.kind == TokenDelimiter && (s.token.text[0] == '-' || s.token.text[0] == '+')) {
+        char sign = s.token.text[0];
+        if (acc->type == ValueString) {
+            RaiseScriptError(ctx, 88);
+            return;
+        }
+        if (*s.position == sign) {
+            RaiseScriptError(ctx, 3);
+            return;
+        }
+        if (!EnterLevel(ctx)) return;
+        NextToken(ctx);
+        Primary(ctx, acc);
+        s.expressionDepth--;
+        if (sign == '-' && !s.scriptError) {
+            if (acc->type == ValueInt)
+                MakeInteger(acc, (int32_t)(0u - (uint32_t)acc->integer));
+            else if (acc->type == ValueFloat)
+                acc->real = -acc->real;
+        }
+        return;
+    }
+    Primary(ctx, acc);
+}
+
+static int32_t IntegerPower(int32_t a, int32_t b)
+{
+    if (b == 0) return 1;
+    if (b == 1 || b < 0) return a;
+    uint32_t result = 1, base = (uint32_t)a;
+    uint32_t e = (uint32_t)b;
+    while (e) {
+        if (e & 1) result *= base;
+        base *= base;
+        e >>= 1;
+    }
+    return (int32_t)result;
+}
+
+static double RealPower(double a, double b)
+{
+    if (b == 0) return 1.0;
+    if (b <= 1 || std::isnan(b)) return a;
+    double acc = a;
+    double counter = 0;
+    while (counter < b - 1) {
+        acc = std::trunc(acc * a);
+        counter += 1;
+        // Once the value is fixed (0, infinite, NaN, or 1 from a start of 1) further steps keep it;
+        // a start of -1 alternates, decided by the parity of the remaining steps.
+        if (acc == 0 || std::isinf(acc) || std::isnan(acc) || (a == 1 && acc == 1)) break;
+        if (a == -1) {
+            double remaining = std::ceil(b - 1 - counter);
+            if (std::fmod(remaining, 2) != 0) acc = -acc;
+            break;
+        }
+    }
+    return acc;
+}
+
+int ApplyArithmetic(AppContext* ctx, char op, ScriptValue* acc, ScriptValue* right)
+{
+    StringCountsAsZero(right);
+    Balance(acc, right);
+    if (acc->type == ValueInt) {
+        int32_t a = acc->integer, b = right->integer;
+        uint32_t ua = (uint32_t)a, ub = (uint32_t)b;
+        switch (op) {
+        case '+': MakeInteger(acc, (int32_t)(ua + ub)); return 1;
+        case '-': MakeInteger(acc, (int32_t)(ua - ub)); return 1;
+        case '*': MakeInteger(acc, (int32_t)(ua * ub)); return 1;
+        case '^': MakeInteger(acc, IntegerPower(a, b)); return 1;
+        default: break;
+        }
+        if (b == 0) {
+            RaiseScriptError(ctx, 91);
+            return 0;
+        }
+        if (a == INT32_MIN && b == -1)
+            MakeInteger(acc, op == '%' ? 0 : INT32_MIN);
+        else
+            MakeInteger(acc, op == '%' ? a - (a / b) * b : a / b);
+        return 1;
+    }
+    double a = acc->real, b = right->real;
+    switch (op) {
+    case '+': acc->real = a + b; return 1;
+    case '-': acc->real = a - b; return 1;
+    case '*': acc->real = a * b; return 1;
+    case '^': acc->real = RealPower(a, b); return 1;
+    default: break;
+    }
+    if (b == 0) {
+        RaiseScriptError(ctx, 91);
+        return 0;
+    }
+    if (op == '/')
+        acc->real = a / b;
+    else if (op == '\\')
+        acc->real = std::trunc(a / b);
+    else
+        acc->real = std::trunc(a - std::trunc(a / b) * b);
+    return 1;
+}
+
+// Power: right-associative.
+static void Power(AppContext* ctx, ScriptValue* acc)
+{
+    ScriptBlock& s = ctx->script;
+    Unary(ctx, acc);
+    if (s.scriptError) return;
+    NextToken(ctx);
+    if (!IsDelim(s.token, '^')) {
+        PushBackToken(ctx);
+        return;
+    }
+    if (acc->type == ValueString) {
+        RaiseScriptError(ctx, 88);
+        return;
+    }
+    if (!EnterLevel(ctx)) return;
+    ScriptValue right;
+    InitTemporary(ctx, &right, acc->type);
+    Power(ctx, &right);
+    s.expressionDepth--;
+    if (!s.scriptError) ApplyArithmetic(ctx, '^', acc, &right);
+    FreeTemporary(&right);
+}
+
+static void Multiplicative(AppContext* ctx, ScriptValue* acc)
+{
+    ScriptBlock& s = ctx->script;
+    Power(ctx, acc);
+    while (!s.scriptError) {
+        NextToken(ctx);
+        char op = s.token.text[0];
+        if (s.token.kind != TokenDelimiter || (op != '*' && op != '/' && op != '\\' && op != '%')) {
+            PushBackToken(ctx);
+            return;
+        }
+        if (acc->type == ValueString) {
+            RaiseScriptError(ctx, 88);
+            return;
+        }
+        ScriptValue right;
+        InitTemporary(ctx, &right, acc->type);
+        Power(ctx, &right);
+        if (s.scriptError) {
+            FreeTemporary(&right);
+            return;
+        }
+        ApplyArithmetic(ctx, op, acc, &right);
+        FreeTemporary(&right);
+    }
+}
+
+static void Additive(AppContext* ctx, ScriptValue* acc)
+{
+    ScriptBlock& s = ctx->script;
+    Multiplicative(ctx, acc);
+    while (!s.scriptError) {
+        NextToken(ctx);
+        char op = s.token.text[0];
+        if (s.token.kind != TokenDelimiter || (op != '+' && op != '-') || *s.position == op) {
+            PushBackToken(ctx);
+            return;
+        }
+        if (acc->type == ValueString) {
+            if (op == '-') {
+                RaiseScriptError(ctx, 88);
+                return;
+            }
+            ScriptValue right;
+            if (!InitTemporary(ctx, &right, ValueString)) return;
+            Multiplicative(ctx, &right);
+            if (!s.scriptError) {
+                if (right.type == ValueString) {
+                    AppendText(ctx, acc, right.text);
+                } else {
+                    char text[400];
+                    if (right.type == ValueInt)
+                        IntegerText(text, (int)sizeof text, right.integer);
+                    else
+                        FloatText(text, (int)sizeof text, right.real);
+                    AppendText(ctx, acc, text);
+                }
+            }
+            FreeTemporary(&right);
+            continue;
+        }
+        ScriptValue right;
+        InitTemporary(ctx, &right, acc->type);
+        Multiplicative(ctx, &right);
+        if (!s.scriptError) ApplyArithmetic(ctx, op, acc, &right);
+        FreeTemporary(&right);
+    }
+}
+
+static void Comparison(AppContext* ctx, ScriptValue* acc)
+{
+    ScriptBlock& s = ctx->script;
+    Additive(ctx, acc);
+    while (!s.scriptError) {
+        NextToken(ctx);
+        char c = s.token.text[0];
+        if (s.token.kind != TokenDelimiter || (c != '<' && c != '>' && c != '=')) {
+            PushBackToken(ctx);
+            return;
+        }
+        // Two-character operators only when the second character follows immediately.
+        int op = c;  // '<', '>', '=', 'l' (<=), 'g' (>=), 'n' (<>)
+        if (c == '<' && *s.position == '=') {
+            op = 'l';
+            s.position++;
+        } else if (c == '<' && *s.position == '>') {
+            op = 'n';
+            s.position++;
+        } else if (c == '>' && *s.position == '=') {
+            op = 'g';
+            s.position++;
+        }
+        ScriptValue right;
+        if (!InitTemporary(ctx, &right, acc->type == ValueString ? ValueString : acc->type)) return;
+        Additive(ctx, &right);
+        if (s.scriptError) {
+            FreeTemporary(&right);
+            return;
+        }
+        if (acc->type == ValueString) {
+            int cmp = right.type == ValueString ? strcmp(acc->text, right.text) : 1;
+            bool r = op == '<' ? cmp < 0 : op == '>' ? cmp > 0 : op == '=' ? cmp == 0 : op == 'l' ? cmp <= 0
+                                                                                          : op == 'g' ? cmp >= 0
+                                                                                                      : cmp != 0;
+            MakeInteger(acc, r ? 1 : 0);
+        } else {
+            StringCountsAsZero(&right);
+            Balance(acc, &right);
+            if (acc->type == ValueInt) {
+                int32_t a = acc->integer, b = right.integer;
+                bool r = op == '<' ? a < b : op == '>' ? a > b : op == '=' ? a == b : op == 'l' ? a <= b
+                                                                                          : op == 'g' ? a >= b
+                                                                                                      : a != b;
+                MakeInteger(acc, r ? 1 : 0);
+            } else {
+                double a = acc->real, b = right.real;
+                bool r = op == '<' ? a < b : op == '>' ? a > b : op == '=' ? a == b : op == 'l' ? a <= b
+                                                                                          : op == 'g' ? a >= b
+                                                                                                      : !(a == b);
+                MakeReal(acc, r ? 1.0 : 0.0);
+            }
+        }
+        FreeTemporary(&right);
+    }
+}
+
+static bool IsLogicalWord(const ScriptToken& t, bool* isAnd)
+{
+    if (t.kind != TokenNumericName && t.kind != TokenStringName && t.kind != TokenKeyword) return false;
+    char c = t.text[0];
+    if (c == 'a' || c == 'A') {
+        *isAnd = true;
+        return true;
+    }
+    if (c == 'o' || c == 'O') {
+        *isAnd = false;
+        return true;
+    }
+    return false;
+}
+
+static void Logical(AppContext* ctx, ScriptValue* acc)
+{
+    ScriptBlock& s = ctx->script;
+    Comparison(ctx, acc);
+    while (!s.scriptError) {
+        NextToken(ctx);
+        bool isAnd = false;
+        if (!IsLogicalWord(s.token, &isAnd)) {
+            PushBackToken(ctx);
+            return;
+        }
+        if (acc->type == ValueString) MakeInteger(acc, 0);
+        ScriptValue right;
+        InitTemporary(ctx, &right, acc->type);
+        Comparison(ctx, &right);
+        if (!s.scriptError) {
+            StringCountsAsZero(&right);
+            Balance(acc, &right);
+            if (acc->type == ValueInt) {
+                bool r = isAnd ? (acc->integer != 0 && right.integer != 0) : (acc->integer != 0 || right.integer != 0);
+                MakeInteger(acc, r ? 1 : 0);
+            } else {
+                bool r = isAnd ? (acc->real != 0 && right.real != 0) : (acc->real != 0 || right.real != 0);
+                MakeReal(acc, r ? 1.0 : 0.0);
+            }
+        }
+        FreeTemporary(&right);
+    }
+}
+
+int EvaluateExpression(AppContext* ctx, ScriptValue* acc)
+{
+    ScriptBlock& s = ctx->script;
+    if (s.scriptError) return 0;
+    int context = acc->type;
+    if (context == ValueString && !acc->text && !InitTemporary(ctx, acc, ValueString)) return 0;
+    Logical(ctx, acc);
+    if (s.scriptError) return 0;
+    switch (context) {
+    case ValueInt:
+        if (acc->type == ValueString) {
+            RaiseScriptError(ctx, 60);
+            return 0;
+        }
+        if (acc->type == ValueFloat) MakeInteger(acc, TruncateToInt(acc->real));
+        return 1;
+    case ValueFloat:
+        if (acc->type == ValueString) {
+            RaiseScriptError(ctx, 60);
+            return 0;
+        }
+        if (acc->type == ValueInt) MakeReal(acc, (double)acc->integer);
+        return 1;
+    default:
+        if (acc->type != ValueString) {
+            char text[400];
+            if (acc->type == ValueInt)
+                IntegerText(text, (int)sizeof text, acc->integer);
+            else
+                FloatText(text, (int)sizeof text, acc->real);
+            return SetTemporaryText(ctx, acc, text, (int32_t)strlen(text));
+        }
+        return 1;
+    }
+}
+
+int EvaluateInteger(AppContext* ctx, int32_t* out)
+{
+    ScriptValue acc;
+    InitTemporary(ctx, &acc, ValueInt);
+    int ok = EvaluateExpression(ctx, &acc);
+    if (ok) *out = acc.integer;
+    FreeTemporary(&acc);
+    return ok;
+}
+
+int EvaluateFloat(AppContext* ctx, double* out)
+{
+    ScriptValue acc;
+    InitTemporary(ctx, &acc, ValueFloat);
+    int ok = EvaluateExpression(ctx, &acc);
+    if (ok) *out = acc.real;
+    FreeTemporary(&acc);
+    return ok;
+}
+
+int EvaluateString(AppContext* ctx, ScriptValue* out)
+{
+    if (!InitTemporary(ctx, out, ValueString)) return 0;
+    return EvaluateExpression(ctx, out);
+}

@@ -1,0 +1,35 @@
+// The expression evaluator: contexts (integer, float, string), the operator levels from `and`/`or`
+// down to atoms, integer/float/string arithmetic and the number-to-text conversions.
+#pragma once
+#include <cstdint>
+
+#include "script/script_block.h"
+
+struct AppContext;
+
+constexpr int kAccumulatorBytes = 1034;   // string accumulator buffer
+constexpr int kExpressionDepthMax = 200;  // nesting of parentheses, signs and powers
+
+// Prepares a temporary of the given context type (ValueInt, ValueFloat, ValueString); a string
+// temporary gets a 1034-byte buffer for 1024 characters. Returns 0 when memory is exhausted.
+int InitTemporary(AppContext* ctx, ScriptValue* v, int type);
+// Frees a temporary's buffer.
+void FreeTemporary(ScriptValue* v);
+// Replaces the text of a string temporary (growing it as needed; type becomes string).
+int SetTemporaryText(AppContext* ctx, ScriptValue* v, const char* text, int32_t length);
+
+// Evaluates one expression into acc, whose type on entry is the context; leaves the first token
+// after the expression unread. Applies the context's final conversion. Returns 1, or 0 on error.
+int EvaluateExpression(AppContext* ctx, ScriptValue* acc);
+int EvaluateInteger(AppContext* ctx, int32_t* out);
+int EvaluateFloat(AppContext* ctx, double* out);
+// Evaluates in string context into a temporary the caller frees.
+int EvaluateString(AppContext* ctx, ScriptValue* out);
+
+// acc = acc op right for numeric operands (+ - * / \\ % ^); a string right operand counts as 0.
+// Returns 0 after error 91.
+int ApplyArithmetic(AppContext* ctx, char op, ScriptValue* acc, ScriptValue* right);
+
+// Number-to-text conversions of the language.
+void IntegerText(char* out, int capacity, int32_t value);        // "%d"
+void FloatText(char* out, int capacity, double value);           // "%.0f"

@@ -1,0 +1,351 @@
+// Client behaviour against the stand-in server: downloads of well-formed and broken replies, stalls
+// and resets bounded by the time-out, streamed reads, configuration, absolute addresses and the log.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "data/http_client.h"
+#include "runtime/app_context.h"
+#include "support/standin_server.h"
+#include "support/test_context.h"
+
+namespace {
+
+std::string ReadFile(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+// Every reply below is answered to the request whose path names it.
+const char kReplies[] = R"([
+  {"match": "/plain ", "body": "hello"},
+  {"match": "/login ", "headers": ["Set-Cookie: SID=secret-session; path=/"], "body": "Login Success"},
+  {"match": "/exact ", "reply": "HTTP/1.0 200 OK\r\nContent-Length: 10\r\n\r\n0123456789"},
+  {"match": "/nolength ", "no_length": true, "body": "body"},
+  {"match": "/missing ", "status": "404 Not Found", "body": "gone"},
+  {"match": "/noend ", "reply": "HTTP/1.0 200 OK\r\nContent-Length: 3\r\n"},
+  {"match": "/empty ", "reply": ""},
+  {"match": "/binary ", "reply": "HTTP/1.0 200 OK\r\nContent-Length: 4\r\n\r\n\u0000\u00ff\u0001\u0080"},
+  {"match": "/split ", "body": "in small pieces", "split": 3, "split_delay": 0.01},
+  {"match": "/huge ", "body": "0123456789", "body_repeat": 200000},
+  {"match": "/stall ", "stall": "forever"},
+  {"match": "/slowstart ", "stall": 0.3, "body": "late"},
+  {"match": "/cutreset ", "body": "0123456789", "cut": 45, "reset": true},
+  {"match": "/reset ", "reply": "", "reset": true},
+  {"match": "/garbage ", "reply": "\u0001\u0002 200 OK\r\nContent-Length: -5\r\nSet-Cookie:\r\n\r\n\r\n"}
+])";
+
+class HttpClientTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        dir_ = MakeScratchDir(::testing::UnitTest::GetInstance()->current_test_info()->name());
+        server_ = std::make_unique<StandinServer>(dir_, kReplies);
+        ASSERT_TRUE(server_->Running());
+        ctx_ = CreateTestContext();
+        HttpSetTimeout(ctx(), 1000);
+        HttpConfigure(ctx(), "127.0.0.1", "", "", 0, server_->Port());
+    }
+    AppContext* ctx() { return ctx_.get(); }
+
+    std::string dir_;
+    std::unique_ptr<StandinServer> server_;
+    TestContext ctx_;
+};
+
+struct DownloadCase {
+    const char* id;
+    const char* path;
+    int size;               // response buffer
+    int32_t result;
+    std::string text;       // text in the buffer afterwards (compared up to its length)
+    int exactText;          // 1: the buffer holds exactly text
+};
+
+const DownloadCase kDownloadCases[] = {
+    {"dl-1.1", "plain", 1000, 5, "hello", 1},
+    {"dl-1.2", "exact", 49, 10, "012345678", 1},   // reply of 49 bytes cut at 48
+    {"dl-1.3", "exact", 50, 10, "0123456789", 1},
+    {"dl-1.4", "nolength", 1000, 0, "body", 1},
+    {"dl-1.5", "missing", 1000, 0, "HTTP/1.0 404 Not Found\r\nContent-Length: 4\r\n\r\ngone", 1},
+    {"dl-1.6", "noend", 1000, 3, "HTTP/1.0 200 OK\r\nContent-Length: 3\r\n", 1},
+    {"dl-1.7", "empty", 1000, 0, "", 1},
+    {"dl-1.8", "split", 1000, 15, "in small pieces", 1},
+    {"dl-1.9", "huge", 32768, 2000000, "0123456789", 0},
+    {"dl-2.1", "stall", 1000, 0, "", 1},
+    {"dl-2.2", "slowstart", 1000, 4, "late", 1},
+    {"dl-2.3", "cutreset", 1000, 10, "01234", 0},
+    {"dl-2.4", "reset", 1000, 0, "", 1},
+    {"dl-2.5", "garbage", 1000, 0, "\r\n", 1},
+};
+
+TEST_F(HttpClientTest, DownloadReplies)
+{
+    for (const DownloadCase& c : kDownloadCases) {
+        SCOPED_TRACE(c.id);
+        std::vector<char> buffer((size_t)c.size, 'X');
+        EXPECT_EQ(HttpDownload(ctx(), 0, c.path, nullptr, 0, buffer.data(), c.size), c.result);
+        size_t length = std::strlen(buffer.data());   // always terminated inside the buffer
+        ASSERT_LT(length, (size_t)c.size);
+        if (c.exactText) {
+            EXPECT_EQ(std::string(buffer.data()), c.text);
+        } else {
+            EXPECT_EQ(std::string(buffer.data(), std::min(length, c.text.size())), c.text);
+        }
+        EXPECT_EQ(ctx()->data.http.currentSlot, 0);
+    }
+    for (int slot = 1; slot <= kHttpSocketSlots; slot++) EXPECT_EQ(ctx()->data.http.sockets[slot], -1);
+}
+
+TEST_F(HttpClientTest, BinaryBodyKeepsEveryByte)
+{
+    char buffer[100];
+    ASSERT_EQ(HttpDownload(ctx(), 0, "binary", nullptr, 0, buffer, sizeof buffer), 4);
+    EXPECT_EQ(buffer[0], 0);   // the body starts with a zero byte; the rest follows it
+    EXPECT_EQ(std::memcmp(buffer + 1, "\xff\x01\x80", 3), 0);
+}
+
+TEST_F(HttpClientTest, StreamedRead)
+{
+    struct StreamCase {
+        const char* id;
+        const char* path;
+        int size;
+        int32_t contentLength;
+        std::string body;
+        int result;   // result of the last read: 0 end, -1 failure
+    };
+    const StreamCase cases[] = {
+        {"read-1.1", "split", 100, 15, "in small pieces", 0},
+        {"read-1.2", "huge", 4096, 2000000, std::string(), 0},
+        {"read-1.3", "missing", 100, 4, "", -1},
+        {"read-1.4", "stall", 100, 0, "", -1},
+        {"read-1.5", "cutreset", 100, 10, "01234", -1},
+    };
+    for (const StreamCase& c : cases) {
+        SCOPED_TRACE(c.id);
+        ASSERT_EQ(HttpOpen(ctx(), 0, c.path, nullptr, 0), 1);
+        std::vector<char> buffer((size_t)c.size + 1);
+        std::string body;
+        int32_t contentLength = -1;
+        int n;
+        while ((n = HttpRead(ctx(), buffer.data(), c.size, &contentLength)) > 0) {
+            ASSERT_LE(n, c.size);
+            body.append(buffer.data(), (size_t)n);
+        }
+        EXPECT_EQ(HttpClose(ctx()), 1);
+        if (c.result == 0) {
+            EXPECT_EQ(contentLength, c.contentLength);
+        }
+        EXPECT_TRUE(n == c.result || (c.result == -1 && n == 0)) << n;
+        if (c.body.empty() && c.contentLength > 0 && c.result == 0) {
+            EXPECT_EQ(body.size(), (size_t)c.contentLength);
+            EXPECT_EQ(body.substr(0, 20), "01234567890123456789");
+        } else if (c.result == 0) {
+            EXPECT_EQ(body, c.body);
+        } else {
+            EXPECT_EQ(body.substr(0, c.body.size()), c.body);
+        }
+    }
+}
+
+TEST_F(HttpClientTest, ServerDownAndSlotsRunOut)
+{
+    char buffer[100] = "old";
+    HttpConfigure(ctx(), "127.0.0.1", "", "", 0, 1);   // down-1: nobody listens
+    EXPECT_EQ(HttpDownload(ctx(), 0, "plain", nullptr, 0, buffer, sizeof buffer), 0);
+    EXPECT_STREQ(buffer, "");
+    HttpConfigure(ctx(), "no-such-host.invalid", "", "", 0, 80);   // down-2: name unknown
+    EXPECT_EQ(HttpOpen(ctx(), 0, "plain", nullptr, 0), 0);
+    HttpClose(ctx());
+
+    // down-3: the four slots shared with the TCP device
+    int slots[kHttpSocketSlots];
+    for (int i = 0; i < kHttpSocketSlots; i++) {
+        slots[i] = SocketConnect(ctx(), "127.0.0.1", server_->Port());
+        EXPECT_EQ(slots[i], i + 1);
+    }
+    EXPECT_EQ(SocketConnect(ctx(), "127.0.0.1", server_->Port()), 0);
+    HttpConfigure(ctx(), "127.0.0.1", "", "", 0, server_->Port());
+    EXPECT_EQ(HttpDownload(ctx(), 0, "plain", nullptr, 0, buffer, sizeof buffer), 0);
+    SocketClose(ctx(), slots[2]);
+    EXPECT_EQ(HttpDownload(ctx(), 0, "plain", nullptr, 0, buffer, sizeof buffer), 5);
+    SocketCloseAll(ctx());
+}
+
+TEST_F(HttpClientTest, OpenTwiceReusesTheSlot)
+{
+    ASSERT_EQ(HttpOpen(ctx(), 0, "plain", nullptr, 0), 1);
+    ASSERT_EQ(HttpOpen(ctx(), 0, "plain", nullptr, 0), 1);
+    EXPECT_EQ(ctx()->data.http.currentSlot, 1);
+    HttpClose(ctx());
+    for (int slot = 1; slot <= kHttpSocketSlots; slot++) EXPECT_EQ(ctx()->data.http.sockets[slot], -1);
+}
+
+TEST_F(HttpClientTest, AbsoluteAddressForOneRequest)
+{
+    HttpConfigure(ctx(), "config.test", "proxy.test", "lumoss", 0, 1);
+    char address[100];
+    std::snprintf(address, sizeof address, "http://127.0.0.1:%d/abs/plain", server_->Port());
+    int restore = 0;
+    const char* path = HttpUseAddress(ctx(), address, &restore);
+    ASSERT_NE(path, nullptr);
+    EXPECT_STREQ(path, "/abs/plain");
+    EXPECT_EQ(restore, 1);
+    char buffer[100];
+    EXPECT_EQ(HttpDownload(ctx(), 0, path, nullptr, 0, buffer, sizeof buffer), 5);
+    std::string request = server_->Requests().back();
+    EXPECT_EQ(request.substr(0, request.find("\r\n")), "GET /abs/plain HTTP/1.0");
+    EXPECT_NE(request.find("\r\nHost: 127.0.0.1\r\n"), std::string::npos);
+
+    HttpRestoreConfiguration(ctx());
+    const HttpState& h = ctx()->data.http;
+    EXPECT_STREQ(h.serverHost, "config.test");
+    EXPECT_STREQ(h.proxyHost, "proxy.test");
+    EXPECT_STREQ(h.hostHeader, "config.test");
+    EXPECT_STREQ(h.basePath, "/lumoss/");
+    EXPECT_EQ(h.port, 1);
+}
+
+struct AddressCase {
+    const char* id;
+    const char* address;
+    const char* path;   // null: failure
+    int restore;
+    const char* host;   // configured host afterwards
+    int port;
+};
+
+const AddressCase kAddressCases[] = {
+    {"addr-1.1", "http://10.1.2.3:8080/app/x.asp", "/app/x.asp", 1, "10.1.2.3", 8080},
+    {"addr-1.2", "https://secure.test/p?a=1", "/p?a=1", 1, "secure.test", 81},
+    {"addr-1.3", "go to http://h.test/", "/", 1, "h.test", 81},
+    {"addr-1.4", "http://h.test:/x", "/x", 1, "h.test", 81},
+    {"addr-1.5", "page.htm", "page.htm", 0, "config.test", 81},
+    {"addr-1.6", "!bundle.frm", "!bundle.frm", 0, "config.test", 81},
+    {"addr-2.1", "http://h.test", nullptr, 0, "config.test", 81},
+    {"addr-2.2", "http://:80/x", nullptr, 0, "config.test", 81},
+    {"addr-2.3", "http://h.test:8x/x", nullptr, 0, "config.test", 81},
+    {"addr-2.4", "http://h.test:70000/x", nullptr, 0, "config.test", 81},
+    {"addr-2.5", "http://h\r\nX: y/x", nullptr, 0, "config.test", 81},
+};
+
+TEST(HttpClient, UseAddress)
+{
+    TestContext context = CreateTestContext();
+    AppContext* ctx = context.get();
+    for (const AddressCase& c : kAddressCases) {
+        SCOPED_TRACE(c.id);
+        HttpConfigure(ctx, "config.test", "proxy.test", "base", '1', 81);
+        int restore = -1;
+        const char* path = HttpUseAddress(ctx, c.address, &restore);
+        if (c.path) {
+            ASSERT_NE(path, nullptr);
+            EXPECT_STREQ(path, c.path);
+        } else {
+            EXPECT_EQ(path, nullptr);
+        }
+        const HttpState& h = ctx->data.http;
+        EXPECT_EQ(restore, c.restore);
+        EXPECT_STREQ(h.serverHost, c.host);
+        EXPECT_EQ(h.port, c.port);
+        EXPECT_STREQ(h.proxyHost, "proxy.test");   // proxy, base path and use-proxy stay configured
+        EXPECT_STREQ(h.basePath, "/base/");
+        EXPECT_EQ(h.useProxy, '1');
+    }
+}
+
+struct ConfigureCase {
+    const char* id;
+    std::string server;
+    std::string basePath;
+    char useProxy;
+    std::string serverHost;
+    std::string hostHeader;
+    std::string expectedBase;
+};
+
+const ConfigureCase kConfigureCases[] = {
+    {"cfg-1.1", "10.0.0.1", "lumoss", 0, "10.0.0.1", "10.0.0.1", "/lumoss/"},
+    {"cfg-1.2", "", "/a/", '1', "", ".", "/a/"},
+    {"cfg-1.3", "", "", 0, "", ".", "/"},
+    {"cfg-1.4", "h", "/", 'x', "h", "h", "/"},
+    {"cfg-1.5", std::string(150, 'h'), "p", 0, std::string(99, 'h'), std::string(49, 'h'), "/p/"},
+    {"cfg-1.6", "h", std::string(600, 'b'), 0, "h", "h", "/" + std::string(509, 'b') + "/"},
+    {"cfg-1.7", "h", "/" + std::string(600, 'b'), 0, "h", "h", "/" + std::string(509, 'b') + "/"},
+};
+
+TEST(HttpClient, Configure)
+{
+    TestContext context = CreateTestContext();
+    AppContext* ctx = context.get();
+    for (const ConfigureCase& c : kConfigureCases) {
+        SCOPED_TRACE(c.id);
+        std::strcpy(ctx->data.http.cookie, "SID=1");
+        ctx->data.http.contentTypeLine = kHttpMultipartContentType;
+        HttpConfigure(ctx, c.server.c_str(), "proxy", c.basePath.c_str(), c.useProxy, 8080);
+        const HttpState& h = ctx->data.http;
+        EXPECT_EQ(h.serverHost, c.serverHost);
+        EXPECT_EQ(h.hostHeader, c.hostHeader);
+        EXPECT_EQ(h.basePath, c.expectedBase);
+        EXPECT_EQ(h.useProxy, (uint8_t)c.useProxy);
+        EXPECT_EQ(h.port, 8080);
+        EXPECT_STREQ(h.cookie, "");
+        EXPECT_EQ(h.contentTypeLine, kHttpFormContentType);
+    }
+}
+
+TEST_F(HttpClientTest, TrafficLogMasksSecrets)
+{
+    HttpState& h = ctx()->data.http;
+    std::string log = dir_ + "/http.log", scriptLog = dir_ + "/script.log";
+    std::snprintf(h.logFileName, sizeof h.logFileName, "%s", log.c_str());
+    std::snprintf(h.scriptLogFileName, sizeof h.scriptLogFileName, "%s", scriptLog.c_str());
+    HttpSetLogging(ctx(), 1);
+    char buffer[200];
+    const char kBody[] = "U=joe&P=hunter2&AP=visible";
+    EXPECT_EQ(HttpDownload(ctx(), 1, "login", kBody, (int)std::strlen(kBody), buffer, sizeof buffer), 13);
+    const char kFirst[] = "P=pw1&U=joe";
+    EXPECT_EQ(HttpDownload(ctx(), 1, "plain", kFirst, (int)std::strlen(kFirst), buffer, sizeof buffer), 5);
+    ScriptLog(ctx(), "LDBC:delete from t");
+    HttpConfigure(ctx(), "127.0.0.1", "", "", 0, 1);
+    EXPECT_EQ(HttpDownload(ctx(), 0, "plain", nullptr, 0, buffer, sizeof buffer), 0);
+    HttpSetLogging(ctx(), 0);
+    HttpLog(ctx(), "not written");
+    ScriptLog(ctx(), "not written");
+
+    std::string text = ReadFile(log);
+    struct Expect { const char* id; std::string part; bool present; };
+    const Expect expects[] = {
+        {"log-1.1", "POST /login HTTP/1.0\r\n", true},
+        {"log-1.2", "U=joe&P=*******&AP=visible", true},
+        {"log-1.3", "hunter2", false},
+        {"log-1.4", "P=***&U=joe", true},
+        {"log-1.5", "pw1", false},
+        {"log-1.6", "secret-session", false},
+        {"log-1.7", "Set-Cookie: " + std::string(26, '*') + "\r\n", true},
+        {"log-1.8", "\r\nCookie: " + std::string(18, '*') + "\r\n", true},
+        {"log-1.9", "\nRCVD: " + std::string(70, '*') + "\n", true},
+        {"log-2.1", "Login Success\n" + std::string(70, '*') + "\n", false},
+        {"log-2.2", "HttpOpen: Connect to server failed", true},
+        {"log-2.3", "HttpDownload: failed\n", true},
+        {"log-2.4", "not written", false},
+    };
+    for (const Expect& e : expects) {
+        SCOPED_TRACE(e.id);
+        EXPECT_EQ(text.find(e.part) != std::string::npos, e.present) << text;
+    }
+    // every entry starts with a millisecond count and a colon
+    ASSERT_FALSE(text.empty());
+    size_t colon = text.find(':');
+    ASSERT_NE(colon, std::string::npos);
+    EXPECT_EQ(text.find_first_not_of("0123456789"), colon);
+    EXPECT_EQ(ReadFile(scriptLog), "LDBC:delete from t\n");
+}
+
+}  // namespace

@@ -1,0 +1,3 @@
+'! 63 3 ( Expected for Array Variable.
+dim a(3)
+a = 5

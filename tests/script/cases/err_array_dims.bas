@@ -1,0 +1,3 @@
+'! 83 3 Array Dims Do not Match.
+dim a(3, 4)
+x = a(1)

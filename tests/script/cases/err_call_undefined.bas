@@ -1,0 +1,2 @@
+'! 7 2 undefined label
+call nothere

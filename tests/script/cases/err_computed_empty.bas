@@ -1,0 +1,2 @@
+'! 74 2 Functions Should be assigned
+call {""}

@@ -1,0 +1,2 @@
+'! 65 2 } Expected.
+call {"f"

@@ -1,0 +1,2 @@
+'! 85 2 Database Fields are Readonly.
+@a = 1

@@ -1,0 +1,2 @@
+'! 21 2 Dim size error
+dim a(0)

@@ -1,0 +1,2 @@
+'! 60 2 Numeric Variable Expected.
+dimi a$

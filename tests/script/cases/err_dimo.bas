@@ -1,0 +1,2 @@
+'! 37 2 Unsupported Function.
+dimo x

@@ -1,0 +1,2 @@
+'! 95 2 String Vars/Func should end with $.
+dims a

@@ -1,0 +1,2 @@
+'! 91 2 Divide By Zero.
+x = 5 / 0

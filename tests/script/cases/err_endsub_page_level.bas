@@ -1,0 +1,2 @@
+'! 13 2 RETURN without GOSUB
+endsub

@@ -1,0 +1,3 @@
+'! 3 2 unknown identifier
+x =
+y = 1

@@ -1,0 +1,2 @@
+'! 23 2 Form Object Not Found - #nosuch 
+x = #nosuch

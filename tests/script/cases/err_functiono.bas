@@ -1,0 +1,3 @@
+'! 37 2 Unsupported Function.
+functiono f(x)
+endfunction

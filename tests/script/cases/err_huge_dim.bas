@@ -1,0 +1,2 @@
+'! 69 2 Memory Not available for DIM.
+dim a(100000, 100000)

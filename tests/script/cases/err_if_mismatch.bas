@@ -1,0 +1,2 @@
+'! 48 2 IF Mismatch
+endif

@@ -1,0 +1,26 @@
+'! 49 26 too many nested IFs
+if 1 then
+if 1 then
+if 1 then
+if 1 then
+if 1 then
+if 1 then
+if 1 then
+if 1 then
+if 1 then
+if 1 then
+if 1 then
+if 1 then
+if 1 then
+if 1 then
+if 1 then
+if 1 then
+if 1 then
+if 1 then
+if 1 then
+if 1 then
+if 1 then
+if 1 then
+if 1 then
+if 1 then
+if 1 then

@@ -1,0 +1,3 @@
+'! 17 3 ) Expected
+dim a(3)
+x = a(1

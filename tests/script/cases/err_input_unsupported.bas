@@ -1,0 +1,2 @@
+'! 100 2 Unsupported In This Version 
+a$ = input$(1)

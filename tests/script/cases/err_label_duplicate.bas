@@ -1,0 +1,4 @@
+'! 6 4 duplicate label
+!top
+x = 1
+!TOP

@@ -1,0 +1,2 @@
+'! 16 2 ( Expected
+x = len "abc"

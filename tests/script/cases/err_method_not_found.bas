@@ -1,0 +1,2 @@
+'! 41 2 Method not Found.
+a.b = 1

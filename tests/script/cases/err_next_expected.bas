@@ -1,0 +1,3 @@
+'! 39 3 NEXT Expected.
+for i = 1 to 0
+x = 1

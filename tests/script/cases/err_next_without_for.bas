@@ -1,0 +1,3 @@
+'! 11 3 NEXT without FOR
+x = 1
+next

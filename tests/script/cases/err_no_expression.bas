@@ -1,0 +1,2 @@
+'! 2 2 no expression present
+x =

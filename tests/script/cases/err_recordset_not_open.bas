@@ -1,0 +1,2 @@
+'! 43 2 RecordSet Not Open.
+x = @a.name

@@ -1,0 +1,3 @@
+'! 18 3 Variable Redeclaration
+dim x
+dim x

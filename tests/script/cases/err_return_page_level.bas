@@ -1,0 +1,4 @@
+'! 13 4 RETURN without GOSUB
+return
+sub a
+endsub

@@ -1,0 +1,2 @@
+'! 88 2 Unknown String Operator.
+a$ = "a" - "b"

@@ -1,0 +1,2 @@
+'! 28 2 syntax error
+x = 1 ? 2

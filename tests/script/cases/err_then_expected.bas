@@ -1,0 +1,3 @@
+'! 8 2 THEN expected
+if 1 print 2
+endif

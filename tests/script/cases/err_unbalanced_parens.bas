@@ -1,0 +1,2 @@
+'! 1 2 unbalanced parentheses
+x = (1 + 2

@@ -1,0 +1,2 @@
+'! 14 2 Variable Not Found - nosuch 
+y = nosuch + 1

@@ -1,0 +1,2 @@
+'! 71 2 WHILE/WEND Mismatch
+wend

@@ -1,0 +1,2 @@
+'! 25 2 Workspace Out of range 
+x = @z.name

@@ -1,0 +1,2 @@
+'! 3 2 unknown identifier
+x = 1 y = 2
