@@ -8,17 +8,27 @@
 #include <ctime>
 
 #include "data/app_database.h"
+#include "data/http_client.h"
+#include "forms/form_builder.h"
+#include "forms/styles.h"
+#include "graphics/font.h"
+#include "graphics/framebuffer.h"
+#include "runtime/format_text.h"
+#include "script/interpreter.h"
+#include "script/script_errors.h"
 #include "runtime/allocator.h"
 #include "runtime/app_context.h"
 #include "runtime/presentation.h"
 #include "runtime/text_utils.h"
 #include "storage/bundle_store.h"
+#include "storage/host_files.h"
 
 int InitRuntime(AppContext* ctx, const char* bundleFileName)
 {
     RuntimeBlock& r = ctx->runtime;
     std::srand((unsigned)std::time(nullptr));
     r.pageState = 0;
+    ResetStyles(ctx);
     if (r.deviceType[0] == 0) CopyText(r.deviceType, sizeof r.deviceType, "LIN");
     if (!r.pageBuffer) r.pageBuffer = (char*)std::calloc(32778, 1);
     r.pageBufferCapacity = 32768;
@@ -26,27 +36,48 @@ int InitRuntime(AppContext* ctx, const char* bundleFileName)
     char name[251];
     CopyText(name, sizeof name, bundleFileName && bundleFileName[0] ? bundleFileName : "zad");
     CopyText(r.bundleFileName, sizeof r.bundleFileName, name);
+    InitScript(ctx);
+    InstallBuiltinFonts(ctx);
     int opened = OpenBundle(ctx, name, 200);
     if (opened != 1) return opened;
     BootstrapDatabase(ctx, name);
+    for (int slot = 0; slot < 20; slot++) {
+        char fontName[16];
+        FormatText(fontName, "f%d.fnt", slot);
+        if (LoadFont(ctx, fontName, slot) == 1 && slot == ctx->graphics.currentFont) {
+            // Reselect so that the context's font metrics come from the loaded file.
+            SelectFont(ctx, 0);
+            SelectFont(ctx, slot);
+        }
+    }
+    LoadIconStrips(ctx);
     return 1;
 }
 
 void ShowStartPage(AppContext* ctx)
 {
+    SelectFont(ctx, 3);
+    ResetCaret(ctx);
+    ResetPageControls(ctx);
     RefreshScreen(ctx);
 }
 
 void ReleaseContext(AppContext* ctx)
 {
     RuntimeBlock& r = ctx->runtime;
+    ShutdownScript(ctx);
+    ResetPageControls(ctx);
     std::free(r.pageBuffer);
     r.pageBuffer = nullptr;
     std::free(ctx->data.databaseName);
     ctx->data.databaseName = nullptr;
     lFreeAll(ctx);
+    SocketCloseAll(ctx);
     CloseAppDatabase(ctx);
+    CloseAllHostFiles(ctx);
     CloseBundle(ctx);
+    FreeAllFonts(ctx);
+    FreeSymbols(ctx);
     ReleasePresentation();
     std::free(ctx->graphics.framebuffer);
     if (GetAppContext() == ctx) SetAppContext(nullptr);
@@ -56,7 +87,10 @@ void ReleaseContext(AppContext* ctx)
 void ShutdownRuntime(AppContext* ctx)
 {
     std::puts("closing Lumo");
-    if (ctx->script.scriptError != 0) std::printf("Basic error %d\n", ctx->script.scriptError);
+    if (ctx->script.scriptError != 0) {
+        std::printf("Basic error %s\n", ScriptErrorMessage(ctx->script.scriptError));
+        if (ctx->script.scriptError == 33 && ctx->script.scriptErrorText) std::puts(ctx->script.scriptErrorText);
+    }
     ReleaseContext(ctx);
     std::fflush(stdout);
     std::exit(0);

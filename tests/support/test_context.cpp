@@ -11,13 +11,9 @@
 #include <unistd.h>
 
 #include "graphics/png_writer.h"
+#include "runtime/runtime_init.h"
 
-void ContextDeleter::operator()(AppContext* ctx) const
-{
-    if (GetAppContext() == ctx) SetAppContext(nullptr);
-    std::free(ctx->graphics.framebuffer);
-    delete ctx;
-}
+void ContextDeleter::operator()(AppContext* ctx) const { ReleaseContext(ctx); }
 
 TestContext CreateTestContext(int width, int height)
 {
