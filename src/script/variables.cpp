@@ -26,6 +26,7 @@ uint32_t ScriptNameHash(const char* name)
 
 static bool SameName(const char* stored, const char* name)
 {
+    if (strcmp(stored, name) == 0) return true;  // written the same way: the usual case
     int k = 0;
     for (; k < kVariableNameMax && name[k]; k++) {
         unsigned char a = (unsigned char)stored[k], b = (unsigned char)name[k];
@@ -113,12 +114,12 @@ void FreeFrameLocals(CallFrame* frame)
 
 static int32_t ProbeSlot(ScriptVariable** table, int32_t size, uint32_t hash, const char* name)
 {
-    int32_t start = (int32_t)(hash % (uint32_t)size);
+    int32_t slot = (int32_t)(hash % (uint32_t)size);
     for (int32_t k = 0; k < size; k++) {
-        int32_t slot = (start + k) % size;
         ScriptVariable* v = table[slot];
         if (!v) return slot;
         if (name && v->hash == hash && SameName(v->name, name)) return slot;
+        if (++slot == size) slot = 0;
     }
     return -1;
 }
