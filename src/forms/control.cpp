@@ -424,8 +424,8 @@ static void FinishTextField(AppContext* ctx, Control* c)
     case kTextMultiline: {
         int bar = ctx->page.scrollBarSize;
         if (fontHeight > 0) {
-            int lines = std::max(1, (c->H - bar) / fontHeight);
-            c->H = bar + lines * fontHeight;
+            int64_t lines = std::max<int64_t>(1, ((int64_t)c->H - bar) / fontHeight);
+            c->H = SaturatedAdd(bar, lines * fontHeight);
         }
         c->textLength = (int)std::strlen(c->Value);
         c->caretColumn = c->scrollColumn = 0;
@@ -450,12 +450,9 @@ static void FinishGrid(AppContext* ctx, Control* c)
     GridExt* g = (GridExt*)c->ext;
     int fontHeight = PageFontHeight(ctx);
     if (g->RowHeight < 1) g->RowHeight = fontHeight + 3;
-    for (int r = 0; r < g->MaxRows; r++) {
-        g->rowTexts[r] = nullptr;
-        g->rowHeights[r] = g->RowHeight;
-    }
-    std::memset(g->rowAttrs, 0, (size_t)g->MaxRows * kGridAttrWords * sizeof(int32_t));
-    std::memset(g->colAttrs, 0, (size_t)kMaxGridColumns * kGridAttrWords * sizeof(int32_t));
+    // Rows and header cells are still empty here: markup sets no cells, and the row and column
+    // tables start zero-filled. Only the row heights follow RowHeight.
+    for (int r = 0; r < g->MaxRows; r++) g->rowHeights[r] = g->RowHeight;
     g->RowCount = 0;
     // Filling from the SQL text is done by the grid itself once the database layer is present.
 }
@@ -756,8 +753,8 @@ void SetControlValueText(AppContext* ctx, Control* c, const char* text)
 
 void ControlScreenPosition(AppContext* ctx, const Control* c, int* x, int* y)
 {
-    *x = c->Scrollable == 1 ? c->X - ctx->page.scrollX : c->X;
-    *y = c->Scrollable == 1 ? c->Y - ctx->page.scrollY : c->Y;
+    *x = c->Scrollable == 1 ? SaturatedAdd(c->X, -(int64_t)ctx->page.scrollX) : c->X;
+    *y = c->Scrollable == 1 ? SaturatedAdd(c->Y, -(int64_t)ctx->page.scrollY) : c->Y;
 }
 
 int NameInObjectList(const char* list, const char* name)
@@ -798,7 +795,7 @@ void ApplyFrameMembership(AppContext* ctx, Control* frame, int dx, int dy)
         c->Hidden = frame->Hidden;
         c->Disabled = frame->Disabled;
         c->Scrollable = frame->Scrollable;
-        c->X += dx;
-        c->Y += dy;
+        c->X = SaturatedAdd(c->X, dx);
+        c->Y = SaturatedAdd(c->Y, dy);
     }
 }

@@ -262,6 +262,13 @@ Control* CreateControlForTag(AppContext* ctx, int tagCode, int x, int y);
 // Per-type completion after the tag's attributes.
 void FinishControl(AppContext* ctx, Control* c);
 
+// Coordinates and sizes come from markup as any 32-bit number: sums saturate instead of wrapping.
+inline int32_t SaturatedAdd(int64_t a, int64_t b)
+{
+    int64_t sum = a + b;
+    return sum > INT32_MAX ? INT32_MAX : sum < INT32_MIN ? INT32_MIN : (int32_t)sum;
+}
+
 // Page memory, released with the page and counted against the page's budget. PageAlloc carves
 // zero-filled records from shared page chunks (never to be freed or resized one by one);
 // PageTrackedBlock gives a block of its own that lRealloc may resize (Value and text slots).

@@ -108,8 +108,8 @@ static void FlushPending(Builder& b)
     else
         page.firstRun = run;
     page.lastRun = run;
-    page.layoutX += PageTextWidth(b.ctx, page.textFont, page.textStyle, run->text);
-    if (page.pageWidth < page.layoutX) page.pageWidth = page.layoutX + 10;
+    page.layoutX = SaturatedAdd(page.layoutX, PageTextWidth(b.ctx, page.textFont, page.textStyle, run->text));
+    if (page.pageWidth < page.layoutX) page.pageWidth = SaturatedAdd(page.layoutX, 10);
     page.pendingLength = 0;
 }
 
@@ -117,10 +117,10 @@ static void NewLine(Builder& b, int advance)
 {
     FormsBlock& page = b.page;
     FlushPending(b);
-    page.layoutY += advance;
+    page.layoutY = SaturatedAdd(page.layoutY, advance);
     page.lineHeight = b.fontHeight + 4;
     page.layoutX = 0;
-    if (page.pageHeight < page.layoutY) page.pageHeight = page.layoutY + b.fontHeight;
+    if (page.pageHeight < page.layoutY) page.pageHeight = SaturatedAdd(page.layoutY, b.fontHeight);
 }
 
 static void FailBuild(Builder& b, const char* text, const char* end)
@@ -152,9 +152,9 @@ static char* BuildTag(Builder& b, int code, char* text, char* p, char* end)
     FinishControl(b.ctx, c);
     if (page.pageBytes > kPageMemoryBudget) return nullptr;  // a page cannot take all memory
     if (code == kTagTitle) page.pageHasTitle = 1;
-    page.layoutX += c->W;
-    if (page.pageWidth < page.layoutX) page.pageWidth = page.layoutX + 10;
-    if (c->H > page.lineHeight) page.lineHeight = c->H + 4;
+    page.layoutX = SaturatedAdd(page.layoutX, c->W);
+    if (page.pageWidth < page.layoutX) page.pageWidth = SaturatedAdd(page.layoutX, 10);
+    if (c->H > page.lineHeight) page.lineHeight = SaturatedAdd(c->H, 4);
     if (code == kTagFont) {
         page.textStyle = c->Style;
         page.textFont = c->Font;
@@ -228,6 +228,17 @@ int BuildPage(AppContext* ctx, char* pageText, const char* url, int partial)
             p++;
             continue;
         }
+        if (page.pendingLength < kPendingTextLimit) {
+            // A stretch of plain text below the run limit is copied in one piece.
+            char* stop = p;
+            size_t room = (size_t)(kPendingTextLimit - page.pendingLength);
+            char* limit = (size_t)(end - p) < room ? end : p + room;
+            while (stop < limit && *stop != '<' && *stop != '\n') stop++;
+            std::memcpy(page.pendingText + page.pendingLength, p, (size_t)(stop - p));
+            page.pendingLength += (int)(stop - p);
+            p = stop;
+            continue;
+        }
         unsigned char u = (unsigned char)byte;
         int startsCharacter = u < 0x80 || (u & 0xC0) == 0xC0;
         // Runs are cut before a character at the limit; a stray run of continuation bytes is cut
@@ -277,8 +288,8 @@ int BuildPage(AppContext* ctx, char* pageText, const char* url, int partial)
         SetWindowTitle(page.windowTitle);
     }
 
-    if (page.pageWidth < page.layoutX) page.pageWidth = page.layoutX + 10;
-    if (page.pageHeight < page.layoutY) page.pageHeight = page.layoutY + b.fontHeight + 4;
+    if (page.pageWidth < page.layoutX) page.pageWidth = SaturatedAdd(page.layoutX, 10);
+    if (page.pageHeight < page.layoutY) page.pageHeight = SaturatedAdd(page.layoutY, b.fontHeight + 4);
     RebuildControlsTopFirst(ctx);
     return kBuildDone;
 }

@@ -92,7 +92,7 @@ int ScanAttributes(AppContext* ctx, Control* c, char* tagText, int tagLength, in
         int followUp = 0;
         ApplyAttribute(ctx, c, p, open + 1, flowX, flowY, &followUp);
         // The byte after a closing quote never begins an attribute.
-        p = close + 2;
+        p = end - close > 2 ? close + 2 : end;
     }
     return 1;
 }

@@ -13,17 +13,17 @@ int PageFontHeight(AppContext* ctx);
 
 // UTF-8 to 16-bit codes (at most capacity - 1 codes, then a 0); returns the number of codes.
 int PageUtf8ToUtf16(AppContext* ctx, const char* text, uint16_t* codes, int capacity);
-// 16-bit codes (count of them) to UTF-8, at most capacity - 1 bytes, never splitting a character;
-// returns the bytes written.
-int PageUtf16ToUtf8(AppContext* ctx, const uint16_t* codes, int count, char* text, int capacity);
+// 16-bit codes (count of them; codes[count] becomes 0) to UTF-8, at most capacity - 1 bytes,
+// never splitting a character; returns the bytes written.
+int PageUtf16ToUtf8(AppContext* ctx, uint16_t* codes, int count, char* text, int capacity);
 
 // 1 when the bundle holds a file of that name.
 int PageBundleHasFile(AppContext* ctx, const char* name);
-// Loads a script file named by reference ("!name") into the control's Value; returns its size,
-// 0 when it cannot be read.
+// Loads a script file named by reference ("!name") into the control's Value (growing it); returns
+// its size, 0 when it cannot be read.
 int PageLoadScriptFile(AppContext* ctx, struct Control* c, const char* reference);
 
-// Interpreter hooks. ResetPageScript clears the interpreter's state for a new page script.
+// Interpreter. ResetPageScript clears the interpreter's state for a new page script.
 void ResetPageScript(AppContext* ctx);
 // Runs the page's main program; 1 done, 2 the page was left, 0 an error stopped it.
 int RunPageMain(AppContext* ctx, struct Control* script);

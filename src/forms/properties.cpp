@@ -274,8 +274,34 @@ static inline int SameName(const char* a, const char* b)
     }
 }
 
+// Bit of a name's first letter (letters fold together; everything else shares bit 31).
+static inline uint32_t LetterBit(char c)
+{
+    unsigned char f = Fold((unsigned char)c);
+    return (f >= 'a' && f <= 'z') ? 1u << (f - 'a') : 1u << 31;
+}
+
+// First letters present in a list, so that a name can skip a list that cannot hold it.
+static uint32_t ListLetters(const PropertyDef* list)
+{
+    static const PropertyDef* cachedList[kTagCount + 1];
+    static uint32_t cachedMask[kTagCount + 1];
+    for (int i = 0; i <= kTagCount; i++) {
+        if (cachedList[i] == list) return cachedMask[i];
+        if (!cachedList[i]) {
+            uint32_t mask = 0;
+            for (int k = 0; k < kPropertyScanLimit && list[k].name; k++) mask |= LetterBit(list[k].name[0]);
+            cachedList[i] = list;
+            cachedMask[i] = mask;
+            return mask;
+        }
+    }
+    return ~0u;
+}
+
 static const PropertyDef* FindInList(const PropertyDef* list, const char* name, int kindMask)
 {
+    if (!(ListLetters(list) & LetterBit(name[0]))) return nullptr;
     for (int i = 0; i < kPropertyScanLimit && list[i].name; i++)
         if ((list[i].kind & kindMask) && SameName(list[i].name, name)) return &list[i];
     return nullptr;

@@ -8,6 +8,7 @@
 #include <ctime>
 
 #include "data/app_database.h"
+#include "data/http_client.h"
 #include "forms/form_builder.h"
 #include "forms/styles.h"
 #include "graphics/font.h"
@@ -70,6 +71,7 @@ void ReleaseContext(AppContext* ctx)
     std::free(ctx->data.databaseName);
     ctx->data.databaseName = nullptr;
     lFreeAll(ctx);
+    SocketCloseAll(ctx);
     CloseAppDatabase(ctx);
     CloseBundle(ctx);
     FreeAllFonts(ctx);

@@ -5,6 +5,8 @@
 #include "forms/control_events.h"
 #include "page_fixture.h"
 #include "runtime/text_utils.h"
+#include "script/script_errors.h"
+#include "script/script_hooks.h"
 
 namespace {
 
@@ -29,6 +31,8 @@ class Builder : public PageTest {};
 TEST_F(Builder, LayoutOfSmallPages)
 {
     const int w6 = Width("Hello ");
+    const int sp = Width(" ");
+    const int dateWidth = Width("99/99/9999") + 10;
     const LayoutCase cases[] = {
         {"lay-1", "Hello <TEXT NAME='a' W='50' />world",
          {{"Hello ", 0, 0}, {" world", w6 + 50, 0}}, {{kTypeText, w6, 0, 50, 14}}},
@@ -43,9 +47,9 @@ TEST_F(Builder, LayoutOfSmallPages)
         {"lay-10", "<TEXT NAME='a'> more NAME='b'", {{"  more NAME='b'", 100, 0}}, {{kTypeText, 0, 0, 100, 14}}},
         {"lay-11", "<BUTTON H='40'>\n\nx", {{" ", 100, 0}, {"x", 0, 62}}, {{kTypeButton, 0, 0, 100, 40}}},
         {"lay-12", "<HR>x", {{"x", 640, 0}}, {{kTypeRule, 0, 0, 640, 14}}},
-        {"lay-13", "<MULTILINE><MULTILINE H='50'>", {{" ", 100, 0}, {" ", 208, 0}},
-         {{kTypeText, 0, 0, 100, 70}, {kTypeText, 108, 0, 100, 42}}},
-        {"lay-14", "<DATE>", {{" ", 90, 0}}, {{kTypeText, 0, 0, 90, 14}}},
+        {"lay-13", "<MULTILINE><MULTILINE H='50'>", {{" ", 100, 0}, {" ", 200 + sp, 0}},
+         {{kTypeText, 0, 0, 100, 70}, {kTypeText, 100 + sp, 0, 100, 42}}},
+        {"lay-14", "<DATE>", {{" ", dateWidth, 0}}, {{kTypeText, 0, 0, dateWidth, 14}}},
         {"lay-15", "<SIGNATURE>", {{" ", 56, 0}}, {{kTypeText, 0, 0, 56, 48}}},
         {"lay-16", "<IMAGE SRC='a.bin'>t", {{"t", 0, 0}}, {{kTypeImage, 0, 0, 0, 0}}},
         {"lay-17", "line1\r\n\tline2", {{"line1\r", 0, 0}, {"\tline2", 0, 18}}, {}},
@@ -172,9 +176,7 @@ TEST_F(Builder, InitialFocusGoesToTheFirstControlThatCanTakeIt)
     };
     for (const auto& c : cases) {
         Reset();
-        testing::internal::CaptureStdout();
         ASSERT_EQ(Build(c.page), kBuildDone) << c.id;
-        testing::internal::GetCapturedStdout();
         Control* f = ctx->page.focusControl;
         if (!c.focused) {
             EXPECT_EQ(f, nullptr) << c.id;
@@ -254,25 +256,61 @@ TEST(CompanionScript, NamesDerivedFromThePageAddress)
     }
 }
 
-TEST_F(Builder, PageWithAScriptSaysScriptsAreNotRunYet)
-{
-    testing::internal::CaptureStdout();
-    ASSERT_EQ(Build("<LBASIC VALUE='print 1'><TEXT NAME='a'>", "!s.frm"), kBuildDone);
-    std::string out = testing::internal::GetCapturedStdout();
-    EXPECT_NE(out.find("Scripts are not run yet"), std::string::npos);
-    EXPECT_EQ(ctx->page.pageHasScript, 1);
-    EXPECT_EQ(Count(), 2);
-    EXPECT_STREQ(((ScriptExt*)Nth(0)->ext)->fileName, "Embedded");
-    EXPECT_STREQ(Nth(0)->Value, "print 1");
+std::string Printed(AppContext* ctx) { return ctx->script.printBuffer ? ctx->script.printBuffer : ""; }
 
-    // A chunk of a page runs nothing; a page without a script says nothing.
-    Reset();
-    testing::internal::CaptureStdout();
-    ASSERT_EQ(Build("<LBASIC VALUE='print 1'>", nullptr, 1), kBuildDone);
-    ASSERT_EQ(Build("<TEXT>", nullptr, 1), kBuildDone);
-    Reset();
-    ASSERT_EQ(Build("<TEXT>", "!plain.frm"), kBuildDone);
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+TEST_F(Builder, PageScriptRunsItsMainBodyThenFormLoad)
+{
+    struct Case {
+        const char* id;
+        const char* page;
+        int partial;
+        int result;
+        const char* printed;  // what the script printed, in order, one word per line
+    } cases[] = {
+        {"run-1", "<LBASIC VALUE='print \"main\"\nend\nsub Form_Load\nprint \"load\"\nend sub\n'><TEXT NAME='a'>", 0,
+         kBuildDone, "main\nload\n"},
+        {"run-2", "<LBASIC VALUE='print \"main\"\n'>", 0, kBuildDone, "main\n"},
+        {"run-3", "<LBASIC VALUE='print \"main\"\n'>", 1, kBuildDone, ""},
+        {"run-4", "<LBASIC VALUE='loadurl \"?00\"\nend\nsub Form_Load\nprint \"load\"\nend sub\n'>", 0, kBuildDone, ""},
+        {"run-5", "<LBASIC VALUE='goto nowhere\nend\nsub Form_Load\nprint \"load\"\nend sub\n'><TEXT NAME='a'>", 0,
+         kBuildStopped, ""},
+        {"run-6", "<TEXT NAME='a'>", 0, kBuildDone, ""},
+    };
+    for (const auto& c : cases) {
+        Reset();
+        ClearScriptOutput(ctx.get());
+        ClearScriptError(ctx.get());
+        int result = Build(c.page, "!s.frm", c.partial);
+        EXPECT_EQ(result, c.result) << c.id;
+        std::string printed = Printed(ctx.get());
+        std::string words;
+        for (size_t i = 0; i < printed.size(); i++)
+            if (printed[i] != '\r') words += printed[i];
+        EXPECT_EQ(words, c.printed) << c.id;
+        // A script error stops the page, but the page keeps its controls and is not marked failed.
+        EXPECT_EQ(ctx->page.buildFailed, 0) << c.id;
+        EXPECT_NE(ctx->page.firstControl, nullptr) << c.id;
+    }
+    ClearScriptError(ctx.get());
+}
+
+TEST_F(Builder, ControlEventsRunTheSubsOfThePageScript)
+{
+    ASSERT_EQ(Build("<LBASIC VALUE='end\nsub ok_Click\nprint \"clicked\"\nend sub\nsub Save(n)\nprint n\nend sub\n"
+                    "sub t_Focus\nprint \"focus\"\nend sub\n'>"
+                    "<BUTTON NAME='ok'><BUTTON NAME='b' HANDLER='onclick call Save(7)'><TEXT NAME='t'><TEXT NAME='u'>",
+                    "!e.frm"),
+              kBuildDone);
+    ClearScriptOutput(ctx.get());
+    EXPECT_EQ(RaiseControlEvent(ctx.get(), FindControl(ctx.get(), "ok"), kEventClick), 1);
+    EXPECT_EQ(RaiseControlEvent(ctx.get(), FindControl(ctx.get(), "b"), kEventClick), 1);
+    EXPECT_EQ(RaiseControlEvent(ctx.get(), FindControl(ctx.get(), "u"), kEventClick), 0);  // no such sub
+    ChangeFocus(ctx.get(), FindControl(ctx.get(), "t"));
+    std::string printed = Printed(ctx.get());
+    EXPECT_NE(printed.find("clicked"), std::string::npos) << printed;
+    EXPECT_NE(printed.find("7"), std::string::npos) << printed;
+    EXPECT_NE(printed.find("focus"), std::string::npos) << printed;
+    EXPECT_EQ(ctx->page.focusControl, FindControl(ctx.get(), "t"));
 }
 
 TEST_F(Builder, StoppedBuildDoesNotMarkThePageFailed)
@@ -318,6 +356,114 @@ TEST_F(Builder, NewControlsTakeTheirClassColours)
     EXPECT_EQ(Nth(3)->BG, 0);       // HIDDEN: no class colours
     EXPECT_EQ(((ButtonExt*)Nth(4)->ext)->BtnLtCol, 0xffff);
     EXPECT_EQ(((ListExt*)Nth(5)->ext)->PopSelBG, 0x0014);
+}
+
+}  // namespace
+
+#include <cstdlib>
+
+#include "storage/bundle_builder.h"
+#include "storage/bundle_store.h"
+
+namespace {
+
+// Reads a whole bundle file for the interpreter, as the bundle store's reader does at start-up.
+int ReadFromBundle(AppContext* ctx, const char* name, char** data)
+{
+    int handle = OpenBundleFile(ctx, name, kBundleOpenRead);
+    if (handle < 0) return -1;
+    int size = BundleFileSize(ctx, handle);
+    *data = (char*)std::malloc((size_t)size + 1);
+    int read = ReadBundleFile(ctx, handle, *data, size);
+    (*data)[read] = 0;
+    CloseBundleFile(ctx, handle);
+    return read;
+}
+
+class ScriptFiles : public PageTest {
+protected:
+    void SetUp() override
+    {
+        PageTest::SetUp();
+        ctx->script.hooks.readBundleFile = ReadFromBundle;
+        std::string dir = MakeScratchDir("forms_script_files");
+        std::string path = dir + "/app.zad";
+        std::string error;
+        ASSERT_EQ(CreateEmptyBundle(path, 50, kBundleDefaultNameLength, error), 1) << error;
+        ASSERT_EQ(OpenBundleForTool(ctx.get(), path, error), 1) << error;
+        ASSERT_EQ(AddContents(ctx.get(), {{"mine.bas", "x = 1"}, {"other.lbx", "y = 2"}, {"lib.bas", "z = 3"}}, error), 1)
+            << error;
+    }
+    void TearDown() override
+    {
+        CloseBundle(ctx.get());
+        PageTest::TearDown();
+    }
+};
+
+TEST_F(ScriptFiles, PageWithoutScriptTagGetsItsCompanionScript)
+{
+    struct Case {
+        const char* id;
+        const char* page;
+        const char* url;
+        const char* fileName;  // of the page's script control; null: no script
+        const char* script;
+        int result;
+    } cases[] = {
+        {"script-1", "<TEXT NAME='a'>", "!mine.frm", "!mine.bas", "x = 1", kBuildDone},
+        {"script-2", "<TEXT NAME='a'>", "?9other.frm", "!other.lbx", "y = 2", kBuildDone},
+        {"script-3", "<TEXT NAME='a'>", "!none.frm", nullptr, nullptr, kBuildDone},
+        {"script-4", "<LBASIC VALUE='!lib.bas'>", "!mine.frm", "!lib.bas", "z = 3", kBuildDone},
+        // A missing script file leaves its reference as the script (a "!" line is a label).
+        {"script-5", "<LBASIC VALUE='!missing.bas'>", "!x.frm", "!missing.bas", "!missing.bas", kBuildDone},
+    };
+    for (const auto& c : cases) {
+        Reset();
+        ClearScriptError(ctx.get());
+        ASSERT_EQ(Build(c.page, c.url), c.result) << c.id;
+        Control* script = nullptr;
+        for (Control* k = ctx->page.firstControl; k; k = k->next)
+            if (k->type == kTypeScript) script = k;
+        if (!c.fileName) {
+            EXPECT_EQ(script, nullptr) << c.id;
+            EXPECT_EQ(ctx->page.pageHasScript, 0) << c.id;
+            continue;
+        }
+        ASSERT_NE(script, nullptr) << c.id;
+        EXPECT_EQ(ctx->page.pageHasScript, 1) << c.id;
+        EXPECT_STREQ(((ScriptExt*)script->ext)->fileName, c.fileName) << c.id;
+        EXPECT_STREQ(script->Value, c.script) << c.id;
+    }
+}
+
+TEST_F(ScriptFiles, CompanionScriptControlIsNamedLBasicWithoutColours)
+{
+    ASSERT_EQ(Build("<TEXT NAME='a'>", "!mine.frm"), kBuildDone);
+    Control* script = ctx->page.lastControl;
+    EXPECT_STREQ(script->Name, "LBasic");
+    EXPECT_EQ(script->X, 0);
+    EXPECT_EQ(script->Y, 0);
+    EXPECT_EQ(script->FG | script->BG | script->Brdr | script->SelFG | script->SelBG | script->SelBrdr, 0);
+}
+
+}  // namespace
+
+namespace {
+
+class ExtremeLayout : public PageTest {};
+
+TEST_F(ExtremeLayout, CoordinatesAtTheEndsOfTheRangeSaturate)
+{
+    ASSERT_EQ(Build("<TEXT X='-2000000000' W='-2000000000'>a<TEXT X='2147483647' Y='2147483647' H='2147483647'>b\nc"),
+              kBuildDone);
+    std::vector<TextRun*> runs = Runs();
+    ASSERT_EQ(runs.size(), 3u);
+    EXPECT_EQ(runs[0]->x, INT32_MIN);
+    EXPECT_EQ(runs[1]->x, INT32_MAX);
+    EXPECT_EQ(runs[2]->y, INT32_MAX);
+    EXPECT_EQ(ctx->page.pageWidth, INT32_MAX);
+    EXPECT_EQ(ctx->page.pageHeight, INT32_MAX);
 }
 
 }  // namespace

@@ -1,4 +1,4 @@
-// A headless context with a 14-pixel font and helpers to build small pages from literals.
+// A headless context with the built-in 14-pixel font and helpers to build small pages from literals.
 #pragma once
 #include <gtest/gtest.h>
 
@@ -7,6 +7,7 @@
 
 #include "forms/control.h"
 #include "forms/form_builder.h"
+#include "graphics/font.h"
 #include "runtime/allocator.h"
 #include "support/test_context.h"
 
@@ -15,8 +16,8 @@ protected:
     void SetUp() override
     {
         ctx = CreateTestContext(640, 480);
-        ctx->graphics.fontHeight = 14;
-        ctx->graphics.currentFont = 3;
+        InstallBuiltinFonts(ctx.get());
+        SelectFont(ctx.get(), 3);  // 14 pixels high
         ResetPageControls(ctx.get());
     }
     void TearDown() override { lFreeAll(ctx.get()); }

@@ -129,9 +129,7 @@ TEST_F(PropertyWalk, EveryEntryIsFoundByNameInAnyCaseAndFitsItsRecord)
 {
     for (int code = 1; code < kTagCount; code++) {
         Reset();
-        testing::internal::CaptureStdout();
         ASSERT_EQ(Build(std::string("<") + tagNames[code] + " NAME='c'>"), kBuildDone) << tagNames[code];
-        testing::internal::GetCapturedStdout();
         Control* c = Nth(0);
         ASSERT_EQ(ClassIndexOf(c), code) << tagNames[code];
         for (const PropertyDef* list : {CommonProperties(), ClassProperties(code)}) {
@@ -160,9 +158,7 @@ TEST_F(PropertyWalk, MarkupStoresWhereScriptsRead)
 {
     for (int code = 1; code < kTagCount; code++) {
         Reset();
-        testing::internal::CaptureStdout();
         ASSERT_EQ(Build(std::string("<") + tagNames[code] + ">"), kBuildDone) << tagNames[code];
-        testing::internal::GetCapturedStdout();
         Control* c = Nth(0);
         std::vector<std::pair<const PropertyDef*, std::string>> written;
         int n = 0;
@@ -203,9 +199,7 @@ TEST_F(PropertyWalk, ScriptAccessFollowsTheMarks)
 {
     for (int code = 1; code < kTagCount; code++) {
         Reset();
-        testing::internal::CaptureStdout();
         ASSERT_EQ(Build(std::string("<") + tagNames[code] + ">"), kBuildDone) << tagNames[code];
-        testing::internal::GetCapturedStdout();
         Control* c = Nth(0);
         for (const PropertyDef* list : {CommonProperties(), ClassProperties(code)}) {
             for (int i = 0; list[i].name; i++) {

@@ -1,5 +1,5 @@
-// Builds a page from arbitrary bytes: first as two chunks of a page still arriving, then as one
-// complete page; reads every control's value and sets it again. Nothing may crash or read past
+// Builds a page from arbitrary bytes (its scripts run with a step limit): first as two chunks of a
+// page still arriving, then as one complete page; reads every control's value and sets it again. Nothing may crash or read past
 // the page text, and the page's memory stays within its budget.
 #include <cstdint>
 #include <cstdio>
@@ -10,14 +10,17 @@
 #include "forms/control.h"
 #include "forms/form_builder.h"
 #include "runtime/allocator.h"
+#include "graphics/font.h"
 #include "runtime/app_context.h"
+#include "script/script_errors.h"
 
 static AppContext* FuzzContext()
 {
     static AppContext* ctx = [] {
         AppContext* c = CreateAppContext();
-        c->graphics.fontHeight = 14;
-        c->graphics.currentFont = 3;
+        InstallBuiltinFonts(c);
+        SelectFont(c, 3);
+        c->script.stepLimit = 20000;  // page scripts made of random bytes must not run for ever
         return c;
     }();
     return ctx;
@@ -26,6 +29,8 @@ static AppContext* FuzzContext()
 static void BuildOnce(AppContext* ctx, const uint8_t* data, size_t size, size_t cut)
 {
     ResetPageControls(ctx);
+    ClearScriptError(ctx);
+    ctx->runtime.quitRequested = 0;
     ctx->page.buildFailed = 0;
     ctx->page.titleSet = 0;
     // Exactly sized buffers, so that a read past the text is caught by the address checker.
