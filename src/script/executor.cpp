@@ -517,38 +517,70 @@ static int SkipLoopBody(AppContext* ctx, int openId, int closeId, int missingErr
     }
 }
 
-static int DispatchKeyword(AppContext* ctx, int id, int mode);
-
-static int IfBranchEnded(AppContext* ctx, int id, int mode)
+static int StatementEndIf(AppContext* ctx)
 {
-    if (!id) return kContinue;
-    return DispatchKeyword(ctx, id, mode);
+    CallFrame& f = Frame(ctx);
+    if (f.ifDepth == 0) {
+        RaiseScriptError(ctx, 48);
+        return kContinue;
+    }
+    f.ifDepth--;
+    return kContinue;
 }
 
-static int StatementIf(AppContext* ctx, int mode)
+// Evaluates "cond then" of an if or elseif; 1 true, 0 false, -1 error.
+static int IfCondition(AppContext* ctx)
 {
     ScriptBlock& s = ctx->script;
+    int32_t cond = 0;
+    if (!EvaluateInteger(ctx, &cond)) return -1;
+    NextToken(ctx);
+    if (!IsKeyword(s.token, KwThen)) {
+        RaiseScriptError(ctx, 8);
+        return -1;
+    }
+    return cond ? 1 : 0;
+}
+
+// After a false condition: skips to the elseif, else or endif of this depth and goes on there.
+// A chain of false elseif branches is walked in this loop, not by recursion.
+static int AfterFalseCondition(AppContext* ctx)
+{
+    for (;;) {
+        CallFrame& f = Frame(ctx);
+        f.ifFlags[f.ifDepth] = 0;
+        int id = SkipIfBlock(ctx, false);
+        if (id == KwEndIf) return StatementEndIf(ctx);
+        if (id == KwElse) {
+            f.ifFlags[f.ifDepth] = 1;
+            return kContinue;
+        }
+        if (id != KwElseIf) return kContinue;  // error raised while skipping
+        int cond = IfCondition(ctx);
+        if (cond < 0) return kContinue;
+        if (cond) {
+            f.ifFlags[f.ifDepth] = 1;
+            return kContinue;
+        }
+    }
+}
+
+static int StatementIf(AppContext* ctx)
+{
     CallFrame& f = Frame(ctx);
     if (f.ifDepth >= kMaxIfDepth) {
         RaiseScriptError(ctx, 49);
         return kContinue;
     }
     f.ifDepth++;
-    int32_t cond = 0;
-    if (!EvaluateInteger(ctx, &cond)) return kContinue;
-    NextToken(ctx);
-    if (!IsKeyword(s.token, KwThen)) {
-        RaiseScriptError(ctx, 8);
-        return kContinue;
-    }
-    f.ifFlags[f.ifDepth] = cond ? 1 : 0;
-    if (cond) return kContinue;
-    return IfBranchEnded(ctx, SkipIfBlock(ctx, false), mode);
+    int cond = IfCondition(ctx);
+    if (cond < 0) return kContinue;
+    f.ifFlags[f.ifDepth] = (uint8_t)cond;
+    return cond ? kContinue : AfterFalseCondition(ctx);
 }
 
-static int StatementElseIf(AppContext* ctx, int mode)
+static int StatementElseIf(AppContext* ctx)
 {
-    ScriptBlock& s = ctx->script;
     CallFrame& f = Frame(ctx);
     if (f.ifDepth == 0) {
         RaiseScriptError(ctx, 48);
@@ -558,16 +590,13 @@ static int StatementElseIf(AppContext* ctx, int mode)
         if (SkipIfBlock(ctx, true)) f.ifDepth--;
         return kContinue;
     }
-    int32_t cond = 0;
-    if (!EvaluateInteger(ctx, &cond)) return kContinue;
-    NextToken(ctx);
-    if (!IsKeyword(s.token, KwThen)) {
-        RaiseScriptError(ctx, 8);
+    int cond = IfCondition(ctx);
+    if (cond < 0) return kContinue;
+    if (cond) {
+        f.ifFlags[f.ifDepth] = 1;
         return kContinue;
     }
-    f.ifFlags[f.ifDepth] = cond ? 1 : 0;
-    if (cond) return kContinue;
-    return IfBranchEnded(ctx, SkipIfBlock(ctx, false), mode);
+    return AfterFalseCondition(ctx);
 }
 
 static int StatementElse(AppContext* ctx)
@@ -582,17 +611,6 @@ static int StatementElse(AppContext* ctx)
         return kContinue;
     }
     f.ifFlags[f.ifDepth] = 1;
-    return kContinue;
-}
-
-static int StatementEndIf(AppContext* ctx)
-{
-    CallFrame& f = Frame(ctx);
-    if (f.ifDepth == 0) {
-        RaiseScriptError(ctx, 48);
-        return kContinue;
-    }
-    f.ifDepth--;
     return kContinue;
 }
 
@@ -1488,6 +1506,8 @@ static int DispatchKeyword(AppContext* ctx, int id, int mode)
     switch (id) {
     case KwEnd: {
         NextToken(ctx);
+        // In "end end ..." the first is dropped and the second looks at what follows it.
+        while (!s.scriptError && IsKeyword(s.token, KwEnd)) NextToken(ctx);
         if (s.scriptError) return kContinue;
         if (s.token.kind == TokenKeyword) {
             switch (s.token.id) {
@@ -1519,8 +1539,8 @@ static int DispatchKeyword(AppContext* ctx, int id, int mode)
         return RunStopped;
     case KwRem: SkipPhysicalLine(ctx); return kContinue;
     case KwGoto: return StatementGoto(ctx);
-    case KwIf: return StatementIf(ctx, mode);
-    case KwElseIf: return StatementElseIf(ctx, mode);
+    case KwIf: return StatementIf(ctx);
+    case KwElseIf: return StatementElseIf(ctx);
     case KwElse: return StatementElse(ctx);
     case KwEndIf: return StatementEndIf(ctx);
     case KwIff: return StatementIff(ctx);

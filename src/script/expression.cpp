@@ -719,7 +719,10 @@ int EvaluateExpression(AppContext* ctx, ScriptValue* acc)
     if (s.scriptError) return 0;
     int context = acc->type;
     if (context == ValueString && !acc->text && !InitTemporary(ctx, acc, ValueString)) return 0;
+    // Expressions nest through indices, arguments and calls as well as parentheses.
+    if (!EnterLevel(ctx)) return 0;
     Logical(ctx, acc);
+    s.expressionDepth--;
     if (s.scriptError) return 0;
     switch (context) {
     case ValueInt:
