@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <new>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "runtime/app_context.h"
@@ -1263,6 +1264,80 @@ static int TryArrayCopy(AppContext* ctx, const char* target, bool isString)
     return 1;
 }
 
+// "v$ = v$ + a + b ...": appends to the variable's own buffer instead of copying its text into an
+// accumulator and back, which keeps repeated appends linear. Taken only when the rest of the line
+// is a plain chain of terms that cannot change any variable (literals, numbers, variables, string
+// builtins, arithmetic in parentheses) and holds no comparison or logical word, so the result is
+// exactly what the general evaluation gives. Returns 1 done, -1 error, 0 not this form.
+static int TryAppendInPlace(AppContext* ctx, ScriptValue* v)
+{
+    ScriptBlock& s = ctx->script;
+    ReaderState start = SaveReader(ctx);
+    NextToken(ctx);
+    bool same = s.token.kind == TokenStringName && s.token.text[0] != '#' && s.token.text[0] != '@';
+    if (same) {
+        ScriptVariable* var = FindVariableHashed(ctx, s.token.text, s.token.hash);
+        same = var && VariableValue(var) == v;
+    }
+    if (same) {
+        NextToken(ctx);
+        same = IsDelim(s.token, '+') && *s.position != '+';
+    }
+    ReaderState terms = SaveReader(ctx);
+    // Check the rest of the line.
+    int depth = 0;
+    bool operandEnded = false;
+    while (same) {
+        NextToken(ctx);
+        const ScriptToken& t = s.token;
+        if (s.scriptError) return -1;
+        if (IsLineEnd(t)) break;
+        if (t.kind == TokenDelimiter) {
+            char c = t.text[0];
+            if (c == '<' || c == '>' || c == '=' || c == ',' || c == ';') same = false;
+            if (c == '(') depth++;
+            if (c == ')') depth--;
+            operandEnded = c == ')';
+            continue;
+        }
+        if (operandEnded && depth == 0) same = false;  // a word after an operand is `and` / `or`
+        if (t.kind == TokenKeyword) {
+            same = (t.entry->kind & KindFunction) && (t.entry->kind & KindStringResult);
+            operandEnded = false;
+            continue;
+        }
+        if (t.kind == TokenNumericName || t.kind == TokenStringName) {
+            same = same && t.text[0] != '#' && t.text[0] != '@' && t.text[0] != '~' &&
+                   FindVariableHashed(ctx, t.text, t.hash) != nullptr;
+        } else if (t.kind != TokenString && t.kind != TokenNumber) {
+            same = false;
+        }
+        operandEnded = true;
+    }
+    if (!same || depth != 0) {
+        RestoreReader(ctx, start);
+        return 0;
+    }
+    RestoreReader(ctx, terms);
+    std::string rest;
+    for (;;) {
+        ScriptValue term;
+        int ok = EvaluateStringOperand(ctx, &term);
+        if (ok && (int64_t)(rest.size() + strlen(term.text)) >= kScriptMaxBlock) {
+            RaiseScriptError(ctx, 69);
+            ok = 0;
+        }
+        if (ok) rest += term.text;
+        FreeTemporary(&term);
+        if (!ok || s.scriptError) return -1;
+        NextToken(ctx);
+        if (IsDelim(s.token, '+')) continue;
+        PushBackToken(ctx);
+        break;
+    }
+    return AppendString(ctx, v, rest.data(), (int32_t)rest.size()) ? 1 : -1;
+}
+
 static int AssignIndexed(AppContext* ctx, const char* name)
 {
     ScriptBlock& s = ctx->script;
@@ -1474,6 +1549,8 @@ static int StatementAssignment(AppContext* ctx)
             RaiseScriptError(ctx, 63);
             return 0;
         }
+        int appended = v->type == ValueString ? TryAppendInPlace(ctx, v) : 0;
+        if (appended) return appended > 0 ? ExpectLineEnd(ctx) : 0;
         ScriptValue value;
         int ok = EvaluateString(ctx, &value);
         if (ok) {

@@ -569,6 +569,25 @@ static void Multiplicative(AppContext* ctx, ScriptValue* acc)
     }
 }
 
+int EvaluateStringOperand(AppContext* ctx, ScriptValue* out)
+{
+    ScriptBlock& s = ctx->script;
+    if (!InitTemporary(ctx, out, ValueString)) return 0;
+    if (!EnterLevel(ctx)) return 0;
+    Multiplicative(ctx, out);
+    s.expressionDepth--;
+    if (s.scriptError) return 0;
+    if (out->type != ValueString) {
+        char text[400];
+        if (out->type == ValueInt)
+            IntegerText(text, (int)sizeof text, out->integer);
+        else
+            FloatText(text, (int)sizeof text, out->real);
+        return SetTemporaryText(ctx, out, text, (int32_t)strlen(text));
+    }
+    return 1;
+}
+
 static void Additive(AppContext* ctx, ScriptValue* acc)
 {
     ScriptBlock& s = ctx->script;

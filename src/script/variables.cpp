@@ -491,6 +491,30 @@ int AssignString(AppContext* ctx, ScriptValue* v, const char* text, int32_t leng
     return 1;
 }
 
+int AppendString(AppContext* ctx, ScriptValue* v, const char* text, int32_t length)
+{
+    int64_t have = v->text ? (int64_t)strlen(v->text) : 0;
+    int64_t total = have + length;
+    if (total >= v->capacity || !v->text) {
+        int64_t capacity = total + 1025;
+        if (capacity > kScriptMaxBlock) {
+            RaiseScriptError(ctx, 69);
+            return 0;
+        }
+        char* buffer = (char*)realloc(v->text, (size_t)capacity);
+        if (!buffer) {
+            RaiseScriptError(ctx, 69);
+            return 0;
+        }
+        if (!v->text) buffer[0] = 0;
+        v->text = buffer;
+        v->capacity = (int32_t)capacity;
+    }
+    memcpy(v->text + have, text, (size_t)length);
+    v->text[total] = 0;
+    return 1;
+}
+
 int AssignStringElement(AppContext* ctx, ScriptValue* v, int32_t k, const char* text, int32_t length)
 {
     if (length >= v->capacities[k]) {
