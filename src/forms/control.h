@@ -29,19 +29,19 @@ enum ControlType : int32_t {
     kTypeTitle = 30,
 };
 
-// Subtypes of kTypeText.
+// Subtypes of kTypeText (the text-field family).
 enum TextSubtype : int32_t {
-    kTextPlain = 0,
-    kTextPassword = 1,
-    kTextDate = 2,
-    kTextLookup = 3,  // LUT
-    kTextSignature = 4,
-    kTextReadOnly = 5,
-    kTextMultiline = 6,
-    kTextQuery = 7,  // GRID
-    kTextMessage = 8,  // POPUP
-    kTextCalc = 10,
-    kTextHidden = 16,
+    kFieldPlain = 0,
+    kFieldPassword = 1,
+    kFieldDate = 2,
+    kFieldLookup = 3,  // LUT
+    kFieldSignature = 4,
+    kFieldReadOnly = 5,
+    kFieldMultiline = 6,
+    kFieldQuery = 7,  // GRID
+    kFieldMessage = 8,  // POPUP
+    kFieldCalc = 10,
+    kFieldHidden = 16,
 };
 constexpr int32_t kSubmitSubtype = 0;
 constexpr int32_t kCancelSubtype = 9;
