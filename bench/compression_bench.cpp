@@ -14,6 +14,9 @@
 #include <vector>
 
 #include "data/compression.h"
+#include "runtime/app_context.h"
+#include "storage/bundle_builder.h"
+#include "storage/bundle_store.h"
 
 namespace {
 
@@ -127,8 +130,68 @@ void BM_ZlibDecode(benchmark::State& state) {
     Report(state, data, packed.size());
 }
 
+// The whole file operations on a bundle in the temporary folder: reading through a 16 KB chunk
+// buffer, 500-byte writes into the bundle, the header.
+struct BundleBench {
+    AppContext* ctx = nullptr;
+    std::filesystem::path path;
+    char buffer[16384];
+
+    explicit BundleBench(const Bytes& data) {
+        path = std::filesystem::temp_directory_path() / "lumo_compression_bench.zad";
+        std::filesystem::remove(path);
+        std::string error;
+        ctx = new AppContext();
+        if (!BuildBundle(path.string(), {}, error) || !OpenBundleForTool(ctx, path.string(), error) ||
+            !AddContents(ctx, {{"source.dat", std::string(data.begin(), data.end())}}, error)) {
+            CloseBundle(ctx);
+            delete ctx;
+            ctx = nullptr;
+        }
+    }
+    ~BundleBench() {
+        if (ctx != nullptr) {
+            CloseBundle(ctx);
+            delete ctx;
+        }
+        std::filesystem::remove(path);
+    }
+};
+
+void BM_EncodeNV(benchmark::State& state) {
+    const Bytes& data = Data(state.range(0));
+    BundleBench b(data);
+    if (b.ctx == nullptr) return state.SkipWithError("no bundle");
+    for (auto _ : state) {
+        if (EncodeNV(b.ctx, "source.dat", "packed.lz", b.buffer, sizeof b.buffer, 0) != 1) {
+            return state.SkipWithError("EncodeNV failed");
+        }
+    }
+    int h = OpenBundleFile(b.ctx, "packed.lz", kBundleOpenRead);
+    Report(state, data, static_cast<size_t>(BundleFileSize(b.ctx, h)));
+    CloseBundleFile(b.ctx, h);
+}
+
+void BM_DecodeNV(benchmark::State& state) {
+    const Bytes& data = Data(state.range(0));
+    BundleBench b(data);
+    if (b.ctx == nullptr || EncodeNV(b.ctx, "source.dat", "packed.lz", b.buffer, sizeof b.buffer, 0) != 1) {
+        return state.SkipWithError("no bundle");
+    }
+    for (auto _ : state) {
+        if (DecodeNV(b.ctx, "packed.lz", "restored.dat", b.buffer, sizeof b.buffer, 1) != 1) {
+            return state.SkipWithError("DecodeNV failed");
+        }
+    }
+    int h = OpenBundleFile(b.ctx, "packed.lz", kBundleOpenRead);
+    Report(state, data, static_cast<size_t>(BundleFileSize(b.ctx, h)));
+    CloseBundleFile(b.ctx, h);
+}
+
 }  // namespace
 
+BENCHMARK(BM_EncodeNV)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DecodeNV)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LzEncode)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LzDecode)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ZlibEncode)->ArgsProduct({{0, 1}, {6, 9}})->Unit(benchmark::kMillisecond);

@@ -4,6 +4,13 @@
 
 #include <cstring>
 
+#include "data/http_client.h"
+#include "runtime/app_context.h"
+#include "runtime/format_text.h"
+#include "runtime/text_utils.h"
+#include "storage/bundle_store.h"
+#include "storage/host_files.h"
+
 namespace {
 
 // Passes at most `remaining` bytes of another input through.
@@ -107,4 +114,179 @@ LzResult RestoreTransferData(LzStreams* io, int32_t* compressed, uint32_t* lengt
     }
     io->inputEnded = 1;
     return LZ_OK;
+}
+
+// ---- Bundle and host files -------------------------------------------------------------------
+
+namespace {
+
+// One end of a transfer: a bundle file or a host file.
+struct TransferFile {
+    AppContext* ctx;
+    int32_t handle;
+    int32_t isHost;
+    uint32_t written;
+};
+
+int32_t ReadTransferFile(void* source, unsigned char* dest, int32_t capacity) {
+    auto* f = static_cast<TransferFile*>(source);
+    int32_t got = f->isHost ? ReadHostFile(f->ctx, f->handle, dest, capacity)
+                            : ReadBundleFile(f->ctx, f->handle, dest, capacity);
+    return got > 0 ? got : 0;
+}
+
+int32_t WriteTransferFile(void* sink, const unsigned char* data, int32_t count) {
+    auto* f = static_cast<TransferFile*>(sink);
+    int32_t ok = f->isHost ? WriteHostFile(f->ctx, f->handle, data, count) == count
+                           : WriteBundleFile(f->ctx, f->handle, data, count) == 1;
+    if (ok) f->written += static_cast<uint32_t>(count);
+    return ok ? 1 : 0;
+}
+
+void CloseTransferFile(TransferFile* f) {
+    if (f->handle < 0) return;
+    if (f->isHost) {
+        CloseHostFile(f->ctx, f->handle);
+    } else {
+        CloseBundleFile(f->ctx, f->handle);
+    }
+    f->handle = -1;
+}
+
+// Decoding progress for the synchronisation's window: a title when decoding starts, then the
+// byte count after every output buffer.
+void ReportDecodeProgress(void* user, uint32_t done, uint32_t total) {
+    auto* ctx = static_cast<AppContext*>(user);
+    if (ctx->data.transferProgress == nullptr) return;
+    if (done == 0) {
+        char text[40];
+        FormatText(text, "\nDecoding %d K", (static_cast<uint64_t>(total) + 1023) / 1024);
+        ctx->data.transferProgress(ctx, text, 0, total);
+    } else {
+        ctx->data.transferProgress(ctx, nullptr, done, total);
+    }
+}
+
+void LogTransfer(AppContext* ctx, const char* format, const char* name) {
+    char text[400];
+    FormatText(text, format, name);
+    HttpLog(ctx, text);
+}
+
+// A host destination is a plain file name in the current directory: no directory part.
+int32_t IsPlainHostName(const char* name) {
+    if (name == nullptr || name[0] == 0) return 0;
+    if (std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0) return 0;
+    return std::strchr(name, '/') == nullptr && std::strchr(name, '\\') == nullptr;
+}
+
+}  // namespace
+
+int32_t EncodeNV(AppContext* ctx, const char* source, const char* destination, char* buffer,
+                 int32_t bufferSize, int32_t sourceIsHost) {
+    if (source == nullptr || destination == nullptr || buffer == nullptr || bufferSize <= 0) return 0;
+    if (!sourceIsHost && CompareNoCase(source, destination) == 0) return 1;
+    TransferFile dest{ctx, OpenBundleFile(ctx, destination, kBundleOpenCreate), 0, 0};
+    if (dest.handle < 0) {
+        LogTransfer(ctx, "EncodeNV: unable to open dest file %s\n", destination);
+        return 0;
+    }
+    TransferFile src{ctx, -1, sourceIsHost ? 1 : 0, 0};
+    src.handle = sourceIsHost ? OpenHostFile(ctx, source, 3) : OpenBundleFile(ctx, source, kBundleOpenRead);
+    if (src.handle < 0) {
+        LogTransfer(ctx, sourceIsHost ? "EncodeNV: unable to open source file%s\n"
+                                      : "EncodeNV: unable to open source file %s\n", source);
+        CloseTransferFile(&dest);
+        return 0;
+    }
+    int32_t size = sourceIsHost ? HostFileSize(ctx, src.handle) : BundleFileSize(ctx, src.handle);
+    if (size <= 0) {
+        LogTransfer(ctx, "EncodeNV: source file %s size is zero \n", source);
+        CloseTransferFile(&src);
+        CloseTransferFile(&dest);
+        return 0;
+    }
+    LzStreams io;
+    io.read = ReadTransferFile;
+    io.source = &src;
+    io.input = reinterpret_cast<unsigned char*>(buffer);
+    io.inputSize = bufferSize;
+    io.write = WriteTransferFile;
+    io.sink = &dest;
+    LzResult rc = CompressTransferData(&io, source, static_cast<uint32_t>(size));
+    if (rc == LZ_OK) {
+        // The destination may have held a longer file before.
+        TruncateBundleFile(ctx, dest.handle, static_cast<int32_t>(dest.written));
+    } else if (rc == LZ_NO_MEMORY) {
+        LogTransfer(ctx, "EncodeNV: not enough memory for %s\n", source);
+    } else if (rc == LZ_WRITE_FAILED) {
+        LogTransfer(ctx, "EncodeNV: unable to write dest file %s\n", destination);
+    } else {
+        LogTransfer(ctx, "EncodeNV: source file %s changed while reading\n", source);
+    }
+    CloseTransferFile(&src);
+    CloseTransferFile(&dest);
+    return rc == LZ_OK ? 1 : 0;
+}
+
+int32_t DecodeNV(AppContext* ctx, const char* source, const char* destination, char* buffer,
+                 int32_t bufferSize, int32_t destinationIsBundle) {
+    if (source == nullptr || destination == nullptr || buffer == nullptr || bufferSize <= 0) return 0;
+    if (destinationIsBundle && CompareNoCase(source, destination) == 0) return 1;
+    TransferFile src{ctx, OpenBundleFile(ctx, source, kBundleOpenRead), 0, 0};
+    if (src.handle < 0) {
+        LogTransfer(ctx, "DecodeNV: unable to open source file%s\n", source);
+        return 0;
+    }
+    int32_t hostNameOk = destinationIsBundle || IsPlainHostName(destination);
+    int32_t got = ReadTransferFile(&src, reinterpret_cast<unsigned char*>(buffer), bufferSize);
+    if (got == 0) {
+        if (destinationIsBundle) {
+            DeleteBundleFile(ctx, destination);
+        } else if (hostNameOk) {
+            DeleteHostFile(ctx, destination);
+        }
+        CloseTransferFile(&src);
+        LogTransfer(ctx, "DecodeNV: File%s is empty\n", source);
+        return 0;
+    }
+    TransferFile dest{ctx, -1, destinationIsBundle ? 0 : 1, 0};
+    if (destinationIsBundle) {
+        DeleteBundleFile(ctx, destination);
+        dest.handle = OpenBundleFile(ctx, destination, kBundleOpenCreate);
+    } else if (hostNameOk) {
+        dest.handle = OpenHostFile(ctx, destination, 2);
+    }
+    if (dest.handle < 0) {
+        LogTransfer(ctx, "DecodeNV: unable to open dest file%s\n", destination);
+        CloseTransferFile(&src);
+        return 0;
+    }
+    LzStreams io;
+    io.read = ReadTransferFile;
+    io.source = &src;
+    io.input = reinterpret_cast<unsigned char*>(buffer);
+    io.inputSize = bufferSize;
+    io.inputFill = got;
+    io.write = WriteTransferFile;
+    io.sink = &dest;
+    io.progress = ReportDecodeProgress;
+    io.progressUser = ctx;
+    int32_t compressed = 0;
+    uint32_t length = 0;
+    LzResult rc = RestoreTransferData(&io, &compressed, &length);
+    if (rc == LZ_CUT_STREAM) {
+        LogTransfer(ctx, "DecodeNV: File%s is cut short\n", source);
+    } else if (rc == LZ_WRITE_FAILED) {
+        LogTransfer(ctx, "DecodeNV: unable to write dest file%s\n", destination);
+    } else if (rc == LZ_NO_MEMORY) {
+        LogTransfer(ctx, "DecodeNV: not enough memory for %s\n", source);
+    }
+    // A bundle destination that could not be deleted (it is open) may have held a longer file.
+    if (rc == LZ_OK && destinationIsBundle) {
+        TruncateBundleFile(ctx, dest.handle, static_cast<int32_t>(dest.written));
+    }
+    CloseTransferFile(&src);
+    CloseTransferFile(&dest);
+    return rc == LZ_OK ? 1 : 0;
 }

@@ -27,3 +27,14 @@ LzResult CompressTransferData(LzStreams* io, const char* name, uint32_t length);
 // through io->progress: (0, length) before the first byte, then after every output buffer.
 // A compressed file shorter than its header fails with LZ_CUT_STREAM.
 LzResult RestoreTransferData(LzStreams* io, int32_t* compressed, uint32_t* length);
+
+// Compresses `source` (a host file when sourceIsHost is 1, a bundle file otherwise) into the
+// bundle file `destination`, reading through `buffer` in chunks of bufferSize bytes. 1 success,
+// 0 failure (logged to the HTTP log). Equal names with a bundle source: 1, nothing done.
+int32_t EncodeNV(AppContext* ctx, const char* source, const char* destination, char* buffer,
+                 int32_t bufferSize, int32_t sourceIsHost);
+// Restores the bundle file `source` into `destination` (a bundle file when destinationIsBundle is
+// 1, a host file in the current directory otherwise): decoded when it starts with "lZ", copied
+// otherwise. 1 success, 0 failure (logged). Equal names with a bundle destination: 1, nothing done.
+int32_t DecodeNV(AppContext* ctx, const char* source, const char* destination, char* buffer,
+                 int32_t bufferSize, int32_t destinationIsBundle);

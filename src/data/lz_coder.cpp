@@ -32,6 +32,18 @@ constexpr std::array<uint32_t, N + 1> MakePositionCum() {
 constexpr std::array<uint32_t, N + 1> positionCum = MakePositionCum();
 static_assert(positionCum[0] == 28568);
 
+// The position whose interval [positionCum[p + 1], positionCum[p]) holds x, for every x: one
+// look-up instead of a search over 4096 positions.
+constexpr uint32_t POSITION_TOTAL = 28568;
+constexpr std::array<uint16_t, POSITION_TOTAL> MakePositionOf() {
+    std::array<uint16_t, POSITION_TOTAL> of{};
+    for (int32_t p = 0; p < N; p++) {
+        for (uint32_t x = positionCum[p + 1]; x < positionCum[p]; x++) of[x] = static_cast<uint16_t>(p);
+    }
+    return of;
+}
+constexpr std::array<uint16_t, POSITION_TOTAL> positionOf = MakePositionOf();
+
 }  // namespace
 
 struct LzCoder {
@@ -343,8 +355,8 @@ inline int32_t SearchFalling(const T* cum, int32_t first, int32_t count, uint32_
 // Symbol whose interval holds x: the first symbol i with symCum[i] <= x.
 inline int32_t SearchSymbol(const LzCoder* c, uint32_t x) { return SearchFalling(c->symCum, 1, N_CHAR, x); }
 
-// Position whose interval holds x: the i - 1 of the first i with positionCum[i] <= x.
-inline int32_t SearchPosition(uint32_t x) { return SearchFalling(positionCum.data(), 1, N, x) - 1; }
+// x is below the total whenever the code value lies in [low, high), which decoding keeps.
+inline int32_t SearchPosition(uint32_t x) { return positionOf[x < POSITION_TOTAL ? x : POSITION_TOTAL - 1]; }
 
 // Narrows the interval as EncodeInterval did and shifts in the bits the encoder sent. The code
 // value always stays inside [low, high), whatever the input bits are.

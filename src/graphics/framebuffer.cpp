@@ -3,6 +3,7 @@
 #include "graphics/framebuffer.h"
 
 #include <algorithm>
+#include <climits>
 #include <cstdint>
 #include <cstring>
 #include <cwchar>
@@ -98,41 +99,47 @@ int DrawHLine(AppContext* ctx, int x1, int y, int x2, int width, int colour)
     return 1;
 }
 
+// Bresenham's walk along the major axis from a1 (n steps of sa) with the minor coordinate from b1
+// (steps of sb); am and bm are twice the major and minor distances. After k steps the minor
+// coordinate has moved m(k) times, m(k) = 0 while e = bm - am / 2 + (k - 1) * bm < 0, else
+// e / am + 1, which lets the walk start where it enters the screen instead of at a1: a line with
+// far-away end points costs no more than one across the screen.
+static void WalkLine(AppContext* ctx, bool majorIsX, int64_t a1, int64_t n, int sa, int64_t b1, int sb, int64_t am,
+                     int64_t bm, int width, int colour)
+{
+    const GraphicsBlock& g = ctx->graphics;
+    int64_t majorSize = majorIsX ? g.framebufferWidth : g.framebufferHeight;
+    int64_t minorSize = majorIsX ? g.framebufferHeight : g.framebufferWidth;
+    int64_t lo = -1, hi = majorSize - 1;  // a 2-pixel dot at -1 still shows its second column
+    int64_t kLo = sa > 0 ? std::max<int64_t>(0, lo - a1) : std::max<int64_t>(0, a1 - hi);
+    int64_t kHi = sa > 0 ? std::min<int64_t>(n, hi - a1) : std::min<int64_t>(n, a1 - lo);
+    int64_t d0 = bm - am / 2;
+    for (int64_t k = kLo; k <= kHi; k++) {
+        int64_t e = d0 + (k - 1) * bm;
+        int64_t m = k == 0 || e < 0 ? 0 : e / am + 1;
+        int64_t a = a1 + k * sa, b = b1 + m * sb;
+        if (b < -1 || b >= minorSize) continue;
+        if (majorIsX) PlotDot(ctx, (int)a, (int)b, width, colour);
+        else PlotDot(ctx, (int)b, (int)a, width, colour);
+    }
+}
+
 int DrawLine(AppContext* ctx, int x1, int y1, int x2, int y2, int width, int colour)
 {
     if (x1 == x2) return DrawVLine(ctx, x1, y1, y2, width, colour);
     if (y1 == y2) return DrawHLine(ctx, x1, y1, x2, width, colour);
     if (width != 1 && width != 2) return 1;
-    int dx = x2 - x1, dy = y2 - y1;
-    int ax = 2 * std::abs(dx), ay = 2 * std::abs(dy);
+    if (!HasBuffer(ctx->graphics)) return 1;
+    int64_t dx = (int64_t)x2 - x1, dy = (int64_t)y2 - y1;
+    int64_t ax = 2 * std::abs(dx), ay = 2 * std::abs(dy);
     int sx = dx < 0 ? -1 : 1, sy = dy < 0 ? -1 : 1;
-    int x = x1, y = y1;
-    PlotDot(ctx, x, y, width, colour);
-    if (ay < ax) {
-        int d = ay - ax / 2;
-        while (x != x2) {
-            if (d >= 0) {
-                y += sy;
-                d -= ax;
-            }
-            x += sx;
-            d += ay;
-            PlotDot(ctx, x, y, width, colour);
-        }
-    } else {
-        int d = ax - ay / 2;
-        while (y != y2) {
-            if (d >= 0) {
-                x += sx;
-                d -= ay;
-            }
-            y += sy;
-            d += ax;
-            PlotDot(ctx, x, y, width, colour);
-        }
-    }
+    if (ay < ax) WalkLine(ctx, true, x1, std::abs(dx), sx, y1, sy, ax, ay, width, colour);
+    else WalkLine(ctx, false, y1, std::abs(dy), sy, x1, sx, ay, ax, width, colour);
     return 1;
 }
+
+// Coordinates computed from a script's numbers stay inside the int range.
+static int Clamp32(int64_t v) { return (int)std::clamp<int64_t>(v, INT32_MIN / 2, INT32_MAX / 2); }
 
 int FillRect(AppContext* ctx, int x, int y, int w, int h, int colour)
 {
@@ -149,17 +156,20 @@ int FillRect(AppContext* ctx, int x, int y, int w, int h, int colour)
         return 1;
     }
     if (x >= g.framebufferWidth || y >= g.framebufferHeight) return 1;
+    int64_t cw = w, ch = h;
     if (x < 0) {
-        w += x;
+        cw += x;
         x = 0;
     }
     if (y < 0) {
-        h += y;
+        ch += y;
         y = 0;
     }
-    if (y + h > g.framebufferHeight) h = g.framebufferHeight - y;
-    if (x + w > g.framebufferWidth) w = g.framebufferWidth - x;
-    if (w <= 0 || h <= 0) return 1;
+    cw = std::min<int64_t>(cw, g.framebufferWidth - x);
+    ch = std::min<int64_t>(ch, g.framebufferHeight - y);
+    if (cw <= 0 || ch <= 0) return 1;
+    w = (int)cw;
+    h = (int)ch;
     uint16_t c = (uint16_t)colour;
     uint16_t* row = g.framebuffer + (size_t)y * g.framebufferWidth + x;
     if (w == g.framebufferWidth) {
@@ -175,10 +185,11 @@ int DrawRect(AppContext* ctx, int x, int y, int w, int h, int borderWidth, int f
 {
     if (fill == 1) FillRect(ctx, x, y, w, h, fillColour);
     if (borderWidth > 0) {
-        DrawLine(ctx, x, y, x + w, y, borderWidth, borderColour);
-        DrawLine(ctx, x, y + h, x + w, y + h, borderWidth, borderColour);
-        DrawLine(ctx, x, y, x, y + h, borderWidth, borderColour);
-        DrawLine(ctx, x + w, y, x + w, y + h + (borderWidth == 2 ? 1 : 0), borderWidth, borderColour);
+        int right = Clamp32((int64_t)x + w), bottom = Clamp32((int64_t)y + h);
+        DrawLine(ctx, x, y, right, y, borderWidth, borderColour);
+        DrawLine(ctx, x, bottom, right, bottom, borderWidth, borderColour);
+        DrawLine(ctx, x, y, x, bottom, borderWidth, borderColour);
+        DrawLine(ctx, right, y, right, Clamp32((int64_t)bottom + (borderWidth == 2 ? 1 : 0)), borderWidth, borderColour);
     }
     return 1;
 }
@@ -192,6 +203,10 @@ int DrawBox(AppContext* ctx, int x, int y, int w, int h, int borderColour, int f
 int DrawBevelBox(AppContext* ctx, int x, int y, int w, int h, int face, int innerShadow, int outerShadow)
 {
     const GraphicsBlock& g = ctx->graphics;
+    x = Clamp32(x);
+    y = Clamp32(y);
+    w = Clamp32(w);
+    h = Clamp32(h);
     DrawBox(ctx, x, y, w, h, g.bevelDark, face);
     DrawLine(ctx, x + 1, y + 1, x + w - 2, y + 1, 1, g.bevelLight);
     DrawLine(ctx, x + 1, y + 1, x + 1, y + h - 2, 1, g.bevelLight);
@@ -208,6 +223,9 @@ int DrawButton(AppContext* ctx, int x, int y, const char* caption, int* widthOut
 {
     const GraphicsBlock& g = ctx->graphics;
     if (!caption) caption = "";
+    x = std::clamp(x, -(1 << 28), 1 << 28);
+    y = std::clamp(y, -(1 << 28), 1 << 28);
+    minWidth = std::clamp(minWidth, -(1 << 28), 1 << 28);
     int captionWidth = TextWidthEx(ctx, caption, textFlags, 0, 0, 0, 1) + 2 * g.digitWidth;
     int width = minWidth > captionWidth ? minWidth : captionWidth;
     int height = g.fontHeight + 3;

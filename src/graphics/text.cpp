@@ -83,12 +83,19 @@ int DecodeToScratch(AppContext* ctx, const char* text, int stop)
 
 bool IsDigit(int code) { return code >= '0' && code <= '9'; }
 
+// Coordinates far off the screen are pulled in so that pen arithmetic cannot overflow.
+int Near(int v) { return std::clamp(v, -(1 << 28), 1 << 28); }
+
 }  // namespace
 
 int DrawGlyph(AppContext* ctx, int x, int y, int code, int flags, int left, int right)
 {
     GraphicsBlock& g = ctx->graphics;
     code &= 0xFFFF;
+    x = Near(x);
+    y = Near(y);
+    left = Near(left);
+    right = Near(right);
     if (code < 32) {
         if (code != 11 && code > 1 && (code < 10 || code > 13)) {
             const uint16_t* symbol = SymbolBitmap(ctx, code);
@@ -140,6 +147,7 @@ int DrawGlyph(AppContext* ctx, int x, int y, int code, int flags, int left, int 
     uint32_t visible = 0;
     if (firstVisible <= lastVisible)
         visible = (0xFFFFFFFFu >> firstVisible) & ~(lastVisible >= 31 ? 0u : 0xFFFFFFFFu >> (lastVisible + 1));
+    int lastColumn = std::min(drawn, g.framebufferWidth - x);  // columns beyond 32 (wide advances)
     for (int r = 0; r < h; r++) {
         uint32_t bits = 0;
         if (cell)
@@ -147,35 +155,33 @@ int DrawGlyph(AppContext* ctx, int x, int y, int code, int flags, int left, int 
         else if (r < f.height)
             bits = glyph->bitmap[r];
         if (inverse) bits = ~bits;
-        if (r == h - 1) {
-            if (flags & kTextUnderline) bits = 0xFFFFFFFFu;
-            else if (flags & kTextDottedUnderline) bits = 0xAAAAAAAAu;
-        }
+        bool underline = r == h - 1 && (flags & kTextUnderline);
+        bool dotted = r == h - 1 && !underline && (flags & kTextDottedUnderline);
+        if (underline) bits = 0xFFFFFFFFu;
+        else if (dotted) bits = 0xAAAAAAAAu;
+        // A column right of the 32 bitmap bits: blank, filled in inverse or on the underline row.
+        auto beyond = [&](int c) { return underline || (dotted ? (c & 1) == 0 : inverse); };
         uint16_t* row = g.framebuffer + (size_t)(y + r) * g.framebufferWidth;
-        if (!inverse) {
-            // Only the set bits of the visible columns are visited.
-            bits &= visible;
-            while (bits) {
-                int c = __builtin_clz(bits);
-                bits &= ~(0x80000000u >> c);
-                row[x + c] = colour;
-                if (bold && x + c + 1 < g.framebufferWidth) row[x + c + 1] = colour;
-            }
-            continue;
-        }
         // In inverse mode the pixel after each glyph pixel stays unpainted, which keeps thin
-        // strokes readable in the filled cell; the state starts afresh on every row.
-        bool draw = true;
-        for (int c = 0; c < drawn; c++) {
-            bool set = c < 32 && (bits & (0x80000000u >> c));
-            if (set) {
-                if (draw && x + c >= left) Paint(g, x + c, row, colour);
-                draw = true;
-            } else {
-                draw = false;
-            }
+        // strokes readable in the filled cell; the rule starts afresh on every row.
+        uint32_t paint = inverse ? bits & ((bits >> 1) | 0x80000000u) : bits;
+        paint &= visible;
+        while (paint) {
+            int c = __builtin_clz(paint);
+            paint &= ~(0x80000000u >> c);
+            row[x + c] = colour;
+            if (bold && !inverse && x + c + 1 < g.framebufferWidth) row[x + c + 1] = colour;
         }
-        if (bold && draw && x + drawn >= left) Paint(g, x + drawn, row, colour);
+        for (int c = std::max(32, firstVisible); c < lastColumn; c++) {
+            bool previous = c == 32 ? (bits & 1u) != 0 : beyond(c - 1);
+            if (!beyond(c) || (inverse && !previous)) continue;
+            row[x + c] = colour;
+            if (bold && !inverse && x + c + 1 < g.framebufferWidth) row[x + c + 1] = colour;
+        }
+        if (inverse && bold && x + drawn >= left) {
+            bool lastSet = drawn > 32 ? beyond(drawn - 1) : (bits & (0x80000000u >> (drawn - 1))) != 0;
+            if (lastSet) Paint(g, x + drawn, row, colour);
+        }
     }
     return result;
 }
@@ -207,6 +213,10 @@ int DrawTextRun(AppContext* ctx, int x, int y, const char* text, int flags, int 
     GraphicsBlock& g = ctx->graphics;
     int n = DecodeToScratch(ctx, text, stop);
     if (right == -1) right = ctx->runtime.screenWidth;
+    x = Near(x);
+    y = Near(y);
+    left = Near(left);
+    right = Near(right);
     if (left >= right || n == 0) return left;
     if (flags & kTextNoAlign) flags &= ~(kTextCentred | kTextRightAligned);
     const uint16_t* codes = g.textScratch;
@@ -280,6 +290,11 @@ int DrawWrappedText(AppContext* ctx, const char* text, int terminator, int x, in
 {
     if (!text || right < x) return 1;
     const GraphicsBlock& g = ctx->graphics;
+    x = Near(x);
+    y = Near(y);
+    left = Near(left);
+    right = Near(right);
+    bottom = Near(bottom);
     auto ends = [&](const char* p) { return *p == 0 || (terminator && (unsigned char)*p == terminator); };
     auto drawLine = [&](const char* from, const char* to) {
         std::string line(from, to);
@@ -335,6 +350,8 @@ int DrawVerticalText(AppContext* ctx, int x, int y, const char* text, int flags)
     int bold = (flags & kTextBold) ? 1 : 0;
     bool down = (flags & kTextRightToLeft) != 0;
     int rows = std::min(g.fontHeight, 15);
+    x = Near(x);
+    y = Near(y);
     const char* p = text ? text : "";
     for (int code; (code = DecodeUtf8Char(ctx, &p)) != 0;) {
         const FontCell& cell = f.cells[code > 255 ? 32 : code];

@@ -8,6 +8,7 @@
 #include <ctime>
 
 #include "data/app_database.h"
+#include "data/http_client.h"
 #include "forms/form_builder.h"
 #include "forms/styles.h"
 #include "graphics/font.h"
@@ -20,6 +21,7 @@
 #include "runtime/presentation.h"
 #include "runtime/text_utils.h"
 #include "storage/bundle_store.h"
+#include "storage/host_files.h"
 
 int InitRuntime(AppContext* ctx, const char* bundleFileName)
 {
@@ -70,7 +72,9 @@ void ReleaseContext(AppContext* ctx)
     std::free(ctx->data.databaseName);
     ctx->data.databaseName = nullptr;
     lFreeAll(ctx);
+    SocketCloseAll(ctx);
     CloseAppDatabase(ctx);
+    CloseAllHostFiles(ctx);
     CloseBundle(ctx);
     FreeAllFonts(ctx);
     FreeSymbols(ctx);

@@ -64,6 +64,7 @@ static void NextFoldedToken(AppContext* ctx)
         default: break;
         }
     }
+    s.token.from = s.token.begin = nullptr;  // the buffer no longer holds the token read there
     if (folded) {
         s.token.id = folded;
         s.token.entry = KeywordById(ctx, folded);
@@ -1218,12 +1219,15 @@ static int TryArrayCopy(AppContext* ctx, const char* target, bool isString)
     }
     char source[1034];
     memcpy(source, s.token.text, strlen(s.token.text) + 1);
+    NextToken(ctx);
+    if (!IsLineEnd(s.token)) {
+        RestoreReader(ctx, start);
+        return 0;
+    }
     ScriptValue* src = FindValue(ctx, source);
     bool array = src && (isString ? src->type == ValueStringArray
                                   : (src->type == ValueIntArray || src->type == ValueFloatArray));
-    NextToken(ctx);
-    bool bare = IsLineEnd(s.token);
-    if (!array || !bare) {
+    if (!array) {
         RestoreReader(ctx, start);
         return 0;
     }
@@ -1308,6 +1312,10 @@ static int AssignIndexed(AppContext* ctx, const char* name)
             RaiseScriptError(ctx, 20);
             return 0;
         }
+        if (j >= 0 && *buffer && (size_t)j >= strlen(*buffer) && j + 1 >= capacity) {
+            RaiseScriptError(ctx, 20);  // no room left for the terminating NUL
+            return 0;
+        }
         ScriptValue value;
         int ok = EvaluateString(ctx, &value);
         if (ok) {
@@ -1321,7 +1329,7 @@ static int AssignIndexed(AppContext* ctx, const char* name)
                     size_t len = strlen(*buffer);
                     if ((size_t)j >= len && value.text[0]) {
                         memset(*buffer + len, ' ', (size_t)j - len);
-                        if ((int32_t)j + 1 < capacity) (*buffer)[j + 1] = 0;
+                        (*buffer)[j + 1] = 0;
                     }
                     (*buffer)[j] = value.text[0];
                 }
@@ -1380,7 +1388,7 @@ static int StatementAssignment(AppContext* ctx)
     ScriptBlock& s = ctx->script;
     NextToken(ctx);
     char name[1034];
-    memcpy(name, s.token.text, strlen(s.token.text) + 1);
+    memcpy(name, s.token.text, (size_t)s.token.length + 1);
     bool isString = s.token.kind == TokenStringName;
     unsigned char first = (unsigned char)name[0];
     bool letter = (first >= 'a' && first <= 'z') || (first >= 'A' && first <= 'Z');
@@ -1411,7 +1419,8 @@ static int StatementAssignment(AppContext* ctx)
         }
         return ExpectLineEnd(ctx);
     }
-    if (!FindVariable(ctx, name) && !s.scriptError) {
+    ScriptVariable* found = FindVariableHashed(ctx, name, s.token.hash);
+    if (!found && !s.scriptError) {
         const LabelSlot* label = FindLabel(ctx, name);
         if (label && label->kind == LabelSub) {
             RaiseScriptError(ctx, 73);
@@ -1439,7 +1448,7 @@ static int StatementAssignment(AppContext* ctx)
     }
     if (TryArrayCopy(ctx, name, isString)) return s.scriptError ? 0 : ExpectLineEnd(ctx);
     if (s.scriptError) return 0;
-    ScriptVariable* var = FindOrCreateVariable(ctx, name, isString ? ValueString : s.defaultType);
+    ScriptVariable* var = found ? found : FindOrCreateVariable(ctx, name, isString ? ValueString : s.defaultType);
     if (!var) return 0;
     ScriptValue* v = VariableValue(var);
     if (isString) {

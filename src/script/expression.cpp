@@ -253,10 +253,13 @@ static void FunctionOperand(AppContext* ctx, ScriptValue* acc, const char* name)
     FreeVariable(result);
 }
 
-static void NameOperand(AppContext* ctx, ScriptValue* acc, const char* name, int isString)
+// A name operand; text is the token's text, which the next read overwrites.
+static void NameOperand(AppContext* ctx, ScriptValue* acc, const char* text, int32_t length, uint32_t hash, int isString)
 {
     ScriptBlock& s = ctx->script;
-    if (name[0] == '#' || name[0] == '@') {
+    char name[1034];
+    if (text[0] == '#' || text[0] == '@') {
+        memcpy(name, text, (size_t)length + 1);
         ScriptValue out;
         int ok = name[0] == '#' ? CallFormRead(ctx, name, &out, isString) : CallDatabaseField(ctx, name, &out, isString);
         if (ok) {
@@ -268,11 +271,13 @@ static void NameOperand(AppContext* ctx, ScriptValue* acc, const char* name, int
         FreeTemporary(&out);
         return;
     }
-    ScriptVariable* var = FindVariable(ctx, name);
+    ScriptVariable* var = FindVariableHashed(ctx, text, hash);
     if (s.scriptError) return;
     if (var && s.frameTop > 0 && var == s.frames[s.frameTop].result) {
         // Inside a function its own name followed by "(" is a recursive call, not an index on
         // the result variable.
+        memcpy(name, text, (size_t)length + 1);
+        text = name;
         NextToken(ctx);
         bool call = IsDelim(s.token, '(');
         PushBackToken(ctx);
@@ -282,6 +287,7 @@ static void NameOperand(AppContext* ctx, ScriptValue* acc, const char* name, int
         VariableOperand(ctx, acc, VariableValue(var));
         return;
     }
+    if (text != name) memcpy(name, text, (size_t)length + 1);
     FunctionOperand(ctx, acc, name);
 }
 
@@ -307,15 +313,14 @@ static void BuiltinOperand(AppContext* ctx, ScriptValue* acc, const KeywordEntry
     int32_t i = CallIntBuiltin(ctx, entry, 1);
     if (ctx->script.scriptError) return;
     if (acc->type == ValueString) {
-        char text[40];
-        FormatText(text, "%.0d", i);
+        // "%.0d": no digits at all for 0.
+        char text[40] = "";
+        if (i != 0) FormatText(text, "%.0d", i);
         SetTemporaryText(ctx, acc, text, (int32_t)strlen(text));
         return;
     }
     MakeInteger(acc, i);
 }
-
-static int32_t LiteralInteger(const char* text) { return (int32_t)(uint32_t)strtoll(text, nullptr, 10); }
 
 // The current token is the first token of the atom.
 static void Atom(AppContext* ctx, ScriptValue* acc)
@@ -329,8 +334,8 @@ static void Atom(AppContext* ctx, ScriptValue* acc)
     case TokenNumber:
         if (acc->type == ValueString)
             StringOperand(ctx, acc, t.text, (int32_t)strlen(t.text));
-        else if (acc->type == ValueInt && !strchr(t.text, '.'))
-            MakeInteger(acc, LiteralInteger(t.text));
+        else if (acc->type == ValueInt && !t.hasPoint)
+            MakeInteger(acc, t.integer);
         else
             MakeReal(acc, atof(t.text));
         return;
@@ -339,9 +344,7 @@ static void Atom(AppContext* ctx, ScriptValue* acc)
         return;
     case TokenNumericName:
     case TokenStringName: {
-        char name[1034];
-        memcpy(name, t.text, strlen(t.text) + 1);
-        NameOperand(ctx, acc, name, t.kind == TokenStringName);
+        NameOperand(ctx, acc, t.text, t.length, t.hash, t.kind == TokenStringName);
         return;
     }
     case TokenKeyword:

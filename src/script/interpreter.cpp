@@ -53,6 +53,10 @@ void ResetScriptPage(AppContext* ctx)
     s.defaultType = ValueFloat;
     s.storedMode = s.pageStoredMode = 0;
     s.functionCallDepth = 0;
+    // The page's text goes with the page; the next main run names the new one.
+    s.script = nullptr;
+    s.scriptLength = 0;
+    InvalidateTokenCache(ctx);
     s.stopRun = 0;
 }
 
@@ -183,7 +187,7 @@ int RunScript(AppContext* ctx, const char* text, int mode)
         depth = 0;
         loops = 0;
         int32_t length = text ? (int32_t)strlen(text) : 0;
-        if (s.script != text || s.scriptLength != length) InvalidateTokenCache(ctx);
+        InvalidateTokenCache(ctx);  // the text may have been rewritten in place
         s.script = text ? text : "";
         s.scriptLength = length;
         BeginReading(ctx, s.script);

@@ -107,6 +107,17 @@ struct ScriptToken {
     int32_t kind = TokenNone;
     int32_t id = 0;
     const KeywordEntry* entry = nullptr;
+    int32_t length = 0;             // length of text
+    uint32_t hash = 0;              // name hash (names only)
+    int32_t integer = 0;            // value of a number as C atol reads it
+    int32_t hasPoint = 0;           // a number containing '.'
+    // Where this token was read: a read at from or begin (after a push back) yields it again
+    // without decoding.
+    const char* from = nullptr;
+    const char* begin = nullptr;
+    const char* next = nullptr;
+    const char* lineAfter = nullptr;
+    int32_t mode = 0;
 };
 
 // Hooks through which the interpreter reaches other subsystems. A null hook uses the built-in
@@ -119,7 +130,7 @@ struct ScriptHooks {
     // ScriptBlock::shownError only.
     void (*showError)(AppContext* ctx, const char* text) = nullptr;
     // Reads a whole file of the bundle into a malloc'ed, NUL-terminated buffer; returns its size or
-    // -1 when absent. Default: no bundle, -1.
+    // -1 when absent. Default: the open bundle store.
     int (*readBundleFile)(AppContext* ctx, const char* name, char** data) = nullptr;
     // Form objects: the token text (starting with '#'); read into out (wantText 1: a string);
     // write from value; method call statement (the hook reads its arguments from the tokenizer).

@@ -9,6 +9,7 @@
 #include "script/expression.h"
 #include "script/script_errors.h"
 #include "script/variables.h"
+#include "storage/bundle_store.h"
 
 void ScriptOutput(AppContext* ctx, const char* text, int length, int endOfLine)
 {
@@ -91,6 +92,20 @@ int ReadScriptFile(AppContext* ctx, const char* name, char** data, int bundleOnl
     if (ctx->script.hooks.readBundleFile) {
         int size = ctx->script.hooks.readBundleFile(ctx, name, data);
         if (size >= 0) return size;
+    } else if (ctx->bundle.bundleFile >= 0) {
+        int handle = OpenBundleFile(ctx, name, kBundleOpenRead);
+        if (handle >= 0) {
+            int32_t size = BundleFileSize(ctx, handle);
+            char* buffer = size >= 0 && size <= kScriptMaxBlock ? (char*)malloc((size_t)size + 1) : nullptr;
+            int got = buffer ? ReadBundleFile(ctx, handle, buffer, size) : -1;
+            CloseBundleFile(ctx, handle);
+            if (got >= 0) {
+                buffer[got] = 0;
+                *data = buffer;
+                return got;
+            }
+            free(buffer);
+        }
     }
     if (bundleOnly) return -1;
     FILE* f = fopen(name, "rb");

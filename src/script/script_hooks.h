@@ -6,7 +6,6 @@
 // - forms: printText (markup added at the page's flow position), showError (modal "Message"
 //   box), formRead/formWrite/formMethod (#Name references), loadUrl, submit, showMenu, hideMenu,
 //   isLoggedOn (logon state);
-// - storage: readBundleFile (script files, loadarray);
 // - data: databaseField (@x operands);
 // - devices / files: serialWrite (pprint), fileWrite (fprint), jplay (journal playback).
 #pragma once

@@ -10,6 +10,7 @@
 #include "runtime/text_utils.h"
 #include "script/keyword_table.h"
 #include "script/script_errors.h"
+#include "script/variables.h"
 
 constexpr int kTokenMaxLength = 1023;
 constexpr int kShortText = 16;
@@ -18,6 +19,9 @@ constexpr int32_t kMaxCachedScript = 8 * 1024 * 1024;
 struct TokenCacheEntry {
     int32_t kind;        // 0 = not cached
     int32_t id;
+    uint32_t hash;
+    int32_t integer;
+    int32_t hasPoint;
     int32_t tokenStart;  // offsets into the page script
     int32_t next;
     int32_t lineStart;   // -1: the token does not move the line start
@@ -60,6 +64,7 @@ void RestoreReader(AppContext* ctx, const ReaderState& state)
 void BeginReading(AppContext* ctx, const char* text)
 {
     ScriptBlock& s = ctx->script;
+    s.token.from = s.token.begin = nullptr;  // a new text may reuse the address of an old one
     s.sourceStart = s.position = s.tokenStart = s.lineStart = text;
 }
 
@@ -103,6 +108,7 @@ static void SetEndOfText(ScriptBlock& s)
     s.token.id = KwEndOfText;
     s.token.entry = nullptr;
     s.token.text[0] = 0;
+    s.token.length = 0;
 }
 
 // Raises a tokenizer error; the token becomes the end of the text so every reader stops.
@@ -280,30 +286,76 @@ static int DecodeToken(AppContext* ctx)
     return 0;
 }
 
+static void RememberToken(ScriptBlock& s, const char* from)
+{
+    ScriptToken& t = s.token;
+    t.from = from;
+    t.begin = s.tokenStart;
+    t.next = s.position;
+    t.lineAfter = s.lineStart;
+    t.mode = s.storedMode;
+}
+
+// Fills the fields derived from the token text (name hash, number value).
+static void DeriveTokenValues(ScriptToken& t)
+{
+    t.length = (int32_t)strlen(t.text);
+    t.hash = 0;
+    t.integer = 0;
+    t.hasPoint = 0;
+    if (t.kind == TokenNumericName || t.kind == TokenStringName || t.kind == TokenLabelName) t.hash = ScriptNameHash(t.text);
+    if (t.kind == TokenNumber) {
+        t.integer = (int32_t)(uint32_t)strtoll(t.text, nullptr, 10);
+        t.hasPoint = strchr(t.text, '.') != nullptr;
+    }
+}
+
 void NextToken(AppContext* ctx)
 {
     ScriptBlock& s = ctx->script;
+    ScriptToken& t = s.token;
     if (ctx->runtime.quitRequested) {
         s.tokenStart = s.position;
         SetEndOfText(s);
+        t.from = t.begin = nullptr;
         return;
     }
+    if ((s.position == t.begin || s.position == t.from) && t.begin && t.mode == s.storedMode && t.kind != TokenNone) {
+        s.tokenStart = t.begin;
+        s.position = t.next;
+        if (t.kind == TokenEndOfLine) s.lineStart = t.lineAfter;
+        return;
+    }
+    const char* from = s.position;
+    t.from = t.begin = nullptr;
     TokenCacheEntry* slot = CacheSlot(ctx, s.position);
     if (slot && slot->kind) {
-        ScriptToken& t = s.token;
         t.kind = slot->kind;
         t.id = slot->id;
+        t.hash = slot->hash;
+        t.integer = slot->integer;
+        t.hasPoint = slot->hasPoint;
         t.entry = slot->kind == TokenKeyword ? KeywordById(ctx, slot->id) : nullptr;
-        memcpy(t.text, slot->longText ? slot->longText : slot->shortText, (size_t)slot->length + 1);
+        if (slot->longText)
+            memcpy(t.text, slot->longText, (size_t)slot->length + 1);
+        else
+            memcpy(t.text, slot->shortText, kShortText);  // fixed size: two moves, no call
+        t.length = slot->length;
         s.tokenStart = s.script + slot->tokenStart;
         s.position = s.script + slot->next;
         if (slot->lineStart >= 0) s.lineStart = s.script + slot->lineStart;
+        RememberToken(s, from);
         return;
     }
-    if (!DecodeToken(ctx) || !slot) return;
-    ScriptToken& t = s.token;
-    int32_t length = (int32_t)strlen(t.text);
+    if (!DecodeToken(ctx)) return;
+    DeriveTokenValues(t);
+    RememberToken(s, from);
+    if (!slot) return;
+    int32_t length = t.length;
     slot->id = t.id;
+    slot->hash = t.hash;
+    slot->integer = t.integer;
+    slot->hasPoint = t.hasPoint;
     slot->tokenStart = (int32_t)(s.tokenStart - s.script);
     slot->next = (int32_t)(s.position - s.script);
     slot->lineStart = t.kind == TokenEndOfLine ? (int32_t)(s.lineStart - s.script) : -1;

@@ -206,8 +206,12 @@ static ScriptVariable* FindLocal(CallFrame& f, const char* name, uint32_t hash)
 
 ScriptVariable* FindVariable(AppContext* ctx, const char* name)
 {
+    return FindVariableHashed(ctx, name, ScriptNameHash(name));
+}
+
+ScriptVariable* FindVariableHashed(AppContext* ctx, const char* name, uint32_t hash)
+{
     ScriptBlock& s = ctx->script;
-    uint32_t hash = ScriptNameHash(name);
     if (name[0] == '~') {
         ScriptVariable* v = FindPersistent(ctx, name, hash);
         if (v) return v;

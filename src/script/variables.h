@@ -11,7 +11,7 @@ constexpr int kVariableNameMax = 49;
 constexpr int kStringDefaultLength = 1024;
 // Largest block the interpreter allocates for one variable or temporary; larger requests fail
 // with the interpreter's memory errors instead of exhausting the host.
-constexpr int64_t kScriptMaxBlock = 256LL * 1024 * 1024;
+constexpr int64_t kScriptMaxBlock = 32LL * 1024 * 1024;
 
 // h = (h + lower-case code) * 597485621 over the name (32-bit).
 uint32_t ScriptNameHash(const char* name);
@@ -19,6 +19,8 @@ uint32_t ScriptNameHash(const char* name);
 // Looks a name up in the four scopes; a "~" name that does not exist is created. Null when absent
 // (no error raised).
 ScriptVariable* FindVariable(AppContext* ctx, const char* name);
+// FindVariable with the name's hash already computed (tokens carry it).
+ScriptVariable* FindVariableHashed(AppContext* ctx, const char* name, uint32_t hash);
 // The value record of a name (FindVariable, then the alias rule), or null.
 ScriptValue* FindValue(AppContext* ctx, const char* name);
 // Variable of the current frame only (result variable and locals), or of the page when at page level.

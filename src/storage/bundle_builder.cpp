@@ -56,6 +56,10 @@ int WriteWholeFile(AppContext* ctx, const std::string& name, FILE* source, const
                 std::to_string(ctx->bundle.nameLength - 1) + " characters)";
         return 0;
     }
+    int probe = OpenBundleFile(ctx, name.c_str(), kBundleOpenRead);
+    bool existed = probe >= 0;
+    CloseBundleFile(ctx, probe);
+    ctx->bundle.lastFault = nullptr;
     int handle = OpenBundleFile(ctx, name.c_str(), kBundleOpenCreate);
     if (handle < 0) {
         if (!TakeFault(ctx, error, name)) error = name + ": cannot create the file in the bundle";
@@ -84,6 +88,8 @@ int WriteWholeFile(AppContext* ctx, const std::string& name, FILE* source, const
     CloseBundleFile(ctx, handle);
     if (!ok) {
         if (!TakeFault(ctx, error, name)) error = name + ": the bundle has no room left for the file";
+        if (!existed) DeleteBundleFile(ctx, name.c_str());  // no half-written new file stays behind
+        else error += " (the file in the bundle now holds only its first part)";
         return 0;
     }
     return 1;

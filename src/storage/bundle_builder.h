@@ -13,7 +13,8 @@ struct AppContext;
 constexpr int kBundleDefaultDirectory = 200;
 
 // Writes a new empty bundle: header, a directory of directoryCapacity entries (the header
-// included), a chain table for maxBlocks blocks (the reserved blocks included; at most 32768),
+// included), a chain table for at least maxBlocks blocks (the reserved blocks included; at most
+// 32768; the table fills its last reserved block),
 // version "0107". Fails when the file exists.
 int CreateEmptyBundle(const std::string& path, int directoryCapacity, int nameLength, std::string& error,
                       int maxBlocks = 32768);

@@ -43,6 +43,9 @@ void* AllocZeroed(size_t count, size_t size)
 }
 
 // ---- host access: positioned reads and writes on the bundle descriptor ----
+constexpr int kWriteBehind = 256 * 1024;
+constexpr int kReadAhead = 64 * 1024;
+
 int HostRead(StorageBlock& s, int64_t offset, void* buffer, int length)
 {
     int done = 0;
@@ -57,8 +60,17 @@ int HostRead(StorageBlock& s, int64_t offset, void* buffer, int length)
     return done;
 }
 
-int HostWrite(StorageBlock& s, int64_t offset, const void* data, int length)
+bool Overlaps(int64_t a, int64_t aLength, int64_t b, int64_t bLength) { return a < b + bLength && b < a + aLength; }
+
+void Extend(StorageBlock& s, int64_t end)
 {
+    if (end > s.hostFileLength) s.hostFileLength = end;
+}
+
+// Writes straight to the host file (the read-ahead copy of those bytes is dropped).
+int RawWrite(StorageBlock& s, int64_t offset, const void* data, int length)
+{
+    if (s.readLength && Overlaps(offset, length, s.readStart, s.readLength)) s.readLength = 0;
     int done = 0;
     while (done < length) {
         ssize_t n = pwrite(s.bundleFile, (const uint8_t*)data + done, (size_t)(length - done), offset + done);
@@ -67,50 +79,91 @@ int HostWrite(StorageBlock& s, int64_t offset, const void* data, int length)
         done += (int)n;
     }
     s.lastTransferCount = done;
-    if (offset + done > s.hostFileLength) s.hostFileLength = offset + done;
+    Extend(s, offset + done);
     return done == length;
+}
+
+int FlushWriteBuffer(StorageBlock& s)
+{
+    if (s.writeLength == 0) return 1;
+    int ok = RawWrite(s, s.writeStart, s.writeBuffer, s.writeLength);
+    s.writeLength = 0;
+    return ok;
+}
+
+// Data writes: collected while they continue (or overwrite) the buffered run of bytes.
+int HostWrite(StorageBlock& s, int64_t offset, const void* data, int length)
+{
+    if (length <= 0) return 1;
+    if (s.readLength && Overlaps(offset, length, s.readStart, s.readLength)) s.readLength = 0;
+    int64_t end = s.writeStart + s.writeLength;
+    if (s.writeLength && offset >= s.writeStart && offset <= end && offset + length - s.writeStart <= kWriteBehind) {
+        std::memcpy(s.writeBuffer + (offset - s.writeStart), data, (size_t)length);
+        if (offset + length > end) s.writeLength = (int32_t)(offset + length - s.writeStart);
+        Extend(s, offset + length);
+        s.lastTransferCount = length;
+        return 1;
+    }
+    if (!FlushWriteBuffer(s)) return 0;
+    if (length >= kWriteBehind) return RawWrite(s, offset, data, length);
+    if (!s.writeBuffer) s.writeBuffer = (uint8_t*)AllocZeroed(kWriteBehind, 1);  // on first use
+    std::memcpy(s.writeBuffer, data, (size_t)length);
+    s.writeStart = offset;
+    s.writeLength = length;
+    Extend(s, offset + length);
+    s.lastTransferCount = length;
+    return 1;
+}
+
+// Data reads: small reads come from the read-ahead buffer, large ones straight from the file.
+int DataRead(StorageBlock& s, int64_t offset, uint8_t* buffer, int length)
+{
+    int64_t reach = length > kReadAhead ? length : kReadAhead;
+    if (s.writeLength && Overlaps(offset, reach, s.writeStart, s.writeLength)) FlushWriteBuffer(s);
+    if (length >= kReadAhead) return HostRead(s, offset, buffer, length);
+    if (!s.readBuffer) s.readBuffer = (uint8_t*)AllocZeroed(kReadAhead, 1);  // on first use
+    if (!(s.readLength && offset >= s.readStart && offset + length <= s.readStart + s.readLength)) {
+        s.readStart = offset;
+        s.readLength = HostRead(s, offset, s.readBuffer, kReadAhead);
+        if (s.readLength < length) {  // the file ends inside the range
+            int n = s.readLength;
+            std::memcpy(buffer, s.readBuffer, (size_t)n);
+            return n;
+        }
+    }
+    std::memcpy(buffer, s.readBuffer + (offset - s.readStart), (size_t)length);
+    s.lastTransferCount = length;
+    return length;
 }
 
 int EntrySize(const StorageBlock& s) { return s.nameLength + 10; }
 int64_t EntryOffset(const StorageBlock& s, int index) { return (int64_t)index * EntrySize(s); }
 int32_t BlocksFor(uint32_t size) { return (int32_t)((size + (uint64_t)kBundleBlockSize - 1) / kBundleBlockSize); }
 
-// Writes the chain words of blocks[from..count-1] (each pointing at the next, the last ending with
-// -1) to the table in memory and on disk; runs of consecutive block numbers go out in one write.
-int WriteChainWords(StorageBlock& s, const int16_t* blocks, int from, int count)
+void MarkChainDirty(StorageBlock& s, int block)
 {
-    int ok = 1;
-    int i = from;
-    while (i < count) {
-        int runStart = i;
-        while (i + 1 < count && blocks[i + 1] == blocks[i] + 1) i++;
-        // blocks[runStart..i] are consecutive; their words are consecutive in the table
-        int words = i - runStart + 1;
-        uint8_t buffer[2 * 256];
-        int done = 0;
-        while (done < words) {
-            int n = words - done < 256 ? words - done : 256;
-            for (int k = 0; k < n; k++) {
-                int idx = runStart + done + k;
-                int16_t next = idx + 1 < count ? blocks[idx + 1] : (int16_t)-1;
-                s.chainTable[blocks[idx]] = next;
-                Put16(buffer + 2 * k, next);
-            }
-            int64_t offset = s.chainTableOffset + 2 * (int64_t)blocks[runStart + done];
-            ok &= HostWrite(s, offset, buffer, 2 * n);
-            done += n;
-        }
-        i++;
+    if (s.chainDirtyLow >= s.chainDirtyHigh) {
+        s.chainDirtyLow = block;
+        s.chainDirtyHigh = block + 1;
+    } else {
+        if (block < s.chainDirtyLow) s.chainDirtyLow = block;
+        if (block + 1 > s.chainDirtyHigh) s.chainDirtyHigh = block + 1;
     }
-    return ok;
 }
 
 int SetChainWord(StorageBlock& s, int block, int16_t value)
 {
-    uint8_t word[2];
-    s.chainTable[block] = value;
-    Put16(word, value);
-    return HostWrite(s, s.chainTableOffset + 2 * (int64_t)block, word, 2);
+    if (s.chainTable[block] != value) {
+        s.chainTable[block] = value;
+        MarkChainDirty(s, block);
+    }
+    return 1;
+}
+
+// Points the chain words of blocks[from..count-1] each at the next block, the last at -1.
+void WriteChainWords(StorageBlock& s, const int16_t* blocks, int from, int count)
+{
+    for (int i = from; i < count; i++) SetChainWord(s, blocks[i], i + 1 < count ? blocks[i + 1] : (int16_t)-1);
 }
 
 void FreeBlock(StorageBlock& s, int block)
@@ -119,9 +172,8 @@ void FreeBlock(StorageBlock& s, int block)
     if (block < s.freeBlockHint) s.freeBlockHint = block;
 }
 
-// Writes the record's entry (name, size, first block, revision) and the chain words from list
-// index `from` on. `from` is the first list position whose successor may have changed.
-int WriteEntryBack(StorageBlock& s, BundleFileRecord* rec, int from)
+// Writes the record's directory entry (name, size, first block, revision) to the host file.
+int WriteEntryNow(StorageBlock& s, BundleFileRecord* rec)
 {
     uint8_t entry[kBundleMaxNameLength + 10] = {};
     int L = s.nameLength;
@@ -130,9 +182,47 @@ int WriteEntryBack(StorageBlock& s, BundleFileRecord* rec, int from)
     Put32(entry + L, rec->size);
     Put16(entry + L + 4, rec->blockCount > 0 ? rec->blocks[0] : (int16_t)-1);
     Put32(entry + L + 6, rec->revision);
-    int ok = HostWrite(s, EntryOffset(s, rec->directoryIndex), entry, L + 10);
+    rec->entryDirty = 0;
+    return RawWrite(s, EntryOffset(s, rec->directoryIndex), entry, L + 10);
+}
+
+// After a change of size, blocks or revision: the entry and the chain words from list index
+// `from` on (the first position whose successor may have changed) are due at the next sync.
+void WriteEntryBack(StorageBlock& s, BundleFileRecord* rec, int from)
+{
     if (from < 0) from = 0;
-    return ok & WriteChainWords(s, rec->blocks, from, rec->blockCount);
+    WriteChainWords(s, rec->blocks, from, rec->blockCount);
+    rec->entryDirty = 1;
+    s.entriesDirty = 1;
+}
+
+// Writes buffered data, then the changed chain words in one piece, then the changed entries.
+int SyncPending(StorageBlock& s)
+{
+    int ok = FlushWriteBuffer(s);
+    if (s.chainDirtyLow < s.chainDirtyHigh) {
+        int words = s.chainDirtyHigh - s.chainDirtyLow;
+        auto* raw = (uint8_t*)AllocZeroed((size_t)words, 2);
+        for (int i = 0; i < words; i++) Put16(raw + 2 * i, s.chainTable[s.chainDirtyLow + i]);
+        ok &= RawWrite(s, s.chainTableOffset + 2 * (int64_t)s.chainDirtyLow, raw, 2 * words);
+        std::free(raw);
+        s.chainDirtyLow = s.chainDirtyHigh = 0;
+    }
+    if (s.entriesDirty && s.openFiles) {
+        for (int h = 0; h < s.handleCapacity; h++)
+            if (s.openFiles[h] && s.openFiles[h]->entryDirty) ok &= WriteEntryNow(s, s.openFiles[h]);
+        s.entriesDirty = 0;
+    }
+    return ok;
+}
+
+// The bundle whose buffers the end of the process must write out (one bundle is open at a time
+// in the runtime).
+StorageBlock* bufferedBundle = nullptr;
+
+void SyncAtExit()
+{
+    if (bufferedBundle && bufferedBundle->bundleFile >= 0) SyncPending(*bufferedBundle);
 }
 
 int EnsureBlockSlots(BundleFileRecord* rec, int needed)
@@ -156,7 +246,7 @@ int AllocateBlock(StorageBlock& s, const void* piece, int pieceLength)
     for (int b = start; b < limit; b++) {
         if (s.chainTable[b] != 0) continue;
         s.freeBlockHint = b + 1;
-        if (!SetChainWord(s, b, -1)) return -1;
+        SetChainWord(s, b, -1);
         const void* data = piece ? piece : s.scratchBlock;  // scratch holds zeros
         if (!HostWrite(s, (int64_t)b * kBundleBlockSize, data, pieceLength)) return -1;
         return b;
@@ -174,7 +264,7 @@ int AllocateBlock(StorageBlock& s, const void* piece, int pieceLength)
         pad = full;
     }
     if (!HostWrite(s, (int64_t)block * kBundleBlockSize, pad, kBundleBlockSize)) return -1;
-    if (!SetChainWord(s, block, -1)) return -1;
+    SetChainWord(s, block, -1);
     return block;
 }
 
@@ -250,6 +340,7 @@ BundleFileRecord* LoadRecord(AppContext* ctx, int index, const uint8_t* raw)
 void BuildNameCache(AppContext* ctx)
 {
     StorageBlock& s = ctx->bundle;
+    SyncPending(s);
     s.nameHashCache = (int32_t*)AllocZeroed((size_t)s.directoryCapacity, sizeof(int32_t));
     int size = EntrySize(s);
     auto* chunk = (uint8_t*)AllocZeroed((size_t)kDirectoryChunk, (size_t)size);
@@ -283,6 +374,7 @@ int FindEntry(AppContext* ctx, const char* name, uint8_t* raw, int* freeEntry)
 {
     StorageBlock& s = ctx->bundle;
     if (!s.nameHashCache) BuildNameCache(ctx);
+    SyncPending(s);  // entries read below must be current
     int32_t hash = BundleNameHash(name, s.nameLength - 1);
     int size = EntrySize(s);
     *freeEntry = -1;
@@ -320,7 +412,8 @@ void RemoveFile(AppContext* ctx, BundleFileRecord* rec)
     StorageBlock& s = ctx->bundle;
     uint8_t mark = 0xFF;
     if (s.nameHashCache) s.nameHashCache[rec->directoryIndex] = -1;
-    HostWrite(s, EntryOffset(s, rec->directoryIndex), &mark, 1);
+    rec->entryDirty = 0;
+    RawWrite(s, EntryOffset(s, rec->directoryIndex), &mark, 1);
     for (int i = 0; i < rec->blockCount; i++) FreeBlock(s, rec->blocks[i]);
     rec->blockCount = 0;
     rec->blocks[0] = -1;
@@ -474,13 +567,20 @@ int OpenBundle(AppContext* ctx, const char* path, int capacity)
     s.openFiles = (BundleFileRecord**)AllocZeroed((size_t)capacity, sizeof(BundleFileRecord*));
     s.listingPattern = (char*)AllocZeroed(kBundleListingPatternSize, 1);
     s.scratchBlock = (uint8_t*)AllocZeroed(kBundleBlockSize, 1);
+    s.writeLength = s.readLength = 0;
+    s.chainDirtyLow = s.chainDirtyHigh = 0;
+    s.entriesDirty = 0;
     s.listingCursor = 0;
+    static bool exitHookInstalled = false;
+    if (!exitHookInstalled) exitHookInstalled = std::atexit(SyncAtExit) == 0;
+    bufferedBundle = &s;
     return 1;
 }
 
 int CloseBundle(AppContext* ctx)
 {
     StorageBlock& s = ctx->bundle;
+    if (s.bundleFile >= 0) SyncPending(s);
     if (s.openFiles) {
         // Closing honours the delete-on-close mode, so temporary files do not stay behind.
         for (int h = 0; h < s.handleCapacity; h++) CloseBundleFile(ctx, h);
@@ -490,6 +590,11 @@ int CloseBundle(AppContext* ctx)
     std::free(s.chainTable);
     std::free(s.listingPattern);
     std::free(s.scratchBlock);
+    std::free(s.writeBuffer);
+    std::free(s.readBuffer);
+    s.writeBuffer = s.readBuffer = nullptr;
+    s.writeLength = s.readLength = 0;
+    if (bufferedBundle == &s) bufferedBundle = nullptr;
     s.openFiles = nullptr;
     s.nameHashCache = nullptr;
     s.chainTable = nullptr;
@@ -542,14 +647,11 @@ int OpenBundleFile(AppContext* ctx, const char* name, int mode, uint32_t revisio
     rec->revision = revision;
     rec->mode = mode;
     bool wasEnd = s.nameHashCache[freeEntry] == 0;
-    if (!WriteEntryBack(s, rec, 0)) {
-        FreeRecord(rec);
-        return -1;
-    }
+    WriteEntryBack(s, rec, 0);
     // The entry after a former end of the directory becomes the new end.
     if (wasEnd && freeEntry + 1 < s.directoryCapacity) {
         uint8_t zero = 0;
-        HostWrite(s, EntryOffset(s, freeEntry + 1), &zero, 1);
+        RawWrite(s, EntryOffset(s, freeEntry + 1), &zero, 1);
     }
     s.nameHashCache[freeEntry] = BundleNameHash(rec->name, L - 1);
     s.openFiles[slot] = rec;
@@ -562,6 +664,7 @@ int CloseBundleFile(AppContext* ctx, int handle)
     if (!ValidHandle(s, handle)) return 1;
     BundleFileRecord* rec = s.openFiles[handle];
     if (rec->mode & kBundleDeleteOnClose) RemoveFile(ctx, rec);
+    SyncPending(s);
     FreeRecord(rec);
     s.openFiles[handle] = nullptr;
     return 1;
@@ -588,7 +691,7 @@ int ReadBundleFile(AppContext* ctx, int handle, void* buffer, int length)
             span += kBundleBlockSize;
         }
         if (span > want - total) span = want - total;
-        int got = HostRead(s, (int64_t)rec->blocks[k] * kBundleBlockSize + offset, (uint8_t*)buffer + total, (int)span);
+        int got = DataRead(s, (int64_t)rec->blocks[k] * kBundleBlockSize + offset, (uint8_t*)buffer + total, (int)span);
         rec->position += (uint32_t)got;
         total += (uint32_t)got;
         if (got < (int)span) break;
@@ -655,7 +758,7 @@ int WriteBundleFile(AppContext* ctx, int handle, const void* data, int length)
     }
     if (sizeChanged || firstNew >= 0) {
         int from = firstNew >= 0 ? firstNew - 1 : rec->blockCount;
-        if (!WriteEntryBack(s, rec, from)) result = 0;
+        WriteEntryBack(s, rec, from);
     }
     return result;
 }
@@ -789,6 +892,11 @@ int FindFirstBundleFile(AppContext* ctx, const char* pattern, char* buffer, int 
     return ListFrom(ctx, 0, buffer, length);
 }
 
+int SyncBundle(AppContext* ctx)
+{
+    return ctx->bundle.bundleFile >= 0 ? SyncPending(ctx->bundle) : 1;
+}
+
 int FindNextBundleFile(AppContext* ctx, char* buffer, int length)
 {
     return ListFrom(ctx, ctx->bundle.listingCursor, buffer, length);
@@ -800,6 +908,7 @@ int ReadBundleEntry(AppContext* ctx, int index, BundleEntryInfo* entry)
     if (s.bundleFile < 0 || index < 0 || index >= s.directoryCapacity) return 0;
     uint8_t raw[kBundleMaxNameLength + 10] = {};
     int size = EntrySize(s);
+    SyncPending(s);
     s.directoryReads++;
     if (HostRead(s, EntryOffset(s, index), raw, size) < 1) return 0;
     if (raw[0] == 0) return 0;

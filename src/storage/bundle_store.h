@@ -37,6 +37,7 @@ struct BundleFileRecord {
     uint32_t position;
     uint32_t revision;
     int32_t mode;
+    int32_t entryDirty;      // the directory entry on disk is older than this record
 };
 
 // 1 opened (or already open); 0 the host file cannot be opened for reading and writing;
@@ -45,6 +46,8 @@ struct BundleFileRecord {
 int OpenBundle(AppContext* ctx, const char* path, int capacity);
 // Closes every open file, frees the caches and closes the host file. Returns 1.
 int CloseBundle(AppContext* ctx);
+// Writes everything still buffered (data, chain words, directory entries) to the host file.
+int SyncBundle(AppContext* ctx);
 
 int OpenBundleFile(AppContext* ctx, const char* name, int mode, uint32_t revision = 0);
 int CloseBundleFile(AppContext* ctx, int handle);

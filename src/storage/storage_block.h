@@ -28,7 +28,21 @@ struct StorageBlock {
     int16_t* chainTable = nullptr;
     int32_t chainCapacity = 0;               // blocks the chain table can describe
     int32_t freeBlockHint = 0;               // no free block lies in [reservedBlocks, freeBlockHint)
-    int64_t hostFileLength = 0;              // length of the bundle's host file
+    int64_t hostFileLength = 0;              // length of the bundle's host file (buffered bytes included)
+
+    // Buffering of the host file, as a stdio stream would: data writes collect in a write-behind
+    // buffer; chain words and directory entries changed by an operation are written at the next
+    // sync point (closing a file or the bundle, any directory read, the end of the process);
+    // small data reads are served from a read-ahead buffer.
+    uint8_t* writeBuffer = nullptr;
+    int64_t writeStart = 0;
+    int32_t writeLength = 0;
+    uint8_t* readBuffer = nullptr;
+    int64_t readStart = 0;
+    int32_t readLength = 0;
+    int32_t chainDirtyLow = 0;               // chain words [low, high) differ from the disk
+    int32_t chainDirtyHigh = 0;
+    int32_t entriesDirty = 0;                // an open record's entry differs from the disk
 
     // Counters of host access, read by tests and benchmarks.
     int64_t hostReads = 0;                   // host reads of any kind

@@ -2,6 +2,11 @@
 // and resets bounded by the time-out, streamed reads, configuration, absolute addresses and the log.
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -210,6 +215,64 @@ TEST_F(HttpClientTest, AbsoluteAddressForOneRequest)
     EXPECT_STREQ(h.hostHeader, "config.test");
     EXPECT_STREQ(h.basePath, "/lumoss/");
     EXPECT_EQ(h.port, 1);
+}
+
+// A listener that never accepts: once its queue is full, further connects get no answer, and the
+// connections in the queue are never read.
+struct SilentListener {
+    int fd = -1;
+    int port = 0;
+    std::vector<int> queued;
+    explicit SilentListener(int fill)
+    {
+        fd = socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in address = {};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        bind(fd, (sockaddr*)&address, sizeof address);
+        listen(fd, 0);
+        socklen_t size = sizeof address;
+        getsockname(fd, (sockaddr*)&address, &size);
+        port = ntohs(address.sin_port);
+        for (int i = 0; i < fill; i++) {
+            int s = socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0);
+            connect(s, (sockaddr*)&address, sizeof address);
+            queued.push_back(s);
+        }
+        usleep(100000);
+    }
+    ~SilentListener()
+    {
+        for (int s : queued) close(s);
+        close(fd);
+    }
+};
+
+TEST(HttpClient, ConnectAndSendAreBounded)
+{
+    TestContext context = CreateTestContext();
+    AppContext* ctx = context.get();
+    HttpSetTimeout(ctx, 300);
+    {
+        // bound-1: a server whose queue is full never completes the connect
+        SilentListener full(6);
+        HttpConfigure(ctx, "127.0.0.1", "", "", 0, full.port);
+        char buffer[100];
+        EXPECT_EQ(HttpDownload(ctx, 0, "page.htm", nullptr, 0, buffer, sizeof buffer), 0);
+        EXPECT_STREQ(buffer, "");
+    }
+    {
+        // bound-2: a server that takes the connection but never reads the upload
+        SilentListener deaf(0);
+        HttpConfigure(ctx, "127.0.0.1", "", "", 0, deaf.port);
+        std::string dir = MakeScratchDir("http_deaf_peer");
+        std::string file = dir + "/big.bin";
+        std::ofstream(file, std::ios::binary) << std::string(48 << 20, 'z');
+        std::vector<char> work(65536);
+        EXPECT_EQ(HttpUploadFile(ctx, "up", "A=U", "F=big.bin", file.c_str(), work.data(), (int)work.size(), 1), -3);
+        std::remove(file.c_str());
+    }
+    for (int slot = 1; slot <= kHttpSocketSlots; slot++) EXPECT_EQ(ctx->data.http.sockets[slot], -1);
 }
 
 struct AddressCase {

@@ -186,4 +186,52 @@ TEST(HttpReply, StreamedReads)
     }
 }
 
+// A reply cut short at every offset: the download keeps what came, never more, and only a reply
+// whose header is complete counts.
+TEST(HttpReply, CutAtEveryOffset)
+{
+    const std::string reply = "HTTP/1.0 200 OK\r\nSet-Cookie: S=1\r\nContent-Length: 5\r\n\r\nhello";
+    const size_t headerEnd = reply.find("\r\n\r\n") + 4;
+    const size_t statusEnd = reply.find("200 OK\r\n") + 8;
+    for (size_t cut = 0; cut <= reply.size(); cut++) {
+        SCOPED_TRACE("cut at " + std::to_string(cut));
+        AppContext* ctx = new AppContext();
+        Pieces source{{reply.substr(0, cut)}};
+        char buffer[200];
+        int length = HttpReceiveAll(source.Source(), buffer, sizeof buffer);
+        int32_t result = HttpFinishDownload(ctx, buffer, length);
+        if (cut >= headerEnd) {
+            EXPECT_EQ(result, 5);
+            EXPECT_EQ(std::string(buffer), reply.substr(headerEnd, cut - headerEnd));
+        } else {
+            EXPECT_EQ(std::string(buffer), reply.substr(0, cut));
+            if (cut < statusEnd) {
+                EXPECT_EQ(result, 0);
+            }
+        }
+        delete ctx;
+    }
+}
+
+// The same reply split into two pieces at every offset reads back the same body.
+TEST(HttpReply, SplitAtEveryOffset)
+{
+    const std::string reply = "HTTP/1.0 200 OK\r\nSet-Cookie: S=1\r\nContent-Length: 5\r\n\r\nhello";
+    for (size_t split = 1; split < reply.size(); split++) {
+        SCOPED_TRACE("split at " + std::to_string(split));
+        AppContext* ctx = new AppContext();
+        Pieces source{{reply.substr(0, split), reply.substr(split)}};
+        char buffer[101];
+        std::string body;
+        int32_t contentLength = -1;
+        int n;
+        while ((n = HttpReadFrom(ctx, source.Source(), buffer, 100, &contentLength)) > 0) body.append(buffer, (size_t)n);
+        EXPECT_EQ(n, 0);
+        EXPECT_EQ(body, "hello");
+        EXPECT_EQ(contentLength, 5);
+        EXPECT_STREQ(ctx->data.http.cookie, "S=1");
+        delete ctx;
+    }
+}
+
 }  // namespace

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <string>
 
@@ -195,6 +196,38 @@ TEST_F(HttpRequestTest, UploadFromBundle)
     EXPECT_STREQ(work, "Unable to open source file ");
     EXPECT_EQ(server_->Requests().size(), 1u);
     CloseBundle(ctx());
+}
+
+TEST(HttpStandinServer, ServesPagesFromFolder)
+{
+    std::string dir = MakeScratchDir("http_standin_pages");
+    std::string root = dir + "/pages";
+    std::filesystem::create_directories(root + "/lumoss");
+    std::ofstream(root + "/lumoss/start.htm", std::ios::binary) << "<p>start</p>";
+    std::ofstream(dir + "/secret.txt") << "outside";
+    StandinServer server(dir, R"([{"match": "scripted", "body": "canned"}])", root);
+    ASSERT_TRUE(server.Running());
+    TestContext context = CreateTestContext();
+    AppContext* ctx = context.get();
+    HttpSetTimeout(ctx, 3000);
+
+    struct PageCase { const char* id; int proxy; const char* path; int32_t result; const char* text; };
+    const PageCase cases[] = {
+        {"page-1.1", 0, "start.htm", 12, "<p>start</p>"},
+        {"page-1.2", 0, "start.htm?x=1&y=2", 12, "<p>start</p>"},
+        {"page-1.3", 1, "start.htm", 12, "<p>start</p>"},   // absolute-URI form through the proxy
+        {"page-1.4", 0, "scripted.htm", 6, "canned"},        // a scripted reply comes first
+        {"page-2.1", 0, "none.htm", 0, "HTTP/1.0 404 Not Found\r\nContent-Length: 9\r\n\r\nNot Found"},
+        {"page-2.2", 0, "../../secret.txt", 0, "HTTP/1.0 404 Not Found\r\nContent-Length: 9\r\n\r\nNot Found"},
+    };
+    for (const PageCase& c : cases) {
+        SCOPED_TRACE(c.id);
+        HttpConfigure(ctx, "127.0.0.1", "127.0.0.1", "lumoss", c.proxy ? '1' : 0, server.Port());
+        char reply[200];
+        EXPECT_EQ(HttpDownload(ctx, 0, c.path, nullptr, 0, reply, sizeof reply), c.result);
+        EXPECT_STREQ(reply, c.text);
+    }
+    EXPECT_EQ(server.Requests().size(), std::size(cases));
 }
 
 TEST_F(HttpRequestTest, UploadFailures)

@@ -2,11 +2,13 @@
 // then names pixels with their expected colours and the number of pixels that changed.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <functional>
 #include <vector>
 
 #include "graphics/font.h"
 #include "graphics/framebuffer.h"
+#include "graphics/text.h"
 #include "support/test_context.h"
 
 namespace {
@@ -316,6 +318,78 @@ TEST(Primitives, ButtonSizeFromCaption)
     EXPECT_EQ(At(ctx.get(), 6, 12), 0x8410);
     EXPECT_EQ(At(ctx.get(), 56, 12), WHITE);
     EXPECT_EQ(At(ctx.get(), 20, 12) == 0xE71C || At(ctx.get(), 20, 12) == 1, true);  // focused face
+}
+
+// The line algorithm as documented, walked pixel by pixel from end to end.
+void ReferenceLine(AppContext* ctx, int x1, int y1, int x2, int y2, int width, int colour)
+{
+    int dx = x2 - x1, dy = y2 - y1, ax = 2 * std::abs(dx), ay = 2 * std::abs(dy);
+    int sx = dx < 0 ? -1 : 1, sy = dy < 0 ? -1 : 1, x = x1, y = y1;
+    PlotDot(ctx, x, y, width, colour);
+    if (ay < ax) {
+        for (int d = ay - ax / 2; x != x2;) {
+            if (d >= 0) {
+                y += sy;
+                d -= ax;
+            }
+            x += sx;
+            d += ay;
+            PlotDot(ctx, x, y, width, colour);
+        }
+    } else {
+        for (int d = ax - ay / 2; y != y2;) {
+            if (d >= 0) {
+                x += sx;
+                d -= ay;
+            }
+            y += sy;
+            d += ax;
+            PlotDot(ctx, x, y, width, colour);
+        }
+    }
+}
+
+TEST(Primitives, LinesMatchTheStepByStepWalkAlsoFromOffScreen)
+{
+    uint32_t seed = 12345;
+    auto next = [&](int lo, int hi) {
+        seed = seed * 1103515245u + 12345u;
+        return lo + (int)((seed >> 8) % (uint32_t)(hi - lo + 1));
+    };
+    TestContext expected = WhiteScreen(), actual = WhiteScreen();
+    for (int i = 0; i < 3000; i++) {
+        int x1 = next(-60, 90), y1 = next(-60, 90), x2 = next(-60, 90), y2 = next(-60, 90), width = next(1, 2);
+        if (x1 == x2 || y1 == y2) continue;
+        FillRect(expected.get(), 0, 0, W, H, WHITE);
+        FillRect(actual.get(), 0, 0, W, H, WHITE);
+        ReferenceLine(expected.get(), x1, y1, x2, y2, width, RED);
+        DrawLine(actual.get(), x1, y1, x2, y2, width, RED);
+        ASSERT_EQ(std::memcmp(expected->graphics.framebuffer, actual->graphics.framebuffer, W * H * 2), 0)
+            << "line " << x1 << "," << y1 << " to " << x2 << "," << y2 << " width " << width;
+    }
+}
+
+TEST(Primitives, FarAwayCoordinatesAreClippedQuickly)
+{
+    TestContext ctx = WhiteScreen();
+    DrawLine(ctx.get(), -2000000000, 3, 2000000000, 7, 1, RED);  // crosses the screen once
+    EXPECT_EQ(CountChanged(ctx.get()), W);
+    FillRect(ctx.get(), 0, 0, W, H, WHITE);
+    DrawLine(ctx.get(), 5, -2000000000, 9, 2000000000, 2, RED);
+    EXPECT_EQ(CountChanged(ctx.get()), 2 * H);
+    FillRect(ctx.get(), 0, 0, W, H, WHITE);
+    FillRect(ctx.get(), 10, 10, 2147483647, 2147483647, RED);
+    EXPECT_EQ(CountChanged(ctx.get()), (W - 10) * (H - 10));
+    DrawRect(ctx.get(), 2147483000, 5, 2147483647, 2147483647, 2, 1, RED, GREEN);
+    DrawBevelBox(ctx.get(), -2147483647, -2147483647, 2147483647, 2147483647, RED, GREEN, BLUE);
+    InstallBuiltinFonts(ctx.get());
+    DrawButton(ctx.get(), 2147483647, 2147483647, "OK", nullptr, nullptr, RED, GREEN, BLUE, 1, 2147483647, 0, 0,
+               WHITE, BLACK);
+    DrawText(ctx.get(), 2147483647, 0, "far", kTextCentred, 2147483647, 0);
+    DrawTextRun(ctx.get(), -2147483647, 0, "far", kTextRightToLeft, 2147483647, -2147483647, 0, -1, -1, 0, 0, 0);
+    DrawGlyph(ctx.get(), -2147483647, 0, 'A', kTextBold, -2147483647, 2147483647);
+    DrawWrappedText(ctx.get(), "far away", 0, 2147483000, 2147483000, 0, 2147483647, 2147483647, 0, 1);
+    DrawVerticalText(ctx.get(), 2147483647, -2147483647, "far", kTextBold);
 }
 
 }  // namespace

@@ -14,12 +14,14 @@ namespace {
 const char* const kPangram = "The quick brown fox jumps over the lazy dog.";
 const char* const kAscii1 = " !\"#$%&'()*+,-./0123456789:;<=>?@ABCDEFGHIJKLMNOP";
 const char* const kAscii2 = "QRSTUVWXYZ[\\]^_`abcdefghijklmnopqrstuvwxyz{|}~";
+const char* const kLatin1 = "\xC3\x80\xC3\x89\xC3\x96\xC3\x9C\xC3\x85\xC3\x91 \xC3\xA0\xC3\xA9\xC3\xAA\xC3\xB6\xC3\xBC\xC3\x9F\xC3\xA7\xC3\xB1 "
+                            "\xC2\xA3\xC2\xA9\xC2\xB0\xC2\xB1\xC2\xBD\xC2\xBF\xC2\xA1";
 
 TEST(ReferenceImages, BuiltinFonts)
 {
-    TestContext ctx = CreateTestContext(420, 150);
+    TestContext ctx = CreateTestContext(420, 200);
     InstallBuiltinFonts(ctx.get());
-    FillRect(ctx.get(), 0, 0, 420, 150, 0xFFFF);
+    FillRect(ctx.get(), 0, 0, 420, 200, 0xFFFF);
     SetDrawColour(ctx.get(), 0x0000);
     int y = 2;
     for (int slot : {3, 4, 5}) {
@@ -29,9 +31,11 @@ TEST(ReferenceImages, BuiltinFonts)
         DrawText(ctx.get(), 4, y, kAscii2, 0, -1, 0);
         y += ctx->graphics.fontHeight + 2;
         DrawText(ctx.get(), 4, y, kPangram, 0, -1, 0);
+        y += ctx->graphics.fontHeight + 2;
+        DrawText(ctx.get(), 4, y, kLatin1, 0, -1, 0);
         y += ctx->graphics.fontHeight + 6;
     }
-    EXPECT_EQ(CompareWithReference(ctx.get(), "graphics/ref/builtin_fonts.png", 0, 0, 420, 150), "");
+    EXPECT_EQ(CompareWithReference(ctx.get(), "graphics/ref/builtin_fonts.png", 0, 0, 420, 200), "");
 }
 
 struct FlagSample {

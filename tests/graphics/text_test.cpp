@@ -40,6 +40,7 @@ std::vector<uint8_t> TinyFont()
     glyphs.push_back({' ', 0, 3, 1, std::vector<uint32_t>(6, 0)});
     glyphs.push_back({'9', 0, 5, 1, std::vector<uint32_t>(6, 0)});  // digit width 6
     glyphs.push_back({'L', 2, 1, 0, {0x80000000, 0x80000000, 0, 0, 0, 0}});  // bearing 2
+    glyphs.push_back({'_', 0, 3, 37, {0xE0000000, 0, 0, 0, 0, 1}});           // 40 wide, bit 31 set
     return BuildFontImage(4, 6, glyphs);
 }
 
@@ -179,6 +180,14 @@ TEST(Glyphs, RasteriserTable)
         {"bearing-moves-glyph", 10, 2, 'L', 0, 0, W, {{12, 2}, {12, 3}}, 2, 13},
         {"bearing-filled-in-inverse", 10, 2, 'L', kTextInverse, 0, W, {{10, 2}, {11, 7}}, 12 + 4, 13},
         {"no-glyph-digit-width", 10, 2, 'Z', 0, 0, W, {}, 0, 16},
+        {"wide-advance-plain", 10, 2, '_', 0, 0, W, {{10, 2}, {12, 2}, {41, 7}}, 4, 50},
+        {"wide-advance-underlined", 10, 2, '_', kTextUnderline, 0, W, {{10, 7}, {49, 7}}, 3 + 40, 50},
+        {"wide-advance-dotted", 10, 2, '_', kTextDottedUnderline, 0, W, {{10, 7}, {48, 7}}, 3 + 20, 50},
+        // Inverse: rows 1-4 filled over all 40 columns; row 0 loses the glyph and the pixel after
+        // it; on row 5 bit 31 is a glyph pixel, so columns 31 and 32 stay unpainted.
+        {"wide-advance-inverse", 10, 2, '_', kTextInverse, 0, W, {{14, 2}, {49, 3}, {40, 7}, {43, 7}}, 36 + 160 + 38, 50},
+        {"wide-advance-inverse-bold", 10, 2, '_', kTextInverse | kTextBold, 0, W, {{50, 3}, {50, 2}}, 36 + 160 + 38 + 6, 51},
+        {"wide-advance-cut-by-screen", 40, 2, '_', kTextInverse, 0, W, {{63, 3}}, 20 + 4 * 24 + 24, 80},
         {"bottom-rows-not-drawn", 10, H - 6, 'a', 0, 0, W, {}, 0, 16},
         {"lowest-drawn-row", 10, H - 7, 'a', 0, 0, W, {{10, H - 7}}, 2, 14},
         {"above-screen", 10, -1, 'a', 0, 0, W, {}, 0, 16},

@@ -7,6 +7,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <memory>
@@ -15,6 +16,7 @@
 #include <vector>
 
 #include "runtime/app_context.h"
+#include "runtime/fatal_error.h"
 #include "storage/bundle_builder.h"
 #include "storage/bundle_store.h"
 #include "support/bundle_fixture.h"
@@ -63,6 +65,7 @@ std::string Pattern(size_t n, unsigned seed)
 }
 
 void RecordFault(AppContext* ctx, const char* message) { ctx->bundle.lastFault = message; }
+
 
 // A context with a bundle built from files and opened with capacity 200.
 struct BundleFixture : ::testing::Test {
@@ -437,6 +440,43 @@ TEST_F(BundleFixture, RandomOperationsMatchModel)
     Reopen();
     for (int f = 0; f < 3; f++) EXPECT_EQ(Content(names[f]), model[f]) << names[f];
     EXPECT_EQ(Content("keep"), Pattern(7000, 1));
+    std::vector<std::string> problems;
+    EXPECT_EQ(CheckBundle(path, problems), 1) << (problems.empty() ? "" : problems[0]);
+}
+
+// Changes are buffered like a stdio stream's: a second handle, a closed file and the end of the
+// process (also through a fatal error) all see them.
+TEST_F(BundleFixture, BufferedChangesAreNeverLost)
+{
+    Open({{"old", "x"}});
+    int h = OpenBundleFile(ctx, "a", kBundleOpenCreate);
+    ASSERT_EQ(WriteBundleFile(ctx, h, Pattern(5000, 5).data(), 5000), 1);
+    int second = OpenBundleFile(ctx, "A", kBundleOpenRead);
+    ASSERT_GE(second, 0);
+    EXPECT_EQ(BundleFileSize(ctx, second), 5000);
+    std::string seen(5000, '\0');
+    EXPECT_EQ(ReadBundleFile(ctx, second, seen.data(), 5000), 5000);
+    EXPECT_EQ(seen, Pattern(5000, 5));
+    CloseBundleFile(ctx, second);
+    CloseBundleFile(ctx, h);
+    {
+        AppContext other;  // an independent reader of the host file
+        ASSERT_EQ(OpenBundle(&other, path.c_str(), 200), 1);
+        int o = OpenBundleFile(&other, "a", kBundleOpenRead);
+        EXPECT_EQ(BundleFileSize(&other, o), 5000);
+        CloseBundle(&other);
+    }
+    Reopen();
+    std::string err = FatalMessageOf("bundle_fatal_buffered", [&] {
+        int b = OpenBundleFile(ctx, "b", kBundleOpenCreate);
+        WriteBundleFile(ctx, b, Pattern(7000, 6).data(), 7000);
+        SetBundleFileRevision(ctx, b, 99);
+        FatalError("stopped while writing");
+    });
+    EXPECT_NE(err.find("stopped while writing"), std::string::npos);
+    Reopen();
+    EXPECT_EQ(Content("b"), Pattern(7000, 6));
+    EXPECT_EQ(BundleFileRevision(ctx, "b"), 99u);
     std::vector<std::string> problems;
     EXPECT_EQ(CheckBundle(path, problems), 1) << (problems.empty() ? "" : problems[0]);
 }

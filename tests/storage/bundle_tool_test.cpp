@@ -136,6 +136,8 @@ TEST(BundleTool, Errors)
         {"err-14 bad revision", "revision ok.zad a.txt -5", 2, "bad revision value"},
         {"err-15 unknown option", "add ok.zad --recursive a.txt", 2, "unknown option --recursive"},
         {"err-16 bundle name missing", "list", 2, "list needs a bundle file"},
+        {"err-17 block limit below the reserved blocks", "create new.zad --max-blocks 3", 1, "block limit"},
+        {"err-18 --as with a folder", "add ok.zad . --as x", 2, "--as takes exactly one file"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.id);
@@ -144,6 +146,16 @@ TEST(BundleTool, Errors)
         EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
     }
     EXPECT_FALSE(fs::exists(dir + "/new.zad"));
+    // A bundle limited to 40 blocks starts small; its chain table fills the one reserved block
+    // (1408 blocks, about 4.3 MB), and the bundle stops growing there.
+    WriteHost(dir + "/huge.bin", std::string(4500000, 'h'));
+    ASSERT_EQ(Tool(dir, "create limited.zad --capacity 8 --name-length 22 --max-blocks 40").status, 0);
+    EXPECT_EQ(fs::file_size(dir + "/limited.zad"), 3072u);
+    RunResult full = Tool(dir, "add limited.zad huge.bin");
+    EXPECT_EQ(full.status, 1);
+    EXPECT_NE(full.err.find("huge.bin: the bundle has no room left for the file"), std::string::npos) << full.err;
+    EXPECT_EQ(Tool(dir, "list limited.zad").out, "") << "the half-written file is removed again";
+    EXPECT_EQ(Tool(dir, "check limited.zad").status, 0);
     RunResult help = Tool(dir, "--help");
     EXPECT_EQ(help.status, 0);
     EXPECT_NE(help.out.find("usage: lumo-bundle"), std::string::npos);

@@ -52,9 +52,9 @@ enum RenderMode { kMono, kMonoAutohint, kThreshold };
 static RenderMode renderMode = kMonoAutohint;
 static int inkThreshold = 110;
 
-static bool Render(FT_Face face, unsigned code, double scale, Ink* ink)
+static bool Render(FT_Face face, unsigned code, double scale, Ink* ink, double verticalScale = 1.0)
 {
-    FT_Matrix m = {(FT_Fixed)(scale * 65536.0), 0, 0, 65536};
+    FT_Matrix m = {(FT_Fixed)(scale * 65536.0), 0, 0, (FT_Fixed)(verticalScale * 65536.0)};
     FT_Set_Transform(face, &m, nullptr);
     FT_Int32 load = FT_LOAD_RENDER;
     if (renderMode == kThreshold) load |= FT_LOAD_TARGET_LIGHT;
@@ -97,11 +97,14 @@ static Cell MakeCell(FT_Face face, const FontSpec& spec, unsigned code, int adva
     cell.width = advance;
     if (code == ' ' || code == 0xA0) return cell;
     Ink ink;
-    double scale = 1.0;
+    double scale = 1.0, verticalScale = 1.0;
     int first = 0, last = 0;
     int room = advance > 2 ? advance - 1 : advance;  // one free column between letters
+    // Tall glyphs (accented capitals) are squeezed vertically so that their marks stay in the cell.
+    if (Render(face, code, 1.0, &ink) && ink.top > spec.baseline && ink.top > 0)
+        verticalScale = (double)spec.baseline / ink.top;
     for (int attempt = 0; attempt < 6; attempt++) {
-        if (!Render(face, code, scale, &ink) || !InkColumns(ink, &first, &last)) return cell;
+        if (!Render(face, code, scale, &ink, verticalScale) || !InkColumns(ink, &first, &last)) return cell;
         int inkWidth = last - first + 1;
         if (inkWidth <= room) break;
         scale *= (double)room / inkWidth * 0.98;
