@@ -279,7 +279,8 @@ void* PageRealloc(AppContext* ctx, void* block, size_t oldSize, size_t size);
 // Text slot helpers shared by the property layer and markup.
 // Copies text into a fixed buffer, at most capacity - 1 bytes; with decode, %-escapes are decoded.
 int StoreFixedText(char* destination, int capacity, const char* text, int decode);
-// Sets a growable text slot: it grows to the text length + 10 when longer than nominal.
+// Sets a growable text slot: it grows to the text length + 10 when longer than nominal. Slots are
+// created only here (with at least nominal + 10 bytes), so a shorter text always fits.
 void StoreGrowableText(AppContext* ctx, char** slot, int nominal, const char* text, int decode);
 // Resizes the Value buffer for a new MaxLength (and the edit buffer), cutting the value.
 void SetMaxLength(AppContext* ctx, Control* c, int maxLength);
