@@ -1,5 +1,6 @@
 // Reference pictures of representative pages, one per control family, in the default style and
 // in a custom one. LUMO_UPDATE_REFERENCES=1 rewrites them after a deliberate change.
+#include <cstdio>
 #include <cstring>
 
 #include "forms/paint.h"
@@ -83,3 +84,44 @@ TEST_F(PaintReference, RepresentativePages)
 }
 
 }  // namespace
+
+std::string ReadSource(const std::string& relative)
+{
+    std::FILE* f = std::fopen(SourcePath(relative).c_str(), "rb");
+    if (!f) return "";
+    std::string text;
+    char buffer[4096];
+    size_t n;
+    while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0) text.append(buffer, n);
+    std::fclose(f);
+    return text;
+}
+
+// The demo bundle's pages look as committed: every control kind in the default style, and the
+// same kinds under the page's own style file.
+TEST_F(PaintReference, DemoPages)
+{
+    struct Case {
+        const char* id;
+        const char* page;
+        const char* style;
+        const char* reference;
+    } cases[] = {
+        {"controls", "examples/demo/controls.htm", nullptr, "forms/ref/demo_controls.png"},
+        {"styled", "examples/demo/styled.htm", "examples/demo/styled.css", "forms/ref/demo_styled.png"},
+    };
+    for (const auto& c : cases) {
+        ResetStyles(ctx.get());
+        if (c.style) {
+            std::string css = ReadSource(c.style);
+            ASSERT_GT(ApplyStyleText(ctx.get(), css.data(), (long)css.size()), 0) << c.id;
+        }
+        std::string page = ReadSource(c.page);
+        ASSERT_FALSE(page.empty()) << c.id;
+        Reset();
+        ASSERT_EQ(Build(page), kBuildDone) << c.id;
+        PaintPage(ctx.get());
+        EXPECT_EQ(CompareWithReference(ctx.get(), c.reference, 0, 0, 640, 480), "") << c.id;
+    }
+    ResetStyles(ctx.get());
+}
