@@ -77,4 +77,6 @@ struct FormsBlock {
     uint32_t pageGeneration = 0;  // advanced by every page reset; callers compare it around scripts
 
     std::array<uint16_t, kStyleItemCount> styleItems = DefaultStyleItems();
+    int32_t globalStylesCurrent = 0;  // the items are the defaults plus "global.css" and nothing else
+    int32_t paintEventDepth = 0;      // "Form_Paint" is running: nested repaints do not raise it again
 };

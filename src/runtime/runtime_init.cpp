@@ -41,6 +41,7 @@ int InitRuntime(AppContext* ctx, const char* bundleFileName)
     int opened = OpenBundle(ctx, name, 200);
     if (opened != 1) return opened;
     BootstrapDatabase(ctx, name);
+    LoadGlobalStyles(ctx);
     for (int slot = 0; slot < 20; slot++) {
         char fontName[16];
         FormatText(fontName, "f%d.fnt", slot);
