@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "forms/navigation.h"
 #include "forms/styles.h"
 
 struct Control;
@@ -77,4 +78,6 @@ struct FormsBlock {
     uint32_t pageGeneration = 0;  // advanced by every page reset; callers compare it around scripts
 
     std::array<uint16_t, kStyleItemCount> styleItems = DefaultStyleItems();
+
+    NavigationState nav;  // logon state, history, configuration (forms/navigation.h)
 };
