@@ -106,6 +106,7 @@ int ResetPage(AppContext* ctx)
     page.nav.pendingResult = 0;
     page.nav.localSubmit = 0;
     page.nav.pageQuery[0] = 0;
+    page.nav.printLength = 0;  // a collection belonged to the page being left
     ResetCaret(ctx);
     page.focusMarkOn = 0;
     ClearScriptLabels(ctx);
@@ -438,17 +439,21 @@ int FollowListChoice(AppContext* ctx, Control* list)
 
 // --- print collection --------------------------------------------------------------------------
 
-static void BuildCollection(AppContext* ctx)
+// Builds the collection into the page at the flow cursor and empties it. With wholeTags, only the
+// part before an unfinished tag is built and that tag stays collected for the next piece.
+static void BuildCollection(AppContext* ctx, int wholeTags)
 {
     NavigationState& nav = ctx->page.nav;
+    char* buffer = ctx->runtime.pageBuffer;
+    int ready = wholeTags ? BuildableLength(buffer, nav.printLength) : nav.printLength;
+    std::string rest(buffer + ready, (size_t)(nav.printLength - ready));
+    buffer[ready] = 0;
     Control* focus = ctx->page.focusControl;
-    GuardedBuildPage(ctx, ctx->runtime.pageBuffer, nullptr, 1);
-    if (focus && ctx->page.focusControl != focus) {
-        for (Control* c = ctx->page.firstControl; c; c = c->next)
-            if (c == focus) ctx->page.focusControl = focus;
-    }
-    nav.printLength = 0;
-    ctx->runtime.pageBuffer[0] = 0;
+    if (ready > 0) GuardedBuildPage(ctx, buffer, nullptr, 1);
+    if (focus) ctx->page.focusControl = focus;  // the focused control stays focused
+    std::memcpy(buffer, rest.data(), rest.size());
+    nav.printLength = (int)rest.size();
+    buffer[nav.printLength] = 0;
 }
 
 int AddMarkupToPage(AppContext* ctx, const char* text, int length, int kind)
@@ -473,26 +478,27 @@ int AddMarkupToPage(AppContext* ctx, const char* text, int length, int kind)
         nav.printKind = kPrintAppend;
         return 1;
     }
-    // Build: the text is added in pieces that fit; each full collection is built before the next
-    // piece, and a piece never ends inside a UTF-8 character.
+    // Build. A text that does not fit is added in pieces; each time the collection is full, the
+    // part before an unfinished tag is built and the tag is completed by the next piece, so the
+    // page comes out as one build of the whole text would.
     while (length > 0) {
         int room = limit - nav.printLength;
         if (room <= 0) {
-            BuildCollection(ctx);
-            continue;
+            BuildCollection(ctx, 1);
+            room = limit - nav.printLength;
+            if (room <= 0) {  // one tag larger than the whole collection: built as it stands
+                BuildCollection(ctx, 0);
+                room = limit;
+            }
         }
         int piece = length < room ? length : room;
-        if (piece < length)
-            while (piece > 0 && ((unsigned char)text[piece] & 0xC0) == 0x80) piece--;
-        if (piece == 0) piece = length < room ? length : room;
         std::memcpy(buffer + nav.printLength, text, (size_t)piece);
         nav.printLength += piece;
         buffer[nav.printLength] = 0;
         text += piece;
         length -= piece;
-        if (length > 0) BuildCollection(ctx);
     }
-    BuildCollection(ctx);
+    BuildCollection(ctx, 0);
     nav.printKind = kPrintBuild;
     return 1;
 }
