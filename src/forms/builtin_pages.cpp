@@ -228,7 +228,7 @@ int SaveConfiguration(AppContext* ctx)
         return 0;
     }
     if (text.size() > (size_t)kConfigTextLimit) text.resize(kConfigTextLimit);
-    if (!WriteBundleText(ctx, "config.ini", text.data(), (int)text.size())) {
+    if (!WriteBundleText(ctx, ConfigFileWriteName(ctx), text.data(), (int)text.size())) {
         ShowMessage(ctx, "The configuration could not be written.");
         return 0;
     }

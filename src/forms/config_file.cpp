@@ -83,10 +83,19 @@ int WriteBundleText(AppContext* ctx, const char* name, const char* text, int len
     if (handle < 0) return 0;
     int ok = TruncateBundleFile(ctx, handle, 0) == 0;
     SeekBundleFile(ctx, handle, 0, 0);
-    if (ok && length > 0) ok = WriteBundleFile(ctx, handle, text, length) == length;
+    if (ok && length > 0) ok = WriteBundleFile(ctx, handle, text, length) == 1;
     CloseBundleFile(ctx, handle);
     SyncBundle(ctx);
     return ok;
+}
+
+const char* ConfigFileWriteName(AppContext* ctx)
+{
+    // Reading prefers "!config.ini"; a save must land where the next read looks.
+    int handle = OpenBundleFile(ctx, "!config.ini", kBundleOpenRead);
+    if (handle < 0) return "config.ini";
+    CloseBundleFile(ctx, handle);
+    return "!config.ini";
 }
 
 int ConfigFileExists(AppContext* ctx)
@@ -171,7 +180,7 @@ int StoreUserId(AppContext* ctx, const char* value)
     text += value;
     text += '&';
     if (text.size() > (size_t)kConfigTextLimit) text.resize(kConfigTextLimit);
-    int written = WriteBundleText(ctx, "config.ini", text.data(), (int)text.size());
+    int written = WriteBundleText(ctx, ConfigFileWriteName(ctx), text.data(), (int)text.size());
     ReadConfiguration(ctx, nullptr, 0, 0);
     return written;
 }

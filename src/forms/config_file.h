@@ -27,6 +27,9 @@ int FindConfigValue(const char* text, const char* key, char* value, int capacity
 int ReadBundleText(AppContext* ctx, const char* name, std::string* out);
 // Replaces the contents of a bundle file (created when absent). Returns 1 on success.
 int WriteBundleText(AppContext* ctx, const char* name, const char* text, int length);
+// Name a save writes: "config.ini", or "!config.ini" when the bundle holds that name (reading
+// looks there first, so a save elsewhere would never be read back).
+const char* ConfigFileWriteName(AppContext* ctx);
 // 1 when the bundle holds "!config.ini" or "config.ini".
 int ConfigFileExists(AppContext* ctx);
 
