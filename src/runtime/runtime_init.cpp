@@ -22,6 +22,7 @@
 #include "runtime/presentation.h"
 #include "runtime/text_utils.h"
 #include "storage/bundle_store.h"
+#include "storage/host_files.h"
 
 int InitRuntime(AppContext* ctx, const char* bundleFileName)
 {
@@ -77,6 +78,7 @@ void ReleaseContext(AppContext* ctx)
     lFreeAll(ctx);
     SocketCloseAll(ctx);
     CloseAppDatabase(ctx);
+    CloseAllHostFiles(ctx);
     CloseBundle(ctx);
     FreeAllFonts(ctx);
     FreeSymbols(ctx);
