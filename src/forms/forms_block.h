@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "forms/navigation.h"
 #include "forms/styles.h"
 
 struct Control;
@@ -77,4 +78,8 @@ struct FormsBlock {
     uint32_t pageGeneration = 0;  // advanced by every page reset; callers compare it around scripts
 
     std::array<uint16_t, kStyleItemCount> styleItems = DefaultStyleItems();
+    int32_t globalStylesCurrent = 0;  // the items are the defaults plus "global.css" and nothing else
+    int32_t paintEventDepth = 0;      // "Form_Paint" is running: nested repaints do not raise it again
+
+    NavigationState nav;  // logon state, history, configuration (forms/navigation.h)
 };

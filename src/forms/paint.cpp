@@ -1,14 +1,276 @@
-// Page painting. For now the page is shown as its background; controls and text runs are painted
-// once the control painters exist.
+// Page painting: the background, the failed-build display, the controls in page order, the
+// static text runs, the overlays, the focus mark and the "Form_Paint" event.
 #include "forms/paint.h"
 
+#include <algorithm>
+
+#include "forms/control.h"
+#include "forms/control_events.h"
+#include "forms/paint_internal.h"
+#include "graphics/font.h"
 #include "graphics/framebuffer.h"
+#include "graphics/text.h"
 #include "runtime/app_context.h"
 #include "runtime/presentation.h"
 
+namespace {
+
+// Code pointers only; the same for every context of the process.
+Painter painters[kPainterSlotCount] = {};
+ControlPainter controlPainters[kControlPainterSlotCount] = {};
+
+void CallPainter(AppContext* ctx, int slot)
+{
+    if (Painter p = PainterAt(slot)) p(ctx);
+}
+
+// IMAGE, LDO, SLIDER, SPIN, HR, POLY, FRAME, F and TITLE can reach beyond their rectangle and
+// are painted wherever they are.
+bool AlwaysPainted(const Control* c)
+{
+    switch (c->type & 0xFF) {
+    case kTypeImage:
+    case kTypeBridge:
+    case kTypeSlider:
+    case kTypeSpin:
+    case kTypeRule:
+    case kTypePoly:
+    case kTypeFrame:
+    case kTypeFontTag:
+    case kTypeTitle:
+        return true;
+    default:
+        return false;
+    }
+}
+
+void WidenPageExtent(AppContext* ctx, const Control* c)
+{
+    FormsBlock& page = ctx->page;
+    int w = c->W, h = c->H;
+    if ((c->type & 0xFF) == kTypeImage && c->ext) {
+        const ImageExt* e = (const ImageExt*)c->ext;
+        if (e->DestW > 0) w = e->DestW;
+        if (e->DestH > 0) h = e->DestH;
+    }
+    int64_t bottom = (int64_t)c->Y + h, right = (int64_t)c->X + w + 10;
+    if (page.pageHeight < bottom) page.pageHeight = (int32_t)std::min<int64_t>(bottom + ctx->graphics.fontHeight + 4, INT32_MAX);
+    if (page.pageWidth < right) page.pageWidth = (int32_t)std::min<int64_t>(right, INT32_MAX);
+}
+
+void PaintFailedBuild(AppContext* ctx)
+{
+    const GraphicsBlock& g = ctx->graphics;
+    int previous = SetDrawColour(ctx, 0x0000);
+    DrawText(ctx, 10, 10, "Tag Error Near ", 0, -1, 0);
+    DrawWrappedText(ctx, ctx->page.errorExcerpt, 0, 10, g.fontHeight + 12, 10,
+                    ctx->runtime.screenWidth - 2 * g.digitWidth, ctx->runtime.screenHeight, 0, 1);
+    SetDrawColour(ctx, previous);
+    RefreshScreen(ctx);
+}
+
+// The caret rectangle of a single-line field: 2 pixels at the caret column.
+void PlaceFieldCaret(AppContext* ctx, Control* c, int x, int y)
+{
+    int fh = ctx->graphics.fontHeight;
+    int offset = 0;
+    if (const EditExt* e = EditBufferOf(c)) {
+        uint16_t codes[kDefaultMaxLength + 12];
+        int from = std::clamp(c->scrollColumn, 0, e->editCapacity);
+        int count = 0;
+        while (count < c->caretColumn && count < (int)std::size(codes) - 1 && from + count < e->editCapacity &&
+               e->editBuffer[from + count])
+            codes[count] = e->editBuffer[from + count], count++;
+        codes[count] = 0;
+        offset = TextWidth16(ctx, codes, c->Style, 0, c->subtype == kTextPassword, 0, 0);
+    }
+    SetCaretRect(ctx, std::min(x + offset, x + c->W), y, 2, fh);
+}
+
+}  // namespace
+
+void SetPainter(int slot, Painter painter)
+{
+    if (slot >= 0 && slot < kPainterSlotCount) painters[slot] = painter;
+}
+void SetControlPainter(int slot, ControlPainter painter)
+{
+    if (slot >= 0 && slot < kControlPainterSlotCount) controlPainters[slot] = painter;
+}
+Painter PainterAt(int slot) { return slot >= 0 && slot < kPainterSlotCount ? painters[slot] : nullptr; }
+ControlPainter ControlPainterAt(int slot)
+{
+    return slot >= 0 && slot < kControlPainterSlotCount ? controlPainters[slot] : nullptr;
+}
+
+void PaintControl(AppContext* ctx, Control* c)
+{
+    if (!c) return;
+    PaintControlBody(ctx, c);
+    if (ctx->interaction.overlayMode == 0) CallPainter(ctx, kPainterScrollBars);
+}
+
+void PaintControls(AppContext* ctx, int focusMarks)
+{
+    FormsBlock& page = ctx->page;
+    const GraphicsBlock& g = ctx->graphics;
+    int screenW = ctx->runtime.screenWidth, screenH = ctx->runtime.screenHeight;
+    for (Control* c = page.firstControl; c; c = c->next) {
+        bool focused = c == page.focusControl;
+        if (AlwaysPainted(c)) {
+            PaintControlBody(ctx, c);
+        } else {
+            if (!focused) c->StartSel = c->EndSel = -1;
+            if (IsFontHeightControl(c) && !IsHiddenControl(c)) c->H = FontHeightOf(ctx, c->Font);
+            int x, y;
+            ControlScreenPosition(ctx, c, &x, &y);
+            if ((int64_t)x + c->W >= 0 && x < screenW - g.digitWidth && (int64_t)y + c->H >= 0 &&
+                y < screenH - g.fontHeight)
+                PaintControlBody(ctx, c);
+        }
+        if (focused && focusMarks) PlaceFocusMark(ctx, c);
+        if (page.firstControl == nullptr) break;  // a focus event left the page
+        WidenPageExtent(ctx, c);
+    }
+}
+
+void PaintTextRuns(AppContext* ctx)
+{
+    FormsBlock& page = ctx->page;
+    int previousFont = ctx->graphics.currentFont;
+    int previousColour = GetDrawColour(ctx);
+    for (const TextRun* r = page.firstRun; r; r = r->next) {
+        if (r->length <= 0 || !r->text) continue;
+        int x = r->x - page.scrollX, y = r->y - page.scrollY;
+        if (y < 0 || y >= ctx->runtime.screenHeight) continue;
+        SetDrawColour(ctx, r->FG);
+        SelectFont(ctx, r->Font);
+        if (r->BG != 0 || r->Brdr != 0) {
+            int w = TextWidth(ctx, r->text, r->Style);
+            int h = ctx->graphics.fontHeight;
+            if (r->BG != 0) FillRect(ctx, x, y, w, h, r->BG);
+            if (r->Brdr != 0) {
+                DrawLine(ctx, x, y, x + w - 1, y, 1, r->Brdr);
+                DrawLine(ctx, x, y + h - 1, x + w - 1, y + h - 1, 1, r->Brdr);
+                DrawLine(ctx, x, y, x, y + h - 1, 1, r->Brdr);
+                DrawLine(ctx, x + w - 1, y, x + w - 1, y + h - 1, 1, r->Brdr);
+            }
+        }
+        DrawTextRun(ctx, x, y, r->text, r->Style, -1, std::max(x, 0), 0, -1, -1, 0, 0, 0);
+    }
+    SelectFont(ctx, previousFont);
+    SetDrawColour(ctx, previousColour);
+}
+
+void PlaceFocusMark(AppContext* ctx, Control* c)
+{
+    FormsBlock& page = ctx->page;
+    if (!c) {
+        page.focusMarkOn = 0;
+        SetCaretRect(ctx, 0, 0, 2, ctx->graphics.fontHeight);
+        return;
+    }
+    page.focusMarkOn = 1;
+    if (IsHiddenControl(c)) return;
+    int previousFont = ctx->graphics.currentFont;
+    SelectFont(ctx, c->Font);
+    const GraphicsBlock& g = ctx->graphics;
+    int fh = g.fontHeight;
+    int x, y;
+    ControlScreenPosition(ctx, c, &x, &y);
+    switch (c->type & 0xFF) {
+    case kTypeCheck:
+    case kTypeRadio: {
+        const uint16_t* box = SymbolBitmap(ctx, 15);
+        int gw = box ? box[0] : 0;
+        SetCaretRect(ctx, (c->Style & kTextRightToLeft) ? x + c->W - gw : x, y - 1, gw, fh);
+        break;
+    }
+    case kTypeText:
+        switch (c->subtype) {
+        case kTextDate:
+        case kTextLookup:
+        case kTextQuery:
+        case kTextMessage:
+        case kTextCalc: SetCaretRect(ctx, x, y, c->W, fh); break;
+        case kTextSignature: SetCaretRect(ctx, x, y, c->W + 2, c->H + 2); break;
+        case kTextMultiline: {
+            const MultilineExt* e = (const MultilineExt*)c->ext;
+            int line = e ? std::max(e->cursorLine - e->topLine, 0) : 0;
+            SetCaretRect(ctx, x, y + line * fh, 2, fh);
+            break;
+        }
+        default: PlaceFieldCaret(ctx, c, x, y); break;
+        }
+        if (c->subtype == kTextPlain || c->subtype == kTextPassword || c->subtype == kTextMultiline)
+            if (ControlPainter p = ControlPainterAt(kPainterKeyboardField)) p(ctx, c, x, y, 1);
+        break;
+    case kTypeList: SetCaretRect(ctx, x, y, c->W, fh); break;
+    case kTypeLink:
+    case kTypeSlider:
+    case kTypeSpin:
+    case kTypeImage: SetCaretRect(ctx, x, y, c->W, c->H); break;
+    case kTypeButton:
+    case kTypeSubmit: SetCaretRect(ctx, x + 1, y, c->W, fh); break;
+    default: break;  // EGRID marks its current cell itself
+    }
+    SelectFont(ctx, previousFont);
+    if (c != page.previousFocus) {
+        Control* old = page.previousFocus;
+        page.previousFocus = c;
+        uint32_t generation = page.pageGeneration;
+        if (old) RaiseControlEvent(ctx, old, kEventBlur);
+        if (page.pageGeneration == generation) RaiseControlEvent(ctx, c, kEventFocus);
+    }
+}
+
 void PaintPage(AppContext* ctx)
 {
+    FormsBlock& page = ctx->page;
     if (ctx->runtime.quitRequested) return;
-    FillRect(ctx, 0, 0, ctx->runtime.screenWidth, ctx->runtime.screenHeight, ctx->page.styleItems[148]);
-    RefreshScreen(ctx);
+    int mode = ctx->interaction.overlayMode;
+    if (mode == 5) {
+        CallPainter(ctx, kPainterDataGrid);
+        return;
+    }
+    FillRect(ctx, 0, 0, ctx->runtime.screenWidth, ctx->runtime.screenHeight, page.styleItems[148]);
+    if (page.buildFailed) {
+        PaintFailedBuild(ctx);
+        return;
+    }
+    uint32_t generation = page.pageGeneration;
+    if (mode == 0) PaintControls(ctx, 1);
+    if (page.pageGeneration != generation) return;  // a focus event loaded another page
+    PaintTextRuns(ctx);
+    switch (mode) {
+    case 4:
+        CallPainter(ctx, kPainterSignaturePad);
+        return;
+    case 7:
+    case 9:
+    case 3:
+        PaintControls(ctx, 1);
+        if (page.pageGeneration != generation) return;
+        CallPainter(ctx, mode == 7 ? kPainterCalendar : mode == 9 ? kPainterCalculator : kPainterLookupList);
+        if (mode == 3) CallPainter(ctx, kPainterKeyboard);
+        ctx->runtime.redrawRequest = 1;
+        return;
+    default:
+        break;
+    }
+    CallPainter(ctx, kPainterScrollBars);
+    if (mode == 2) {
+        PaintControls(ctx, 1);
+        if (page.pageGeneration != generation) return;
+        CallPainter(ctx, kPainterPopupMenu);
+    }
+    CallPainter(ctx, kPainterKeyboard);
+    if (page.paintEventDepth == 0) {
+        // The script may draw over the page; a repaint it asks for does not raise the event again.
+        page.paintEventDepth++;
+        RaiseFormEvent(ctx, "Form_Paint");
+        page.paintEventDepth--;
+        if (page.pageGeneration != generation) return;
+    }
+    if (ctx->script.scriptError == 0) RefreshScreen(ctx);
 }

@@ -65,3 +65,27 @@ constexpr int kStylePolyBG = 176;
 
 // Sets every item to its built-in default.
 void ResetStyles(AppContext* ctx);
+
+// Keeps the screen background and the bevel colours of the drawing primitives in step with the
+// items 148, 65 and 66.
+void SyncScreenColours(AppContext* ctx);
+
+// Applies one line of a style file ("item=value", without its line feed). Returns 1 when an item
+// was set: the line begins with a digit, its number is 0..192, it has an '=' and the value is
+// "#RRGGBB" or a decimal number (its low 16 bits are stored).
+int ApplyStyleLine(AppContext* ctx, const char* line, int length);
+// Applies the lines of a style text; a last line without a line feed is ignored. Returns the
+// number of items set.
+int ApplyStyleText(AppContext* ctx, const char* text, long length);
+// Reads the bundle file (a leading '!' is tried with and without) and applies its lines without
+// resetting the items first. 1 when the file was read, 0 when there is no such file.
+int LoadStyleFile(AppContext* ctx, const char* name);
+// The defaults plus "global.css"; marks the global styles current.
+void LoadGlobalStyles(AppContext* ctx);
+// Page loading: back to the defaults plus "global.css" unless they are current, then the page's
+// own file; when that was read the global styles are no longer current. Returns LoadStyleFile's
+// result for the page's file.
+int ApplyPageStyles(AppContext* ctx, const char* name);
+// Stores a colour in an item (0..192; others are ignored, result 0). With apply 1 every control of
+// the page whose class takes the item gets the colour in the matching field at once.
+int SetStyleItem(AppContext* ctx, int item, int colour, int apply);

@@ -10,6 +10,7 @@
 #include "data/app_database.h"
 #include "data/http_client.h"
 #include "forms/form_builder.h"
+#include "forms/page_loader.h"
 #include "forms/styles.h"
 #include "graphics/font.h"
 #include "graphics/framebuffer.h"
@@ -21,6 +22,7 @@
 #include "runtime/presentation.h"
 #include "runtime/text_utils.h"
 #include "storage/bundle_store.h"
+#include "storage/host_files.h"
 
 int InitRuntime(AppContext* ctx, const char* bundleFileName)
 {
@@ -36,10 +38,13 @@ int InitRuntime(AppContext* ctx, const char* bundleFileName)
     CopyText(name, sizeof name, bundleFileName && bundleFileName[0] ? bundleFileName : "zad");
     CopyText(r.bundleFileName, sizeof r.bundleFileName, name);
     InitScript(ctx);
+    InstallNavigationHooks(ctx);
     InstallBuiltinFonts(ctx);
     int opened = OpenBundle(ctx, name, 200);
     if (opened != 1) return opened;
     BootstrapDatabase(ctx, name);
+    LoadGlobalStyles(ctx);
+    LoadConfigurationAtStartup(ctx);
     for (int slot = 0; slot < 20; slot++) {
         char fontName[16];
         FormatText(fontName, "f%d.fnt", slot);
@@ -58,6 +63,7 @@ void ShowStartPage(AppContext* ctx)
     SelectFont(ctx, 3);
     ResetCaret(ctx);
     ResetPageControls(ctx);
+    ShowFirstPage(ctx);
     RefreshScreen(ctx);
 }
 
@@ -73,6 +79,7 @@ void ReleaseContext(AppContext* ctx)
     lFreeAll(ctx);
     SocketCloseAll(ctx);
     CloseAppDatabase(ctx);
+    CloseAllHostFiles(ctx);
     CloseBundle(ctx);
     FreeAllFonts(ctx);
     FreeSymbols(ctx);
