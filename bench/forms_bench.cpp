@@ -10,7 +10,9 @@
 #include "forms/control.h"
 #include "forms/form_builder.h"
 #include "runtime/allocator.h"
+#include "graphics/font.h"
 #include "runtime/app_context.h"
+#include "runtime/runtime_init.h"
 
 static std::string MixedPage(int controls)
 {
@@ -46,8 +48,8 @@ static std::string MixedPage(int controls)
 static void BM_BuildMixedPage(benchmark::State& state)
 {
     AppContext* ctx = CreateAppContext();
-    ctx->graphics.fontHeight = 14;
-    ctx->graphics.currentFont = 3;
+    InstallBuiltinFonts(ctx);
+    SelectFont(ctx, 3);
     const std::string page = MixedPage(1000);
     std::vector<char> buffer(page.size() + 1);
     int controls = 0, runs = 0;
@@ -71,8 +73,7 @@ static void BM_BuildMixedPage(benchmark::State& state)
     state.counters["blocks"] = (double)blocks;
     state.counters["time_per_control"] =
         benchmark::Counter((double)controls, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
-    lFreeAll(ctx);
-    delete ctx;
+    ReleaseContext(ctx);
 }
 BENCHMARK(BM_BuildMixedPage)->Unit(benchmark::kMicrosecond);
 
@@ -80,7 +81,8 @@ BENCHMARK(BM_BuildMixedPage)->Unit(benchmark::kMicrosecond);
 static void BM_BuildTextOnlyPage(benchmark::State& state)
 {
     AppContext* ctx = CreateAppContext();
-    ctx->graphics.fontHeight = 14;
+    InstallBuiltinFonts(ctx);
+    SelectFont(ctx, 3);
     std::string page;
     for (int i = 0; i < 1000; i++) page += "Field number " + std::to_string(i) + ": some static page text here\n";
     std::vector<char> buffer(page.size() + 1);
@@ -89,7 +91,6 @@ static void BM_BuildTextOnlyPage(benchmark::State& state)
         ResetPageControls(ctx);
         benchmark::DoNotOptimize(GuardedBuildPage(ctx, buffer.data(), nullptr, 0));
     }
-    lFreeAll(ctx);
-    delete ctx;
+    ReleaseContext(ctx);
 }
 BENCHMARK(BM_BuildTextOnlyPage)->Unit(benchmark::kMicrosecond);

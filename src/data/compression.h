@@ -16,9 +16,10 @@ constexpr int32_t kTransferLengthOffset = 22;
 // the length little-endian.
 void MakeTransferHeader(unsigned char header[kTransferHeaderSize], const char* name, uint32_t length);
 
-// Compresses exactly `length` bytes of io's input (header and bit stream) into io's sink. Fails
-// with LZ_CUT_STREAM when the input holds fewer bytes, LZ_NO_MEMORY when the coder cannot be
-// allocated.
+// Writes the header and the bit stream of exactly `length` bytes of io's input into io's sink;
+// io's chunk buffer is filled from its start (bytes already in it are not used). Fails with
+// LZ_CUT_STREAM when the input holds fewer bytes, LZ_NO_MEMORY when the coder cannot be
+// allocated, LZ_WRITE_FAILED when the sink refuses output.
 LzResult CompressTransferData(LzStreams* io, const char* name, uint32_t length);
 
 // Restores a received file: io's input (whose buffer may already hold the first chunk) is

@@ -64,8 +64,10 @@ struct LzCoder {
     uint32_t value;
     int32_t pendingBits;             // opposite bits owed after the next settled bit
 
-    uint32_t bitBuffer;              // bit packing, most significant bit first
+    uint32_t bitBuffer;              // encoding: bit packing, most significant bit first
     uint32_t bitMask;
+    uint64_t bitReservoir;           // decoding: input bits not yet used (the low reservoirBits)
+    int32_t reservoirBits;
     unsigned char out[kLzOutputBufferSize];
     int32_t outFill;
     uint32_t outTotal;               // bytes handed to the sink so far
@@ -128,19 +130,20 @@ inline void SendBit(LzCoder* c, LzStreams* io, uint32_t bit) {
     for (; c->pendingBits > 0; c->pendingBits--) PutBit(c, io, !bit);
 }
 
-// Next input bit; past the end of the input every bit is 1.
-inline uint32_t GetBit(LzCoder* c, LzStreams* io) {
-    c->bitMask >>= 1;
-    if (c->bitMask == 0) {
+// The next n input bits (n at most 17), first bit highest; past the end of the input every bit
+// is 1. Bytes are fetched only when their bits are needed.
+inline uint32_t GetBits(LzCoder* c, LzStreams* io, int32_t n) {
+    while (c->reservoirBits < n) {
         int32_t b = NextByte(io);
         if (b < 0) {
             b = 0xFF;
             io->bytesPastEnd++;
         }
-        c->bitBuffer = static_cast<uint32_t>(b);
-        c->bitMask = 128;
+        c->bitReservoir = (c->bitReservoir << 8) | static_cast<uint32_t>(b);
+        c->reservoirBits += 8;
     }
-    return (c->bitBuffer & c->bitMask) != 0;
+    c->reservoirBits -= n;
+    return static_cast<uint32_t>(c->bitReservoir >> c->reservoirBits) & ((1u << n) - 1);
 }
 
 // ---- Match tree ------------------------------------------------------------------------------
@@ -259,6 +262,8 @@ void StartCoder(LzCoder* c) {
     c->pendingBits = 0;
     c->bitBuffer = 0;
     c->bitMask = 128;
+    c->bitReservoir = 0;
+    c->reservoirBits = 0;
     c->outFill = 0;
     c->outTotal = 0;
     c->progressTotal = 0;
@@ -360,27 +365,38 @@ inline int32_t SearchPosition(uint32_t x) { return positionOf[x < POSITION_TOTAL
 
 // Narrows the interval as EncodeInterval did and shifts in the bits the encoder sent. The code
 // value always stays inside [low, high), whatever the input bits are.
+//
+// The encoder's renormalisation, step by step, is: while low and high - 1 agree in their top bit
+// (bit 16), drop that bit; then, while low is in the second quarter and high - 1 in the third,
+// drop bit 15 and keep bit 16. Each step shifts one input bit into the value. Both runs are
+// counted from the bit patterns and done at once.
 inline void DecodeInterval(LzCoder* c, LzStreams* io, uint32_t cumHigh, uint32_t cumLow,
                            uint32_t total) {
+    constexpr uint32_t MASK17 = Q4 - 1;
+    constexpr uint32_t MASK16 = Q2 - 1;
     uint32_t range = c->high - c->low;
-    c->high = c->low + (range * cumHigh) / total;
-    c->low += (range * cumLow) / total;
-    for (;;) {
-        if (c->low >= Q2) {
-            c->value -= Q2;
-            c->low -= Q2;
-            c->high -= Q2;
-        } else if (c->low >= Q1 && c->high <= Q3) {
-            c->value -= Q1;
-            c->low -= Q1;
-            c->high -= Q1;
-        } else if (c->high > Q2) {
-            break;
-        }
-        c->low += c->low;
-        c->high += c->high;
-        c->value = 2 * c->value + GetBit(c, io);
+    uint32_t top = c->low + (range * cumHigh) / total - 1;  // inclusive upper end
+    uint32_t low = c->low + (range * cumLow) / total;
+    uint32_t value = c->value;
+    uint32_t differ = low ^ top;
+    int32_t n = differ == 0 ? 17 : __builtin_clz(differ) - 15;  // leading equal bits of 17
+    if (n > 0) {
+        low = (low << n) & MASK17;
+        top = ((top << n) | ((1u << n) - 1)) & MASK17;
+        value = ((value << n) & MASK17) | GetBits(c, io, n);
     }
+    // Now bit 16 of low is 0 and of top is 1. Count the leading positions from bit 15 down where
+    // low has a 1 and top a 0.
+    uint32_t straddle = (low & ~top) & MASK16;
+    int32_t k = __builtin_clz(~(straddle << 16));
+    if (k > 0) {
+        low = (low << k) & MASK16;
+        top = (((top << k) | ((1u << k) - 1)) & MASK16) | Q2;
+        value = (value & Q2) | ((value << k) & MASK16) | GetBits(c, io, k);
+    }
+    c->low = low;
+    c->high = top + 1;
+    c->value = value;
 }
 
 int32_t DecodeChar(LzCoder* c, LzStreams* io) {
@@ -490,8 +506,7 @@ LzResult LzDecode(LzCoder* c, LzStreams* io, uint32_t length) {
     if (length == 0) return LZ_OK;
     c->progressTotal = length;
     if (io->progress != nullptr) io->progress(io->progressUser, 0, length);
-    c->bitMask = 0;  // the first GetBit fetches a byte
-    for (uint32_t i = 0; i < CODE_BITS; i++) c->value = 2 * c->value + GetBit(c, io);
+    c->value = GetBits(c, io, CODE_BITS);
     StartModel(c);
     int32_t r = N - F;
     uint32_t count = 0;

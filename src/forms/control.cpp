@@ -19,7 +19,7 @@
 static const TagInfo tagTable[kTagCount] = {
     {0, 0, kColoursNone, 0, 0},                        // 0 not a tag
     {kTypeCheck, 0, kColoursBlock, 92, 169},           // CHECK
-    {kTypeText, kTextPlain, kColoursBlock, 0, 151},    // TEXT
+    {kTypeText, kFieldPlain, kColoursBlock, 0, 151},    // TEXT
     {kTypeList, 0, kColoursBlock, 55, 162},            // LIST
     {kTypeRadio, 0, kColoursBlock, 97, 170},           // RADIO
     {kTypeLink, 0, kColoursBlock, 50, 161},            // LINK
@@ -30,21 +30,21 @@ static const TagInfo tagTable[kTagCount] = {
     {kTypeSlider, 0, kColoursSlider, 177, 0},          // SLIDER
     {kTypeSpin, 0, kColoursSlider, 183, 0},            // SPIN
     {kTypeImage, 0, kColoursBlock, 77, 166},           // IMAGE
-    {kTypeText, kTextHidden, kColoursNone, 0, 0},      // HIDDEN
+    {kTypeText, kFieldHidden, kColoursNone, 0, 0},      // HIDDEN
     {kTypeScript, 0, kColoursNone, 0, 0},              // LBASIC
     {kTypeLabel, 0, kColoursBlock, 67, 164},           // LABEL
     {kTypeRule, 0, kColoursBlock, 82, 167},            // HR
     {kTypePoly, 0, kColoursPoly, kStylePolyFG, 0},     // POLY
-    {kTypeText, kTextPassword, kColoursBlock, 5, 152},   // PASSWORD
-    {kTypeText, kTextDate, kColoursBlock, 10, 153},      // DATE
-    {kTypeText, kTextLookup, kColoursBlock, 20, 155},    // LUT
-    {kTypeText, kTextSignature, kColoursBlock, 25, 156}, // SIGNATURE
-    {kTypeText, kTextReadOnly, kColoursBlock, 72, 165},  // READONLY
-    {kTypeText, kTextMultiline, kColoursBlock, 30, 157}, // MULTILINE
-    {kTypeText, kTextQuery, kColoursBlock, 35, 158},     // GRID
-    {kTypeText, kTextMessage, kColoursBlock, 40, 159},   // POPUP
+    {kTypeText, kFieldPassword, kColoursBlock, 5, 152},   // PASSWORD
+    {kTypeText, kFieldDate, kColoursBlock, 10, 153},      // DATE
+    {kTypeText, kFieldLookup, kColoursBlock, 20, 155},    // LUT
+    {kTypeText, kFieldSignature, kColoursBlock, 25, 156}, // SIGNATURE
+    {kTypeText, kFieldReadOnly, kColoursBlock, 72, 165},  // READONLY
+    {kTypeText, kFieldMultiline, kColoursBlock, 30, 157}, // MULTILINE
+    {kTypeText, kFieldQuery, kColoursBlock, 35, 158},     // GRID
+    {kTypeText, kFieldMessage, kColoursBlock, 40, 159},   // POPUP
     {kTypeSubmit, kCancelSubtype, kColoursBlock, 60, 163},  // CANCEL
-    {kTypeText, kTextCalc, kColoursBlock, 15, 154},      // CALC
+    {kTypeText, kFieldCalc, kColoursBlock, 15, 154},      // CALC
     {kTypeFrame, 0, kColoursBlock, 87, 168},           // FRAME
     {kTypeFontTag, 0, kColoursNone, 0, 0},             // F
     {kTypeTitle, 0, kColoursNone, 0, 0},               // TITLE
@@ -61,17 +61,17 @@ int ClassIndexOf(const Control* c)
     int type = c->type & 0xFF;
     if (type == kTypeText) {
         switch (c->subtype) {
-        case kTextPlain: return kTagText;
-        case kTextPassword: return kTagPassword;
-        case kTextDate: return kTagDate;
-        case kTextLookup: return kTagLookup;
-        case kTextSignature: return kTagSignature;
-        case kTextReadOnly: return kTagReadOnly;
-        case kTextMultiline: return kTagMultiline;
-        case kTextQuery: return kTagQuery;
-        case kTextMessage: return kTagMessage;
-        case kTextCalc: return kTagCalc;
-        case kTextHidden: return kTagHidden;
+        case kFieldPlain: return kTagText;
+        case kFieldPassword: return kTagPassword;
+        case kFieldDate: return kTagDate;
+        case kFieldLookup: return kTagLookup;
+        case kFieldSignature: return kTagSignature;
+        case kFieldReadOnly: return kTagReadOnly;
+        case kFieldMultiline: return kTagMultiline;
+        case kFieldQuery: return kTagQuery;
+        case kFieldMessage: return kTagMessage;
+        case kFieldCalc: return kTagCalc;
+        case kFieldHidden: return kTagHidden;
         default: return 0;
         }
     }
@@ -101,8 +101,8 @@ int CapabilitiesOf(const Control* c)
 int HasEditBuffer(const Control* c)
 {
     if (!IsTextFamily(c) || !c->ext) return 0;
-    return c->subtype == kTextPlain || c->subtype == kTextPassword || c->subtype == kTextReadOnly ||
-           c->subtype == kTextMultiline;
+    return c->subtype == kFieldPlain || c->subtype == kFieldPassword || c->subtype == kFieldReadOnly ||
+           c->subtype == kFieldMultiline;
 }
 
 EditExt* EditBufferOf(const Control* c) { return HasEditBuffer(c) ? (EditExt*)c->ext : nullptr; }
@@ -218,15 +218,15 @@ static T* NewExt(AppContext* ctx, Control* c)
 static void InitTextExtension(AppContext* ctx, Control* c, int fontHeight)
 {
     switch (c->subtype) {
-    case kTextPlain:
-    case kTextPassword:
-    case kTextReadOnly: {
+    case kFieldPlain:
+    case kFieldPassword:
+    case kFieldReadOnly: {
         EditExt* e = NewExt<EditExt>(ctx, c);
         e->editCapacity = EditCapacityFor(c->MaxLength);
         e->editBuffer = (uint16_t*)PageAlloc(ctx, (size_t)e->editCapacity * 2);
         break;
     }
-    case kTextMultiline: {
+    case kFieldMultiline: {
         MultilineExt* e = NewExt<MultilineExt>(ctx, c);
         e->editCapacity = EditCapacityFor(c->MaxLength);
         e->editBuffer = (uint16_t*)PageAlloc(ctx, (size_t)e->editCapacity * 2);
@@ -237,12 +237,12 @@ static void InitTextExtension(AppContext* ctx, Control* c, int fontHeight)
         c->H = 5 * fontHeight;
         break;
     }
-    case kTextDate: {
+    case kFieldDate: {
         DateExt* e = NewExt<DateExt>(ctx, c);
         e->DatX = e->DatY = -1;
         break;
     }
-    case kTextLookup: {
+    case kFieldLookup: {
         LookupExt* e = NewExt<LookupExt>(ctx, c);
         e->SaveSearch = 1;
         e->LutW = e->LutH = -1;
@@ -250,12 +250,12 @@ static void InitTextExtension(AppContext* ctx, Control* c, int fontHeight)
         e->ShowButtons = 1;
         break;
     }
-    case kTextSignature: {
+    case kFieldSignature: {
         SignatureExt* e = NewExt<SignatureExt>(ctx, c);
         e->SignX = e->SignY = -1;
         break;
     }
-    case kTextCalc: {
+    case kFieldCalc: {
         CalcExt* e = NewExt<CalcExt>(ctx, c);
         CopyText(e->Format, sizeof e->Format, "%10.2f");
         e->CalX = e->CalY = -1;
@@ -408,20 +408,20 @@ static void FinishTextField(AppContext* ctx, Control* c)
 {
     int fontHeight = PageFontHeight(ctx);
     switch (c->subtype) {
-    case kTextCalc: {
+    case kFieldCalc: {
         CalcExt* e = (CalcExt*)c->ext;
         e->value = ReadAttributeReal(c->Value);
         break;
     }
-    case kTextDate:
+    case kFieldDate:
         // Two digits, a slash, two digits, a slash and four digits, in the widest digit.
         c->W = PageTextWidth(ctx, c->Font, c->Style, "99/99/9999") + 10;
         break;
-    case kTextSignature:
+    case kFieldSignature:
         c->W = ctx->page.signatureBoxWidth;
         c->H = ctx->page.signatureBoxHeight;
         break;
-    case kTextMultiline: {
+    case kFieldMultiline: {
         int bar = ctx->page.scrollBarSize;
         if (fontHeight > 0) {
             int64_t lines = std::max<int64_t>(1, ((int64_t)c->H - bar) / fontHeight);
@@ -649,7 +649,7 @@ void SetGridMaxRows(AppContext* ctx, Control* c, int maxRows)
 
 void SetMultilineMaxLines(AppContext* ctx, Control* c, int maxLines)
 {
-    if (!IsTextFamily(c) || c->subtype != kTextMultiline || maxLines <= 0) return;
+    if (!IsTextFamily(c) || c->subtype != kFieldMultiline || maxLines <= 0) return;
     MultilineExt* e = (MultilineExt*)c->ext;
     size_t oldSize = (size_t)(e->MaxLines + 10) * 4;
     e->MaxLines = std::min(maxLines, kMaxCapacitySetting);
@@ -708,7 +708,7 @@ const char* ControlValueText(AppContext* ctx, Control* c)
         return e->itemValues[e->SelIDX];
     }
     case kTypeText:
-        if (c->subtype == kTextLookup) {
+        if (c->subtype == kFieldLookup) {
             const char* tilde = (const char*)std::memchr(c->Value, '~', strnlen(c->Value, 101));
             return tilde ? tilde + 1 : "";
         }
@@ -735,7 +735,7 @@ void SetControlValueText(AppContext* ctx, Control* c, const char* text)
     StoreValue(ctx, c, text, 0);
     if (type == kTypeText) {
         if (!HasEditBuffer(c)) c->textLength = (int)std::strlen(c->Value);
-        if (c->subtype == kTextMultiline) {
+        if (c->subtype == kFieldMultiline) {
             c->caretColumn = c->scrollColumn = 0;
             c->StartSel = c->EndSel = c->selAnchor = -1;
         }
@@ -773,7 +773,7 @@ int NameInObjectList(const char* list, const char* name)
 int FocusTest(AppContext* ctx, const Control* c)
 {
     int type = c->type & 0xFF;
-    if ((type == kTypeText && (c->subtype & kTextHidden)) || c->Hidden) return 0;
+    if ((type == kTypeText && (c->subtype & kFieldHidden)) || c->Hidden) return 0;
     const FormsBlock& page = ctx->page;
     if (page.openFrameCount > 0) {
         const Control* frame = page.openFrames[page.openFrameCount - 1];

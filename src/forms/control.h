@@ -29,19 +29,19 @@ enum ControlType : int32_t {
     kTypeTitle = 30,
 };
 
-// Subtypes of kTypeText.
+// Subtypes of kTypeText (the text-field family).
 enum TextSubtype : int32_t {
-    kTextPlain = 0,
-    kTextPassword = 1,
-    kTextDate = 2,
-    kTextLookup = 3,  // LUT
-    kTextSignature = 4,
-    kTextReadOnly = 5,
-    kTextMultiline = 6,
-    kTextQuery = 7,  // GRID
-    kTextMessage = 8,  // POPUP
-    kTextCalc = 10,
-    kTextHidden = 16,
+    kFieldPlain = 0,
+    kFieldPassword = 1,
+    kFieldDate = 2,
+    kFieldLookup = 3,  // LUT
+    kFieldSignature = 4,
+    kFieldReadOnly = 5,
+    kFieldMultiline = 6,
+    kFieldQuery = 7,  // GRID
+    kFieldMessage = 8,  // POPUP
+    kFieldCalc = 10,
+    kFieldHidden = 16,
 };
 constexpr int32_t kSubmitSubtype = 0;
 constexpr int32_t kCancelSubtype = 9;
@@ -279,7 +279,8 @@ void* PageRealloc(AppContext* ctx, void* block, size_t oldSize, size_t size);
 // Text slot helpers shared by the property layer and markup.
 // Copies text into a fixed buffer, at most capacity - 1 bytes; with decode, %-escapes are decoded.
 int StoreFixedText(char* destination, int capacity, const char* text, int decode);
-// Sets a growable text slot: it grows to the text length + 10 when longer than nominal.
+// Sets a growable text slot: it grows to the text length + 10 when longer than nominal. Slots are
+// created only here (with at least nominal + 10 bytes), so a shorter text always fits.
 void StoreGrowableText(AppContext* ctx, char** slot, int nominal, const char* text, int decode);
 // Resizes the Value buffer for a new MaxLength (and the edit buffer), cutting the value.
 void SetMaxLength(AppContext* ctx, Control* c, int maxLength);

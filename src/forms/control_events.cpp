@@ -87,7 +87,9 @@ int RaiseControlEvent(AppContext* ctx, Control* c, int event)
     int count = ControlEventTargets(ctx, c, event, targets, sizeof targets);
     int ran = 0;
     char* line = targets;
-    for (int i = 0; i < count && !ctx->runtime.quitRequested; i++) {
+    uint32_t generation = ctx->page.pageGeneration;
+    // Stop when a sub left the page: the control and its page are gone.
+    for (int i = 0; i < count && !ctx->runtime.quitRequested && ctx->page.pageGeneration == generation; i++) {
         char* newline = std::strchr(line, '\n');
         if (!newline) break;
         *newline = 0;

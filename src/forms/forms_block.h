@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "forms/navigation.h"
 #include "forms/styles.h"
 
 struct Control;
@@ -79,4 +80,6 @@ struct FormsBlock {
     std::array<uint16_t, kStyleItemCount> styleItems = DefaultStyleItems();
     int32_t globalStylesCurrent = 0;  // the items are the defaults plus "global.css" and nothing else
     int32_t paintEventDepth = 0;      // "Form_Paint" is running: nested repaints do not raise it again
+
+    NavigationState nav;  // logon state, history, configuration (forms/navigation.h)
 };

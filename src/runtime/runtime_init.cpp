@@ -10,6 +10,7 @@
 #include "data/app_database.h"
 #include "data/http_client.h"
 #include "forms/form_builder.h"
+#include "forms/page_loader.h"
 #include "forms/styles.h"
 #include "graphics/font.h"
 #include "graphics/framebuffer.h"
@@ -37,11 +38,13 @@ int InitRuntime(AppContext* ctx, const char* bundleFileName)
     CopyText(name, sizeof name, bundleFileName && bundleFileName[0] ? bundleFileName : "zad");
     CopyText(r.bundleFileName, sizeof r.bundleFileName, name);
     InitScript(ctx);
+    InstallNavigationHooks(ctx);
     InstallBuiltinFonts(ctx);
     int opened = OpenBundle(ctx, name, 200);
     if (opened != 1) return opened;
     BootstrapDatabase(ctx, name);
     LoadGlobalStyles(ctx);
+    LoadConfigurationAtStartup(ctx);
     for (int slot = 0; slot < 20; slot++) {
         char fontName[16];
         FormatText(fontName, "f%d.fnt", slot);
@@ -60,6 +63,7 @@ void ShowStartPage(AppContext* ctx)
     SelectFont(ctx, 3);
     ResetCaret(ctx);
     ResetPageControls(ctx);
+    ShowFirstPage(ctx);
     RefreshScreen(ctx);
 }
 

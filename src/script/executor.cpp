@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <new>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "runtime/app_context.h"
@@ -517,38 +518,70 @@ static int SkipLoopBody(AppContext* ctx, int openId, int closeId, int missingErr
     }
 }
 
-static int DispatchKeyword(AppContext* ctx, int id, int mode);
-
-static int IfBranchEnded(AppContext* ctx, int id, int mode)
+static int StatementEndIf(AppContext* ctx)
 {
-    if (!id) return kContinue;
-    return DispatchKeyword(ctx, id, mode);
+    CallFrame& f = Frame(ctx);
+    if (f.ifDepth == 0) {
+        RaiseScriptError(ctx, 48);
+        return kContinue;
+    }
+    f.ifDepth--;
+    return kContinue;
 }
 
-static int StatementIf(AppContext* ctx, int mode)
+// Evaluates "cond then" of an if or elseif; 1 true, 0 false, -1 error.
+static int IfCondition(AppContext* ctx)
 {
     ScriptBlock& s = ctx->script;
+    int32_t cond = 0;
+    if (!EvaluateInteger(ctx, &cond)) return -1;
+    NextToken(ctx);
+    if (!IsKeyword(s.token, KwThen)) {
+        RaiseScriptError(ctx, 8);
+        return -1;
+    }
+    return cond ? 1 : 0;
+}
+
+// After a false condition: skips to the elseif, else or endif of this depth and goes on there.
+// A chain of false elseif branches is walked in this loop, not by recursion.
+static int AfterFalseCondition(AppContext* ctx)
+{
+    for (;;) {
+        CallFrame& f = Frame(ctx);
+        f.ifFlags[f.ifDepth] = 0;
+        int id = SkipIfBlock(ctx, false);
+        if (id == KwEndIf) return StatementEndIf(ctx);
+        if (id == KwElse) {
+            f.ifFlags[f.ifDepth] = 1;
+            return kContinue;
+        }
+        if (id != KwElseIf) return kContinue;  // error raised while skipping
+        int cond = IfCondition(ctx);
+        if (cond < 0) return kContinue;
+        if (cond) {
+            f.ifFlags[f.ifDepth] = 1;
+            return kContinue;
+        }
+    }
+}
+
+static int StatementIf(AppContext* ctx)
+{
     CallFrame& f = Frame(ctx);
     if (f.ifDepth >= kMaxIfDepth) {
         RaiseScriptError(ctx, 49);
         return kContinue;
     }
     f.ifDepth++;
-    int32_t cond = 0;
-    if (!EvaluateInteger(ctx, &cond)) return kContinue;
-    NextToken(ctx);
-    if (!IsKeyword(s.token, KwThen)) {
-        RaiseScriptError(ctx, 8);
-        return kContinue;
-    }
-    f.ifFlags[f.ifDepth] = cond ? 1 : 0;
-    if (cond) return kContinue;
-    return IfBranchEnded(ctx, SkipIfBlock(ctx, false), mode);
+    int cond = IfCondition(ctx);
+    if (cond < 0) return kContinue;
+    f.ifFlags[f.ifDepth] = (uint8_t)cond;
+    return cond ? kContinue : AfterFalseCondition(ctx);
 }
 
-static int StatementElseIf(AppContext* ctx, int mode)
+static int StatementElseIf(AppContext* ctx)
 {
-    ScriptBlock& s = ctx->script;
     CallFrame& f = Frame(ctx);
     if (f.ifDepth == 0) {
         RaiseScriptError(ctx, 48);
@@ -558,16 +591,13 @@ static int StatementElseIf(AppContext* ctx, int mode)
         if (SkipIfBlock(ctx, true)) f.ifDepth--;
         return kContinue;
     }
-    int32_t cond = 0;
-    if (!EvaluateInteger(ctx, &cond)) return kContinue;
-    NextToken(ctx);
-    if (!IsKeyword(s.token, KwThen)) {
-        RaiseScriptError(ctx, 8);
+    int cond = IfCondition(ctx);
+    if (cond < 0) return kContinue;
+    if (cond) {
+        f.ifFlags[f.ifDepth] = 1;
         return kContinue;
     }
-    f.ifFlags[f.ifDepth] = cond ? 1 : 0;
-    if (cond) return kContinue;
-    return IfBranchEnded(ctx, SkipIfBlock(ctx, false), mode);
+    return AfterFalseCondition(ctx);
 }
 
 static int StatementElse(AppContext* ctx)
@@ -582,17 +612,6 @@ static int StatementElse(AppContext* ctx)
         return kContinue;
     }
     f.ifFlags[f.ifDepth] = 1;
-    return kContinue;
-}
-
-static int StatementEndIf(AppContext* ctx)
-{
-    CallFrame& f = Frame(ctx);
-    if (f.ifDepth == 0) {
-        RaiseScriptError(ctx, 48);
-        return kContinue;
-    }
-    f.ifDepth--;
     return kContinue;
 }
 
@@ -1245,6 +1264,80 @@ static int TryArrayCopy(AppContext* ctx, const char* target, bool isString)
     return 1;
 }
 
+// "v$ = v$ + a + b ...": appends to the variable's own buffer instead of copying its text into an
+// accumulator and back, which keeps repeated appends linear. Taken only when the rest of the line
+// is a plain chain of terms that cannot change any variable (literals, numbers, variables, string
+// builtins, arithmetic in parentheses) and holds no comparison or logical word, so the result is
+// exactly what the general evaluation gives. Returns 1 done, -1 error, 0 not this form.
+static int TryAppendInPlace(AppContext* ctx, ScriptValue* v)
+{
+    ScriptBlock& s = ctx->script;
+    ReaderState start = SaveReader(ctx);
+    NextToken(ctx);
+    bool same = s.token.kind == TokenStringName && s.token.text[0] != '#' && s.token.text[0] != '@';
+    if (same) {
+        ScriptVariable* var = FindVariableHashed(ctx, s.token.text, s.token.hash);
+        same = var && VariableValue(var) == v;
+    }
+    if (same) {
+        NextToken(ctx);
+        same = IsDelim(s.token, '+') && *s.position != '+';
+    }
+    ReaderState terms = SaveReader(ctx);
+    // Check the rest of the line.
+    int depth = 0;
+    bool operandEnded = false;
+    while (same) {
+        NextToken(ctx);
+        const ScriptToken& t = s.token;
+        if (s.scriptError) return -1;
+        if (IsLineEnd(t)) break;
+        if (t.kind == TokenDelimiter) {
+            char c = t.text[0];
+            if (c == '<' || c == '>' || c == '=' || c == ',' || c == ';') same = false;
+            if (c == '(') depth++;
+            if (c == ')') depth--;
+            operandEnded = c == ')';
+            continue;
+        }
+        if (operandEnded && depth == 0) same = false;  // a word after an operand is `and` / `or`
+        if (t.kind == TokenKeyword) {
+            same = (t.entry->kind & KindFunction) && (t.entry->kind & KindStringResult);
+            operandEnded = false;
+            continue;
+        }
+        if (t.kind == TokenNumericName || t.kind == TokenStringName) {
+            same = same && t.text[0] != '#' && t.text[0] != '@' && t.text[0] != '~' &&
+                   FindVariableHashed(ctx, t.text, t.hash) != nullptr;
+        } else if (t.kind != TokenString && t.kind != TokenNumber) {
+            same = false;
+        }
+        operandEnded = true;
+    }
+    if (!same || depth != 0) {
+        RestoreReader(ctx, start);
+        return 0;
+    }
+    RestoreReader(ctx, terms);
+    std::string rest;
+    for (;;) {
+        ScriptValue term;
+        int ok = EvaluateStringOperand(ctx, &term);
+        if (ok && (int64_t)(rest.size() + strlen(term.text)) >= kScriptMaxBlock) {
+            RaiseScriptError(ctx, 69);
+            ok = 0;
+        }
+        if (ok) rest += term.text;
+        FreeTemporary(&term);
+        if (!ok || s.scriptError) return -1;
+        NextToken(ctx);
+        if (IsDelim(s.token, '+')) continue;
+        PushBackToken(ctx);
+        break;
+    }
+    return AppendString(ctx, v, rest.data(), (int32_t)rest.size()) ? 1 : -1;
+}
+
 static int AssignIndexed(AppContext* ctx, const char* name)
 {
     ScriptBlock& s = ctx->script;
@@ -1456,6 +1549,8 @@ static int StatementAssignment(AppContext* ctx)
             RaiseScriptError(ctx, 63);
             return 0;
         }
+        int appended = v->type == ValueString ? TryAppendInPlace(ctx, v) : 0;
+        if (appended) return appended > 0 ? ExpectLineEnd(ctx) : 0;
         ScriptValue value;
         int ok = EvaluateString(ctx, &value);
         if (ok) {
@@ -1488,6 +1583,8 @@ static int DispatchKeyword(AppContext* ctx, int id, int mode)
     switch (id) {
     case KwEnd: {
         NextToken(ctx);
+        // In "end end ..." the first is dropped and the second looks at what follows it.
+        while (!s.scriptError && IsKeyword(s.token, KwEnd)) NextToken(ctx);
         if (s.scriptError) return kContinue;
         if (s.token.kind == TokenKeyword) {
             switch (s.token.id) {
@@ -1519,8 +1616,8 @@ static int DispatchKeyword(AppContext* ctx, int id, int mode)
         return RunStopped;
     case KwRem: SkipPhysicalLine(ctx); return kContinue;
     case KwGoto: return StatementGoto(ctx);
-    case KwIf: return StatementIf(ctx, mode);
-    case KwElseIf: return StatementElseIf(ctx, mode);
+    case KwIf: return StatementIf(ctx);
+    case KwElseIf: return StatementElseIf(ctx);
     case KwElse: return StatementElse(ctx);
     case KwEndIf: return StatementEndIf(ctx);
     case KwIff: return StatementIff(ctx);

@@ -569,6 +569,25 @@ static void Multiplicative(AppContext* ctx, ScriptValue* acc)
     }
 }
 
+int EvaluateStringOperand(AppContext* ctx, ScriptValue* out)
+{
+    ScriptBlock& s = ctx->script;
+    if (!InitTemporary(ctx, out, ValueString)) return 0;
+    if (!EnterLevel(ctx)) return 0;
+    Multiplicative(ctx, out);
+    s.expressionDepth--;
+    if (s.scriptError) return 0;
+    if (out->type != ValueString) {
+        char text[400];
+        if (out->type == ValueInt)
+            IntegerText(text, (int)sizeof text, out->integer);
+        else
+            FloatText(text, (int)sizeof text, out->real);
+        return SetTemporaryText(ctx, out, text, (int32_t)strlen(text));
+    }
+    return 1;
+}
+
 static void Additive(AppContext* ctx, ScriptValue* acc)
 {
     ScriptBlock& s = ctx->script;
@@ -719,7 +738,10 @@ int EvaluateExpression(AppContext* ctx, ScriptValue* acc)
     if (s.scriptError) return 0;
     int context = acc->type;
     if (context == ValueString && !acc->text && !InitTemporary(ctx, acc, ValueString)) return 0;
+    // Expressions nest through indices, arguments and calls as well as parentheses.
+    if (!EnterLevel(ctx)) return 0;
     Logical(ctx, acc);
+    s.expressionDepth--;
     if (s.scriptError) return 0;
     switch (context) {
     case ValueInt:

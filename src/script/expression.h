@@ -30,6 +30,10 @@ int EvaluateString(AppContext* ctx, ScriptValue* out);
 // Returns 0 after error 91.
 int ApplyArithmetic(AppContext* ctx, char op, ScriptValue* acc, ScriptValue* right);
 
+// Evaluates one operand of a string concatenation (a multiplicative-level term in string
+// context) into a temporary the caller frees; numbers become text.
+int EvaluateStringOperand(AppContext* ctx, ScriptValue* out);
+
 // Number-to-text conversions of the language.
 void IntegerText(char* out, int capacity, int32_t value);        // "%d"
 void FloatText(char* out, int capacity, double value);           // "%.0f"

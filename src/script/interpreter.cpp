@@ -176,7 +176,10 @@ int RunScript(AppContext* ctx, const char* text, int mode)
     int loops = s.loopDepth;
     s.stopRun = 0;
     s.runDepth++;
-    if (s.runDepth == 1) s.steps = 0;
+    if (s.runDepth == 1) {
+        s.steps = 0;
+        s.expressionDepth = 0;
+    }
     int result = RunStopped;
     switch (mode) {
     case RunMain: {

@@ -26,6 +26,7 @@ uint32_t ScriptNameHash(const char* name)
 
 static bool SameName(const char* stored, const char* name)
 {
+    if (strcmp(stored, name) == 0) return true;  // written the same way: the usual case
     int k = 0;
     for (; k < kVariableNameMax && name[k]; k++) {
         unsigned char a = (unsigned char)stored[k], b = (unsigned char)name[k];
@@ -113,12 +114,12 @@ void FreeFrameLocals(CallFrame* frame)
 
 static int32_t ProbeSlot(ScriptVariable** table, int32_t size, uint32_t hash, const char* name)
 {
-    int32_t start = (int32_t)(hash % (uint32_t)size);
+    int32_t slot = (int32_t)(hash % (uint32_t)size);
     for (int32_t k = 0; k < size; k++) {
-        int32_t slot = (start + k) % size;
         ScriptVariable* v = table[slot];
         if (!v) return slot;
         if (name && v->hash == hash && SameName(v->name, name)) return slot;
+        if (++slot == size) slot = 0;
     }
     return -1;
 }
@@ -487,6 +488,30 @@ int AssignString(AppContext* ctx, ScriptValue* v, const char* text, int32_t leng
     }
     memmove(v->text, text, (size_t)length);
     v->text[length] = 0;
+    return 1;
+}
+
+int AppendString(AppContext* ctx, ScriptValue* v, const char* text, int32_t length)
+{
+    int64_t have = v->text ? (int64_t)strlen(v->text) : 0;
+    int64_t total = have + length;
+    if (total >= v->capacity || !v->text) {
+        int64_t capacity = total + 1025;
+        if (capacity > kScriptMaxBlock) {
+            RaiseScriptError(ctx, 69);
+            return 0;
+        }
+        char* buffer = (char*)realloc(v->text, (size_t)capacity);
+        if (!buffer) {
+            RaiseScriptError(ctx, 69);
+            return 0;
+        }
+        if (!v->text) buffer[0] = 0;
+        v->text = buffer;
+        v->capacity = (int32_t)capacity;
+    }
+    memcpy(v->text + have, text, (size_t)length);
+    v->text[total] = 0;
     return 1;
 }
 

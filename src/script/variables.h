@@ -57,6 +57,9 @@ int ReadIndices(AppContext* ctx, int32_t* indices);
 
 // Stores text in a string variable, growing it to length + 1025 when it does not fit.
 int AssignString(AppContext* ctx, ScriptValue* v, const char* text, int32_t length);
+// Appends text to a string variable with the growth rule of AssignString (length + 1025 when the
+// combined text does not fit).
+int AppendString(AppContext* ctx, ScriptValue* v, const char* text, int32_t length);
 // Stores text in element k of a string array, growing that element to exactly length + 1.
 int AssignStringElement(AppContext* ctx, ScriptValue* v, int32_t k, const char* text, int32_t length);
 // Replaces dst with a copy of the array src (type, dims, contents).

@@ -234,6 +234,7 @@ TEST_F(TransferFiles, EqualNamesLeaveTheFileUntouched) {
 TEST_F(TransferFiles, RefusalsAreLoggedAndReportFailure) {
     Open({{"empty.txt", ""}, {"data.txt", "content"}, {"old.txt", "old"}});
     WriteHost(dir_ + "/empty_host.txt", "");
+    WriteHost(dir_ + "/old_host.txt", "old");
     struct Case {
         const char* id;
         int encode;
@@ -249,6 +250,7 @@ TEST_F(TransferFiles, RefusalsAreLoggedAndReportFailure) {
         {"encode-bad-dest", 1, "data.txt", "bad/name", 0, "EncodeNV: unable to open dest file bad/name\n"},
         {"decode-missing", 0, "missing.lz", "out.txt", 1, "DecodeNV: unable to open source filemissing.lz\n"},
         {"decode-empty", 0, "empty.txt", "old.txt", 1, "DecodeNV: Fileempty.txt is empty\n"},
+        {"decode-empty-host", 0, "empty.txt", "old_host.txt", 0, "DecodeNV: Fileempty.txt is empty\n"},
         {"decode-bad-dest", 0, "data.txt", "bad/name", 1, "DecodeNV: unable to open dest filebad/name\n"},
         {"decode-host-path", 0, "data.txt", "../escaped.txt", 0, "DecodeNV: unable to open dest file../escaped.txt\n"},
         {"decode-host-absolute", 0, "data.txt", "/tmp/x", 0, "DecodeNV: unable to open dest file/tmp/x\n"},
@@ -262,6 +264,7 @@ TEST_F(TransferFiles, RefusalsAreLoggedAndReportFailure) {
     }
     // An empty download deletes the destination; nothing escaped the current directory.
     EXPECT_EQ(ReadBundle("old.txt"), "<missing>");
+    EXPECT_FALSE(std::filesystem::exists(dir_ + "/old_host.txt"));
     EXPECT_FALSE(std::filesystem::exists(std::filesystem::path(dir_).parent_path() / "escaped.txt"));
     // Without logging nothing is written to the log.
     HttpSetLogging(ctx_.get(), 0);

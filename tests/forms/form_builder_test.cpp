@@ -84,7 +84,7 @@ TEST_F(Builder, SameControlWhateverTheLetterCaseOfTagAndAttributes)
     ASSERT_EQ(Build("<TEXT NAME='a' VALUE='x' /><text name='a' value='x'/><TEXTAREA NAME='n'>"), kBuildDone);
     for (int i = 0; i < 2; i++) {
         EXPECT_EQ(Nth(i)->type, kTypeText);
-        EXPECT_EQ(Nth(i)->subtype, kTextPlain);
+        EXPECT_EQ(Nth(i)->subtype, kFieldPlain);
         EXPECT_STREQ(Nth(i)->Name, "a");
         EXPECT_STREQ(Nth(i)->Value, "x");
     }

@@ -40,7 +40,10 @@ static void BuildOnce(AppContext* ctx, const uint8_t* data, size_t size, size_t 
     rest.push_back(0);
     if (cut > 0) GuardedBuildPage(ctx, first.data(), "!fuzz.frm", 1);
     GuardedBuildPage(ctx, rest.data(), "!fuzz.frm", 0);
+    // Page memory grows at most linearly with the text (the largest step is a grid's row tables,
+    // about 1.3 MB for a 22-byte MAXROWS attribute) and never beyond the page budget.
     if (ctx->page.pageBytes > kPageMemoryBudget + (4u << 20)) std::abort();
+    if (ctx->page.pageBytes > 65536 + 100000 * (uint64_t)size) std::abort();
     for (Control* c = ctx->page.firstControl; c; c = c->next) {
         const char* value = ControlValueText(ctx, c);
         char copy[300];

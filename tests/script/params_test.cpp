@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <unistd.h>
 #include <string>
 
 #include "script/builtins.h"
@@ -227,7 +228,12 @@ TEST_F(Params, ImplicitCreationForbidden)
 TEST_F(Params, StringDestinationOfWrongTypeIsFatal)
 {
     ScriptValue notString;  // the builtin forgot to make it a string record
-    EXPECT_EXIT(Read("\"x\"", "s", &notString), ::testing::ExitedWithCode(0), "");
+    std::string dir = MakeScratchDir("params_fatal");
+    EXPECT_EXIT(
+        {
+            if (chdir(dir.c_str()) == 0) Read("\"x\"", "s", &notString);
+        },
+        ::testing::ExitedWithCode(0), "");
 }
 
 }  // namespace

@@ -1,0 +1,239 @@
+// Page loading through the one load operation: the logon gate, bundle pages with query text,
+// generated script pages, missing pages, unknown built-in addresses, the history ring with Back
+// and back links, LIST menus and the print collection.
+#include <cstring>
+
+#include "forms/page_loader_fixture.h"
+#include "forms/navigation.h"
+
+namespace {
+
+const BundleFiles kPages = {
+    {"config.ini", "?A?UID=ann&PWD=&USRID=1&IP=&Port=80&BP=&UP=&PI=&HN=&LOG=&"},
+    {"orders.frm", "Orders <TEXT NAME='id' VALUE='7'>"},
+    {"a.frm", "Page A <LINK NAME='next' VALUE='B' URL='!b.frm'>"},
+    {"b.frm", "Page B <LINK NAME='back' VALUE='Back' URL='?H'>"},
+    {"menu.frm", "<LIST NAME='go' ITEMS='!orders.frm,Orders,7,Plain'>"},
+    {"report.bas", "x = 1\n"},
+};
+
+TEST_F(NavigationTest, GateShowsLogonOrConfigurationWhileNobodyIsLoggedOn)
+{
+    struct GateCase {
+        const char* id;
+        int withConfig;
+        const char* address;
+        const char* history;   // entry recorded by the gate
+        const char* controls;  // controls of the page shown
+    };
+    const GateCase cases[] = {
+        {"gate-1", 1, "!orders.frm", "?L", "UID,PWD,SUBMIT1"},
+        {"gate-2", 1, "?0", "?L", "UID,PWD,SUBMIT1"},
+        {"gate-3", 1, "http://127.0.0.1:1/x.htm", "?L", "UID,PWD,SUBMIT1"},
+        {"gate-4", 0, "!orders.frm", "?A",
+         "Label1,link1,Label2,UID,Label2,OLD,Label2,PWD,Label2,CON,Label2,USRID,Label2,IP,Label2,Port,Label2,BP,UP,LOG,"
+         "Label2,PI,Label2,HN,s1"},
+    };
+    for (const GateCase& c : cases) {
+        SCOPED_TRACE(c.id);
+        BundleFiles files = kPages;
+        if (!c.withConfig) files.erase(files.begin());
+        Open(c.id, files);
+        EXPECT_EQ(LoadPage(ctx, c.address), 1);
+        EXPECT_STREQ(CurrentHistoryEntry(ctx), c.history);
+        EXPECT_STREQ(ctx->page.currentPageUrl, c.history);
+        EXPECT_EQ(Names(), c.controls);
+        EXPECT_EQ(ctx->page.nav.localSubmit, 1);
+        EXPECT_EQ(ctx->page.nav.loggedOn, 0);
+    }
+}
+
+TEST_F(NavigationTest, AddressesOfALoggedOnUser)
+{
+    struct LoadCase {
+        const char* id;
+        const char* address;
+        int result;
+        const char* text;      // runs of the page shown
+        const char* controls;
+        const char* query;
+    };
+    const LoadCase cases[] = {
+        {"load-1", "!orders.frm", 1, "Orders | ", "id", ""},
+        {"load-2", "!orders.frm&id=7#top", 1, "Orders | ", "id", "&id=7"},
+        {"load-3", "?9orders.frm&a=1&b=2", 1, "Orders | ", "id", "&a=1&b=2"},
+        {"load-4", "!missing.frm", 1, "File Not Found missing.frm ", "", ""},
+        {"load-5", "!bad/name.frm", 1, "File Not Found bad/name.frm ", "", ""},
+        {"load-6", "?X", 1, "No Content", "", ""},
+        {"load-7", "?L", 1, "No Content", "", ""},
+        {"load-8", "?Zebra#frag", 1, "No Content", "", ""},
+        {"load-9", "?9report.bas", 1, "", "lbasic", ""},
+        {"load-10", "?00", 1, "     Welcome to Lumo |     | |     | ", ",", ""},
+    };
+    Open("load", kPages);
+    for (const LoadCase& c : cases) {
+        SCOPED_TRACE(c.id);
+        LogOn();
+        EXPECT_EQ(LoadPage(ctx, c.address), c.result);
+        EXPECT_EQ(Text(), c.text);
+        EXPECT_EQ(Names(), c.controls);
+        EXPECT_STREQ(ctx->page.nav.pageQuery, c.query);
+    }
+    // "?" or "!" alone do nothing: the page on screen stays.
+    LogOn();
+    ASSERT_EQ(LoadPage(ctx, "!orders.frm"), 1);
+    EXPECT_EQ(LoadPage(ctx, "?"), 0);
+    EXPECT_EQ(LoadPage(ctx, "!"), 0);
+    EXPECT_EQ(Names(), "id");
+}
+
+TEST_F(NavigationTest, ScriptPageHoldsOnlyTheScript)
+{
+    Open("load_bas", kPages);
+    LogOn();
+    ASSERT_EQ(LoadPage(ctx, "?9report.bas"), 1);
+    Control* c = ctx->page.firstControl;
+    ASSERT_NE(c, nullptr);
+    EXPECT_EQ(c->type & 0xFF, kTypeScript);
+    EXPECT_EQ(c->next, nullptr);
+    EXPECT_STREQ(((ScriptExt*)c->ext)->fileName, "!report.bas");
+}
+
+TEST_F(NavigationTest, HomePageFromTheBundleOrGenerated)
+{
+    struct HomeCase { const char* id; BundleFiles extra; const char* text; const char* controls; };
+    const HomeCase cases[] = {
+        {"home-1", {}, "     Welcome to Lumo |     | |     | ", ","},
+        {"home-2", {{"home.frm", "Mine <LINK NAME='l' URL='!a.frm'>"}}, "Mine | ", "l"},
+        {"home-3", {{"home.txt", "Plain home"}}, "Plain home", ""},
+    };
+    for (const HomeCase& c : cases) {
+        SCOPED_TRACE(c.id);
+        BundleFiles files = kPages;
+        files.insert(files.end(), c.extra.begin(), c.extra.end());
+        Open(c.id, files);
+        LogOn();
+        ASSERT_EQ(LoadPage(ctx, "?0"), 1);
+        EXPECT_EQ(Text(), c.text);
+        EXPECT_EQ(Names(), c.controls) << Snapshot();
+        EXPECT_STREQ(CurrentHistoryEntry(ctx), "?00");
+    }
+    // The generated links start a full synchronisation and open the configuration page.
+    Open("home_links", kPages);
+    LogOn();
+    LoadPage(ctx, "?0");
+    Control* sync = ctx->page.firstControl;
+    ASSERT_TRUE(sync && sync->next);
+    EXPECT_STREQ(((LinkExt*)sync->ext)->URL, "?2");
+    EXPECT_STREQ(sync->Value, "Full Sync");
+    EXPECT_STREQ(((LinkExt*)sync->next->ext)->URL, "?A");
+    EXPECT_STREQ(sync->next->Value, "Configure");
+}
+
+TEST_F(NavigationTest, HistoryRingKeepsBackWorkingAcrossItsWrap)
+{
+    Open("history_wrap", kPages);
+    LogOn();
+    for (int i = 0; i < 35; i++) FollowLink(ctx, ("!p" + std::to_string(i) + ".frm").c_str());
+    EXPECT_EQ(Text(), "File Not Found p34.frm ");
+    EXPECT_EQ(ctx->page.nav.historyNext, 35 % kHistorySize);
+    // Five steps back cross the end of the ring (p30 sits in entry 0, p29 in entry 29).
+    for (int back = 1; back <= 5; back++) {
+        SCOPED_TRACE(back);
+        ASSERT_EQ(LoadPage(ctx, "?H"), 1);
+        EXPECT_EQ(Text(), "File Not Found p" + std::to_string(34 - back) + ".frm ");
+    }
+    // "?I" goes two back.
+    ASSERT_EQ(LoadPage(ctx, "?I"), 1);
+    EXPECT_EQ(Text(), "File Not Found p27.frm ");
+    // A new page overwrites the page that was left; Back returns to the page before it.
+    FollowLink(ctx, "!a.frm");
+    ASSERT_EQ(LoadPage(ctx, "?H"), 1);
+    EXPECT_EQ(Text(), "File Not Found p27.frm ");
+}
+
+TEST_F(NavigationTest, BackLinkGoesBackLikeTheMenu)
+{
+    struct BackCase { const char* id; const char* how; const char* shown; const char* secondShown; };
+    const BackCase cases[] = {
+        {"back-1", "link", "Page A | ", "File Not Found first.frm "},
+        {"back-2", "menu", "Page A | ", "File Not Found first.frm "},
+    };
+    for (const BackCase& c : cases) {
+        SCOPED_TRACE(c.id);
+        Open(c.id, kPages);
+        LogOn();
+        FollowLink(ctx, "!first.frm");
+        FollowLink(ctx, "!a.frm");
+        FollowLink(ctx, "!b.frm");
+        auto back = [&] {
+            if (std::strcmp(c.how, "link") == 0) {
+                Control* link = FindControl(ctx, "back");
+                if (link) return FollowLink(ctx, ((LinkExt*)link->ext)->URL);
+                return FollowLink(ctx, "?H");
+            }
+            return LoadPage(ctx, "?H");
+        };
+        ASSERT_EQ(back(), 1);
+        EXPECT_EQ(Text(), c.shown);
+        ASSERT_EQ(back(), 1);
+        EXPECT_EQ(Text(), c.secondShown);
+    }
+}
+
+TEST_F(NavigationTest, BackNeverReturnsALoggedOnUserToTheLogonPage)
+{
+    Open("back_logon", kPages);
+    ASSERT_EQ(LoadPage(ctx, "?0"), 1);  // the gate: logon page, history "?L"
+    LogOn();
+    ASSERT_EQ(LoadPage(ctx, "?0"), 1);
+    EXPECT_STREQ(CurrentHistoryEntry(ctx), "?00");
+    ASSERT_EQ(LoadPage(ctx, "?H"), 1);
+    EXPECT_STREQ(ctx->page.currentPageUrl, "?00");
+    EXPECT_EQ(Names(), ",");  // the generated home page's two links
+}
+
+TEST_F(NavigationTest, ListItemsActAsLinkMenu)
+{
+    Open("list_menu", kPages);
+    LogOn();
+    FollowLink(ctx, "!menu.frm");
+    Control* list = Named("go");
+    ASSERT_NE(list, nullptr);
+    SetValue("go", "7");  // an ordinary value: nothing happens
+    EXPECT_EQ(FollowListChoice(ctx, list), 0);
+    EXPECT_EQ(Names(), "go");
+    SetValue("go", "!orders.frm");
+    EXPECT_EQ(FollowListChoice(ctx, list), 1);
+    EXPECT_EQ(Names(), "id");
+    EXPECT_STREQ(CurrentHistoryEntry(ctx), "!orders.frm");
+}
+
+TEST_F(NavigationTest, PrintCollectsMarkupAndBuildsItIntoThePage)
+{
+    Open("print", kPages);
+    LogOn();
+    FollowLink(ctx, "!orders.frm");
+    Control* focus = ctx->page.focusControl;
+    ASSERT_NE(focus, nullptr);
+    EXPECT_EQ(AddMarkupToPage(ctx, "<TEXT NAME='p1'", -1, kPrintAppend), 1);
+    EXPECT_EQ(Names(), "id");  // collected, not built yet
+    EXPECT_EQ(AddMarkupToPage(ctx, ">\n", -1, kPrintBuild), 1);
+    EXPECT_EQ(Names(), "id,p1");
+    EXPECT_EQ(ctx->page.focusControl, focus);
+    // A start after an unfinished collection is dropped; after a build it starts a new one.
+    EXPECT_EQ(AddMarkupToPage(ctx, "<TEXT NAME='p2'>", -1, kPrintStart), 1);
+    EXPECT_EQ(AddMarkupToPage(ctx, "<TEXT NAME='p3'>", -1, kPrintStart), 0);
+    EXPECT_EQ(AddMarkupToPage(ctx, "\n", -1, kPrintBuild), 1);
+    EXPECT_EQ(Names(), "id,p1,p2");
+    // A text longer than the whole buffer is built in pieces and nothing is lost.
+    std::string big;
+    for (int i = 0; i < 3000; i++) big += "<TEXT NAME='q'>";
+    big += "\n";
+    EXPECT_EQ(AddMarkupToPage(ctx, big.c_str(), (int)big.size(), kPrintBuild), 1);
+    int count = 0;
+    for (Control* c = ctx->page.firstControl; c; c = c->next) count += std::strcmp(c->Name, "q") == 0;
+    EXPECT_EQ(count, 3000);
+}
+
+}  // namespace
