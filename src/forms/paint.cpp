@@ -82,7 +82,7 @@ void PlaceFieldCaret(AppContext* ctx, Control* c, int x, int y)
                e->editBuffer[from + count])
             codes[count] = e->editBuffer[from + count], count++;
         codes[count] = 0;
-        offset = TextWidth16(ctx, codes, c->Style, 0, c->subtype == kTextPassword, 0, 0);
+        offset = TextWidth16(ctx, codes, c->Style, 0, c->subtype == kFieldPassword, 0, 0);
     }
     SetCaretRect(ctx, std::min(x + offset, x + c->W), y, 2, fh);
 }
@@ -188,13 +188,13 @@ void PlaceFocusMark(AppContext* ctx, Control* c)
     }
     case kTypeText:
         switch (c->subtype) {
-        case kTextDate:
-        case kTextLookup:
-        case kTextQuery:
-        case kTextMessage:
-        case kTextCalc: SetCaretRect(ctx, x, y, c->W, fh); break;
-        case kTextSignature: SetCaretRect(ctx, x, y, c->W + 2, c->H + 2); break;
-        case kTextMultiline: {
+        case kFieldDate:
+        case kFieldLookup:
+        case kFieldQuery:
+        case kFieldMessage:
+        case kFieldCalc: SetCaretRect(ctx, x, y, c->W, fh); break;
+        case kFieldSignature: SetCaretRect(ctx, x, y, c->W + 2, c->H + 2); break;
+        case kFieldMultiline: {
             const MultilineExt* e = (const MultilineExt*)c->ext;
             int line = e ? std::max(e->cursorLine - e->topLine, 0) : 0;
             SetCaretRect(ctx, x, y + line * fh, 2, fh);
@@ -202,7 +202,7 @@ void PlaceFocusMark(AppContext* ctx, Control* c)
         }
         default: PlaceFieldCaret(ctx, c, x, y); break;
         }
-        if (c->subtype == kTextPlain || c->subtype == kTextPassword || c->subtype == kTextMultiline)
+        if (c->subtype == kFieldPlain || c->subtype == kFieldPassword || c->subtype == kFieldMultiline)
             if (ControlPainter p = ControlPainterAt(kPainterKeyboardField)) p(ctx, c, x, y, 1);
         break;
     case kTypeList: SetCaretRect(ctx, x, y, c->W, fh); break;

@@ -297,13 +297,13 @@ const char* SkipChars(AppContext* ctx, const char* text, int count)
 void PaintPlainTextField(AppContext* ctx, Control* c, int x, int y, int focused)
 {
     int sub = c->subtype;
-    if (sub == kTextSignature) {
+    if (sub == kFieldSignature) {
         c->W = ctx->page.signatureBoxWidth;
         c->H = ctx->page.signatureBoxHeight;
     }
     if (focused) {
         DrawBox(ctx, x - 1, y - 1, c->W + 2, c->H + 2, c->SelBrdr, c->SelBG);
-        if (sub != kTextReadOnly) SetDrawColour(ctx, c->SelFG);
+        if (sub != kFieldReadOnly) SetDrawColour(ctx, c->SelFG);
     } else {
         DrawBox(ctx, x - 1, y - 1, c->W + 2, c->H + 2, c->Brdr, c->BG);
     }
@@ -317,12 +317,12 @@ void PaintPlainTextField(AppContext* ctx, Control* c, int x, int y, int focused)
     }
     int right = x + c->W;
     switch (sub) {
-    case kTextSignature:
+    case kFieldSignature:
         return;
-    case kTextLookup:
+    case kFieldLookup:
         DrawTextRun(ctx, x, y, c->Value, flags, right, std::max(x, 0), '~', -1, -1, 0, 0, 0);
         return;
-    case kTextCalc: {
+    case kFieldCalc: {
         CalcExt* e = (CalcExt*)c->ext;
         c->Style |= kTextRightAligned;
         if (e) FormatText(c->Value, (size_t)std::max(c->valueCapacity, 1), e->Format[0] ? e->Format : "%10.2f",
@@ -330,7 +330,7 @@ void PaintPlainTextField(AppContext* ctx, Control* c, int x, int y, int focused)
         DrawTextRun(ctx, x, y, c->Value, c->Style, right - 2, std::max(x, 0), 0, -1, -1, 0, 0, 0);
         return;
     }
-    case kTextMultiline: {
+    case kFieldMultiline: {
         const MultilineExt* e = (const MultilineExt*)c->ext;
         int fh = ctx->graphics.fontHeight;
         const char* line = c->Value;
@@ -345,15 +345,15 @@ void PaintPlainTextField(AppContext* ctx, Control* c, int x, int y, int focused)
         }
         return;
     }
-    case kTextQuery:
-    case kTextMessage: {
+    case kFieldQuery:
+    case kFieldMessage: {
         int skip = std::clamp(c->scrollColumn, 0, (int)std::strlen(c->Value));
         DrawTextRun(ctx, x, y, c->Value + skip, flags, right, std::max(x, 0), 0, selStart, selEnd, 0, 0, 0);
         return;
     }
     default:
         DrawTextRun(ctx, x, y, SkipChars(ctx, c->Value, c->scrollColumn), flags, right, std::max(x, 0), 0, selStart,
-                    selEnd, sub == kTextPassword, (c->Validate & 4) ? 1 : 0, 0);
+                    selEnd, sub == kFieldPassword, (c->Validate & 4) ? 1 : 0, 0);
         return;
     }
 }
@@ -369,9 +369,11 @@ int IsFontHeightControl(const Control* c)
     case kTypeSpin:
     case kTypeImage:
     case kTypeFrame:
+    case kTypeFontTag:  // F and TITLE show nothing and keep the size they were built with
+    case kTypeTitle:
         return 0;
     case kTypeText:
-        return c->subtype != kTextMultiline && c->subtype != kTextSignature;
+        return c->subtype != kFieldMultiline && c->subtype != kFieldSignature;
     default:
         return 1;
     }
@@ -379,7 +381,7 @@ int IsFontHeightControl(const Control* c)
 
 int IsHiddenControl(const Control* c)
 {
-    return c->Hidden == 1 || (IsTextFamily(c) && (c->subtype & kTextHidden));
+    return c->Hidden == 1 || (IsTextFamily(c) && (c->subtype & kFieldHidden));
 }
 
 void PaintControlBody(AppContext* ctx, Control* c)

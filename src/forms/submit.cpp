@@ -19,7 +19,7 @@ const char* ValidateField(AppContext* ctx, Control* c)
     int type = c->type & 0xFF;
     if (c->Hidden || c->Validate < 1 || c->Validate > 9) return nullptr;
     if (type == kTypeText) {
-        if (c->subtype == kTextHidden || c->subtype == kTextMultiline) return nullptr;
+        if (c->subtype == kFieldHidden || c->subtype == kFieldMultiline) return nullptr;
         if (HasEditBuffer(c)) EditBufferToValue(ctx, c);
     } else if (type != kTypeList) {
         return nullptr;

@@ -82,7 +82,7 @@ TEST_F(BuiltinPageTest, GeneratedConfigurationPageHasItsControlsAndDefaults)
     EXPECT_EQ(Named("Label1")->Font, 5);
     EXPECT_STREQ(((LinkExt*)Named("link1")->ext)->URL, "?0");
     EXPECT_STREQ(Named("s1")->Handler, "?A");
-    EXPECT_EQ(Named("OLD")->subtype, kTextPassword);
+    EXPECT_EQ(Named("OLD")->subtype, kFieldPassword);
     EXPECT_STREQ((const char*)Named("UP")->ext, "UseProxy");
 }
 
