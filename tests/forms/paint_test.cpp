@@ -356,6 +356,39 @@ TEST_F(Paint, BackgroundIsTheScreenItem)
     ctx->runtime.quitRequested = 0;
 }
 
+char otherPage[] = "<LABEL NAME='other' VALUE='Other page'>";
+int LoggedOn(AppContext*) { return 1; }
+int LoadOtherPage(AppContext* ctx, const char*)
+{
+    ResetPageControls(ctx);
+    std::vector<char> text(otherPage, otherPage + sizeof otherPage);
+    GuardedBuildPage(ctx, text.data(), nullptr, 0);
+    return 1;
+}
+
+// A focus or paint event that loads another page while the old one is being painted: painting
+// stops without touching the released controls.
+TEST_F(Paint, EventThatLeavesThePageEndsThePainting)
+{
+    const char* pages[] = {
+        "<LBASIC VALUE='end\nsub a_Focus\nloadurl \"x\"\nend sub\n'><TEXT NAME='a'><TEXT NAME='b'>",
+        "<LBASIC VALUE='end\nsub Form_Paint\nloadurl \"x\"\nend sub\n'><TEXT NAME='a'><TEXT NAME='b'>",
+    };
+    ctx->script.hooks.isLoggedOn = LoggedOn;
+    ctx->script.hooks.loadUrl = LoadOtherPage;
+    for (const char* page : pages) {
+        ClearScriptError(ctx.get());
+        Reset();
+        ASSERT_EQ(Build(page, "!leave.frm"), kBuildDone) << page;
+        PaintPage(ctx.get());
+        ASSERT_NE(ctx->page.firstControl, nullptr) << page;
+        EXPECT_STREQ(ctx->page.firstControl->Name, "other") << page;
+    }
+    ctx->script.hooks.isLoggedOn = nullptr;
+    ctx->script.hooks.loadUrl = nullptr;
+    ClearScriptError(ctx.get());
+}
+
 int imageCalls = 0;
 void CountImage(AppContext*, Control*, int, int, int) { imageCalls++; }
 
