@@ -205,6 +205,9 @@ int CreateAppWindow(AppContext* ctx)
     r.windowId = (uint32_t)x.window;
     if (x.visual && (x.visual->c_class == PseudoColor || x.visual->c_class == GrayScale)) InstallGreyPalette(x.visual);
     XStoreName(x.display, x.window, "Lumo");
+    // The class stays "Lumo" whatever title a page gives the window, so tools can find it.
+    XClassHint classHint = {(char*)"lumo", (char*)"Lumo"};
+    XSetClassHint(x.display, x.window, &classHint);
     // The window keeps its size: tell the window manager so.
     XSizeHints* hints = XAllocSizeHints();
     if (hints) {

@@ -67,7 +67,7 @@ class Program:
     def window(self, timeout=10):
         deadline = time.time() + timeout
         while time.time() < deadline:
-            r = subprocess.run(["xdotool", "search", "--name", "^Lumo$"], env=self.xvfb.env, capture_output=True, text=True)
+            r = subprocess.run(["xdotool", "search", "--class", "^Lumo$"], env=self.xvfb.env, capture_output=True, text=True)
             ids = r.stdout.split()
             if ids:
                 return ids[0]

@@ -1,4 +1,4 @@
-// lumo-screenshot: saves the window titled "Lumo" (or the whole screen with --root) of the display
+// lumo-screenshot: saves the Lumo window (or the whole screen with --root) of the display
 // in $DISPLAY as a PNG file. Used by the demo script and the end-to-end tests.
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -9,8 +9,16 @@
 
 #include "graphics/png_writer.h"
 
+// The first window whose class (or, failing that, title) is name.
 static Window FindWindowNamed(Display* display, Window top, const char* name)
 {
+    XClassHint hint = {};
+    if (XGetClassHint(display, top, &hint)) {
+        bool match = hint.res_class && std::strcmp(hint.res_class, name) == 0;
+        if (hint.res_name) XFree(hint.res_name);
+        if (hint.res_class) XFree(hint.res_class);
+        if (match) return top;
+    }
     char* title = nullptr;
     if (XFetchName(display, top, &title) && title) {
         bool match = std::strcmp(title, name) == 0;
@@ -36,7 +44,7 @@ static int Shift(unsigned long mask)
 int main(int argc, char** argv)
 {
     if (argc < 2 || std::strcmp(argv[1], "--help") == 0) {
-        std::puts("usage: lumo-screenshot OUTPUT.png [--root | --title TITLE]");
+        std::puts("usage: lumo-screenshot OUTPUT.png [--root | --title CLASS-OR-TITLE]  (default: the Lumo window)");
         return argc < 2 ? 2 : 0;
     }
     const char* title = "Lumo";
@@ -53,7 +61,7 @@ int main(int argc, char** argv)
     Window root = DefaultRootWindow(display);
     Window window = wholeScreen ? root : FindWindowNamed(display, root, title);
     if (!window) {
-        std::fprintf(stderr, "lumo-screenshot: no window titled \"%s\"\n", title);
+        std::fprintf(stderr, "lumo-screenshot: no window named \"%s\"\n", title);
         return 1;
     }
     XWindowAttributes attributes;
