@@ -15,6 +15,7 @@
 #include "forms/paint.h"
 #include "forms/show_message.h"
 #include "forms/submit.h"
+#include "forms/styles.h"
 #include "graphics/framebuffer.h"
 #include "graphics/text.h"
 #include "runtime/app_context.h"
@@ -117,12 +118,9 @@ int ResetPage(AppContext* ctx)
 
 int ApplyPageStyleFile(AppContext* ctx, const char* name)
 {
-    // STYLE FILE CALL SITE: the style-file loader (reset to the defaults plus "global.css" when
-    // the previous page applied a style file of its own, then this page's file) is called here
-    // once it exists. Until then pages keep the current colour items.
-    (void)ctx;
-    (void)name;
-    return 0;
+    // Back to the defaults plus "global.css" when the previous page applied a style file of its
+    // own, then this page's file.
+    return ApplyPageStyles(ctx, name);
 }
 
 // --- building ----------------------------------------------------------------------------------
