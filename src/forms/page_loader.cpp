@@ -316,7 +316,26 @@ static void EndServerRequest(AppContext* ctx, int restore)
     if (restore) HttpRestoreConfiguration(ctx);
 }
 
-// Reads the reply body of the open connection into pageBuffer chunk by chunk and builds it. The
+int BuildPagePiece(AppContext* ctx, int length, int last, const char* address)
+{
+    char* buffer = ctx->runtime.pageBuffer;
+    buffer[length] = 0;
+    if (last) return GuardedBuildPage(ctx, buffer, address, 0) == kBuildDone ? 0 : -1;
+    int ready = BuildableLength(buffer, length);
+    if (ready == 0 && length >= ctx->runtime.pageBufferCapacity - 1) {
+        // An unfinished tag fills the whole buffer: it can never end inside a buffer, so it is
+        // built as it stands.
+        ready = length;
+    }
+    std::string rest(buffer + ready, (size_t)(length - ready));
+    buffer[ready] = 0;
+    if (ready > 0 && GuardedBuildPage(ctx, buffer, address, 1) != kBuildDone) return -1;
+    std::memcpy(buffer, rest.data(), rest.size());
+    buffer[rest.size()] = 0;
+    return (int)rest.size();
+}
+
+// Reads the reply body of the open connection into pageBuffer piece by piece and builds it. The
 // request is ended before the last build, whose page script may itself load a page. Returns 1
 // when a page was built, 0 when a build was refused, -1 when no body could be read.
 static int ReadServerPage(AppContext* ctx, const char* address, int restore)
@@ -326,22 +345,13 @@ static int ReadServerPage(AppContext* ctx, const char* address, int restore)
         EndServerRequest(ctx, restore);
         return 0;
     }
-    char* buffer = ctx->runtime.pageBuffer;
     int capacity = ctx->runtime.pageBufferCapacity;
     int carried = 0;
     int64_t total = 0;
     int32_t contentLength = 0;
     int anyRead = 0;
-    std::string rest;
     for (;;) {
-        if (capacity - 1 - carried <= 0) {
-            // An unfinished tag fills the whole buffer: it can never end inside a buffer, so it is
-            // built as it stands.
-            buffer[carried] = 0;
-            if (GuardedBuildPage(ctx, buffer, address, 1) != kBuildDone) break;
-            carried = 0;
-        }
-        int n = HttpRead(ctx, buffer + carried, capacity - 1 - carried, &contentLength);
+        int n = HttpRead(ctx, ctx->runtime.pageBuffer + carried, capacity - 1 - carried, &contentLength);
         if (n < 0 && !anyRead) {
             EndServerRequest(ctx, restore);
             return -1;
@@ -352,19 +362,10 @@ static int ReadServerPage(AppContext* ctx, const char* address, int restore)
             total += n;
             if (contentLength > 0 && total >= contentLength) last = 1;
         }
-        int length = carried + (n > 0 ? n : 0);
-        buffer[length] = 0;
-        if (last) {
-            EndServerRequest(ctx, restore);
-            return GuardedBuildPage(ctx, buffer, address, 0) == kBuildDone;
-        }
-        int ready = BuildableLength(buffer, length);
-        rest.assign(buffer + ready, (size_t)(length - ready));
-        buffer[ready] = 0;
-        if (GuardedBuildPage(ctx, buffer, address, 1) != kBuildDone) break;
-        std::memcpy(buffer, rest.data(), rest.size());
-        carried = (int)rest.size();
-        buffer[carried] = 0;
+        if (last) EndServerRequest(ctx, restore);
+        carried = BuildPagePiece(ctx, carried + (n > 0 ? n : 0), last, address);
+        if (last) return carried == 0;
+        if (carried < 0) break;
     }
     EndServerRequest(ctx, restore);
     return 0;
