@@ -1,4 +1,4 @@
-<TITLE VALUE='Lumo demo: home'><F STYLE='8'>Lumo demo: a small order-taking application<F STYLE='0'>
+<TITLE VALUE='Lumo demo: home'><F STYLE='8'>  Lumo demo: a small order-taking application<F STYLE='0'>
 
   Take an order, look at every kind of control, or read the news from the server.
 
