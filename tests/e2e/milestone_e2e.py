@@ -108,9 +108,10 @@ class Run:
         self.shots[step] = path
         return path
 
-    def step(self, step, what, actions, title, output=None):
+    def step(self, step, what, actions, title, output=None, absent=None):
         """Does what the user does, saves the screenshot and checks the page shown (and the text
-        the program printed, when given). Returns whether the page is the expected one."""
+        the program printed, or did not print, when given). Returns whether the page is the
+        expected one."""
         before = len(self.p.output())
         self.act(actions)
         seen = self.p.wait_for_title(title, timeout=15)
@@ -120,6 +121,8 @@ class Run:
             check(output in self.p.output()[before:], "%s %s: the program says '%s'" % (step, what, output))
         if self.p.proc.poll() is None:
             self.shot(step)
+        if absent is not None:
+            check(absent not in self.p.output()[before:], "%s %s: no further '%s'" % (step, what, absent))
         return ok
 
     def middle_changed(self, first, second):
@@ -159,7 +162,7 @@ def milestone(x, work, server):
         check(run.middle_changed("03_logon", "04_invalid_password") > 500,
               "04 the message box is drawn over the logon page")
         run.step("05_message_closed", "Enter closes the message box; the logon page stays",
-                 [("keys", ["Return"])], LOGON)
+                 [("keys", ["Return"])], LOGON, absent="Invalid Uid/Pwd.")
         check(run.middle_changed("03_logon", "05_message_closed") == 0, "05 the message box is gone")
 
         steps = [
