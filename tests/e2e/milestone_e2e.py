@@ -99,7 +99,7 @@ class Run:
                 self.p.type_text(what)
             elif kind == "keys":
                 self.p.key(*what)
-            time.sleep(0.15)
+            time.sleep(0.4)  # two presses closer than 300 ms would make a double press
 
     def shot(self, step):
         time.sleep(0.5)  # let the repaint reach the window
