@@ -20,7 +20,7 @@ import time
 sys.path.insert(0, os.path.dirname(__file__))
 from lumo_e2e import Program, StandinServer, Xvfb, changed_pixels  # noqa: E402
 
-LUMO, BUNDLE_TOOL, SHOT, WORK, DEMO, SERVER = sys.argv[1:7]
+LUMO, BUNDLE_TOOL, SHOT, WORK, DEMO, SERVER = [os.path.abspath(a) for a in sys.argv[1:7]]
 OUT = os.path.join(WORK, "milestone")
 failures = []
 
@@ -90,6 +90,7 @@ class Run:
     def __init__(self, program):
         self.p = program
         self.shots = {}
+        self.reached = []  # the steps whose page was the expected one
 
     def act(self, actions):
         for kind, what in actions:
@@ -123,6 +124,8 @@ class Run:
             self.shot(step)
         if absent is not None:
             check(absent not in self.p.output()[before:], "%s %s: no further '%s'" % (step, what, absent))
+        if ok:
+            self.reached.append(step)
         return ok
 
     def middle_changed(self, first, second):
@@ -136,68 +139,78 @@ def milestone(x, work, server):
     p = Program(x, LUMO, [bundle], work)
     run = Run(p)
     try:
-        if not check(p.wait_for_output("Lumo Init complete.\n"), "the program starts"):
-            return
-        steps = [
-            ("01_configuration", "a bundle without config.ini starts on the configuration page", [], CONFIG),
-            ("02_configuration_filled", "the user fills in the configuration page", [
-                ("click", "config UID"), ("type", USER),
-                ("click", "config New Pass"), ("type", PASSWORD),
-                ("click", "config Confirm"), ("type", PASSWORD),
-                ("click", "config Gateway"), ("type", "127.0.0.1"),
-                ("click", "config Port"), ("keys", CLEAR), ("type", str(server.port)),
-            ], CONFIG),
-            ("03_logon", "Save leads to the logon page", [("click", "config Save")], LOGON),
-        ]
-        for step, what, actions, title in steps:
-            if not run.step(step, what, actions, title):
-                return
-
-        # A wrong password: the message box over the logon page, closed with Enter.
-        if not run.step("04_invalid_password", "a wrong password is refused", [
-                ("click", "logon Userid"), ("type", USER),
-                ("click", "logon Password"), ("type", WRONG),
-                ("click", "logon Logon")], LOGON, output="Invalid Uid/Pwd."):
-            return
-        check(run.middle_changed("03_logon", "04_invalid_password") > 500,
-              "04 the message box is drawn over the logon page")
-        run.step("05_message_closed", "Enter closes the message box; the logon page stays",
-                 [("keys", ["Return"])], LOGON, absent="Invalid Uid/Pwd.")
-        check(run.middle_changed("03_logon", "05_message_closed") == 0, "05 the message box is gone")
-
-        steps = [
-            ("06_home", "the right password shows the home page", [
-                ("click", "logon Password"), ("keys", CLEAR), ("type", PASSWORD),
-                ("click", "logon Logon")], HOME),
-            ("07_orders", "a link opens a page of the bundle", [("click", "home New order")], ORDERS),
-            ("08_back_home", "the page's Back link returns home", [("click", "orders Back")], HOME),
-            ("09_server_page", "a link fetches a page from the configured server", [("click", "home News")], NEWS),
-        ]
-        for step, what, actions, title in steps:
-            if not run.step(step, what, actions, title):
-                return
-        check(b"GET /lumoss/news.htm HTTP/1.0" in server.requests(), "09 the server was asked for the page")
-
-        # The popup menu: F1 opens it over the page; Back (the second entry) returns home.
-        run.step("10_menu", "F1 opens the popup menu", [("keys", ["F1"])], NEWS)
-        if not check(run.middle_changed("09_server_page", "10_menu") > 500, "10 the menu is drawn over the page"):
-            return
-        run.step("11_menu_back", "the menu's Back returns home", [("keys", ["Down", "Return"])], HOME)
-        run.step("12_menu_quit", "F1 again, up to Quit", [("keys", ["F1", "Up"])], HOME)
-        check(run.middle_changed("11_menu_back", "12_menu_quit") > 500, "12 the menu is open again")
-        p.key("Return")
-        try:
-            code = p.wait(timeout=30)
-        except subprocess.TimeoutExpired:
-            code = None
-        check(code == 0, "13 Quit ends the program with status 0 (status %s)" % code)
+        drive(p, run, server)
     finally:
         p.kill()
         out = p.output()
         with open(os.path.join(OUT, "stdout.txt"), "w") as f:
             f.write(out)
         check("ERROR: AddressSanitizer" not in out and "runtime error:" not in out, "no sanitizer report")
+        print("steps done: " + " ".join(run.reached), flush=True)
+    if "03_logon" in run.reached:
+        check_config(bundle, work, server)
 
+
+def drive(p, run, server):
+    if not check(p.wait_for_output("Lumo Init complete.\n"), "the program starts"):
+        return
+    steps = [
+        ("01_configuration", "a bundle without config.ini starts on the configuration page", [], CONFIG),
+        ("02_configuration_filled", "the user fills in the configuration page", [
+            ("click", "config UID"), ("type", USER),
+            ("click", "config New Pass"), ("type", PASSWORD),
+            ("click", "config Confirm"), ("type", PASSWORD),
+            ("click", "config Gateway"), ("type", "127.0.0.1"),
+            ("click", "config Port"), ("keys", CLEAR), ("type", str(server.port)),
+        ], CONFIG),
+        ("03_logon", "Save leads to the logon page", [("click", "config Save")], LOGON),
+    ]
+    for step, what, actions, title in steps:
+        if not run.step(step, what, actions, title):
+            return
+
+    # A wrong password: the message box over the logon page, closed with Enter.
+    if not run.step("04_invalid_password", "a wrong password is refused", [
+            ("click", "logon Userid"), ("type", USER),
+            ("click", "logon Password"), ("type", WRONG),
+            ("click", "logon Logon")], LOGON, output="Invalid Uid/Pwd."):
+        return
+    check(run.middle_changed("03_logon", "04_invalid_password") > 500,
+          "04 the message box is drawn over the logon page")
+    run.step("05_message_closed", "Enter closes the message box; the logon page stays",
+             [("keys", ["Return"])], LOGON, absent="Invalid Uid/Pwd.")
+    check(run.middle_changed("03_logon", "05_message_closed") == 0, "05 the message box is gone")
+
+    steps = [
+        ("06_home", "the right password shows the home page", [
+            ("click", "logon Password"), ("keys", CLEAR), ("type", PASSWORD),
+            ("click", "logon Logon")], HOME),
+        ("07_orders", "a link opens a page of the bundle", [("click", "home New order")], ORDERS),
+        ("08_back_home", "the page's Back link returns home", [("click", "orders Back")], HOME),
+        ("09_server_page", "a link fetches a page from the configured server", [("click", "home News")], NEWS),
+    ]
+    for step, what, actions, title in steps:
+        if not run.step(step, what, actions, title):
+            return
+    check(b"GET /lumoss/news.htm HTTP/1.0" in server.requests(), "09 the server was asked for the page")
+
+    # The popup menu: F1 opens it over the page; Back (the second entry) returns home.
+    run.step("10_menu", "F1 opens the popup menu", [("keys", ["F1"])], NEWS)
+    check(run.middle_changed("09_server_page", "10_menu") > 500, "10 the menu is drawn over the page")
+    run.step("11_menu_back", "the menu's Back returns home", [("keys", ["Down", "Return"])], HOME)
+    run.step("12_menu_quit", "F1 again, up to Quit", [("keys", ["F1", "Up"])], HOME)
+    check(run.middle_changed("11_menu_back", "12_menu_quit") > 500, "12 the menu is open again")
+    p.key("Return")
+    try:
+        code = p.wait(timeout=30)
+    except subprocess.TimeoutExpired:
+        code = None
+    if check(code == 0, "13 Quit ends the program with status 0 (status %s)" % code):
+        run.reached.append("13_quit")
+        check("closing Lumo" in p.output(), "13 the program says it is closing")
+
+
+def check_config(bundle, work, server):
     # What Save wrote: the user id, the password scrambled (not in the clear, same length), the
     # server settings typed and the defaults of the other fields.
     config = read_config(bundle, work)
