@@ -18,6 +18,7 @@
 #include "script/interpreter.h"
 #include "script/script_errors.h"
 #include "runtime/allocator.h"
+#include "interaction/dispatch.h"
 #include "runtime/app_context.h"
 #include "runtime/presentation.h"
 #include "runtime/text_utils.h"
@@ -39,6 +40,7 @@ int InitRuntime(AppContext* ctx, const char* bundleFileName)
     CopyText(r.bundleFileName, sizeof r.bundleFileName, name);
     InitScript(ctx);
     InstallNavigationHooks(ctx);
+    InstallInteraction(ctx);
     InstallBuiltinFonts(ctx);
     int opened = OpenBundle(ctx, name, 200);
     if (opened != 1) return opened;
