@@ -740,7 +740,12 @@ void PaintDate(AppContext* ctx, Control* c, int x, int y, int flags)
     bool longYear = std::strstr(format, "/yyyy") != nullptr;
     char shown[32];
     const char* v = c->Value ? c->Value : "";
-    if (std::strlen(v) >= 8) {
+    bool digits = std::strlen(v) == 8;
+    for (int i = 0; digits && i < 8; i++) digits = v[i] >= '0' && v[i] <= '9';
+    if (v[0] && !digits) {
+        // A value that is not yyyymmdd (set by hand or by a script) is shown as it stands.
+        CopyText(shown, sizeof shown, v);
+    } else if (digits) {
         char yyyy[5] = {v[0], v[1], v[2], v[3], 0}, mm[3] = {v[4], v[5], 0}, dd[3] = {v[6], v[7], 0};
         const char* year = longYear ? yyyy : yyyy + 2;
         FormatText(shown, "%s/%s/%s", monthFirst ? mm : dd, monthFirst ? dd : mm, year);
