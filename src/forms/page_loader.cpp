@@ -393,6 +393,9 @@ static int LoadPageAt(AppContext* ctx, const char* address)
     NavigationState& nav = ctx->page.nav;
     if (!address || !address[0]) return 0;
     if ((address[0] == '?' || address[0] == '!') && !address[1]) return 0;
+    // Synchronisation leaves the page on screen as it is: no reset.
+    if (nav.loggedOn && address[0] == '?' && (address[1] == '1' || address[1] == '2'))
+        return RunBuiltinAction(ctx, address[1], address + 2);
     if (!ResetPage(ctx)) return 0;
 
     if (!nav.loggedOn) {
@@ -530,8 +533,9 @@ static void PrintHook(AppContext* ctx, const char* text, int length, int endOfLi
 
 static int LoadUrlHook(AppContext* ctx, const char* url)
 {
+    uint32_t generation = ctx->page.pageGeneration;
     FollowLink(ctx, url);
-    return 1;
+    return ctx->page.pageGeneration != generation;  // the page was left
 }
 
 static int SubmitHook(AppContext* ctx)
