@@ -301,7 +301,11 @@ int ControlKeyHandler(AppContext* ctx, Control* c, int key, int synthetic)
         break;
     case kTypeList: return ListKeyHandler(ctx, c, key);
     case kTypeGrid:
-    case kTypeBridge: result = 0; break;  // their components take keys through their own handlers
+        if (!synthetic && ctx->interaction.hooks.gridKey) result = ctx->interaction.hooks.gridKey(ctx, c, key);
+        break;
+    case kTypeBridge:
+        if (!synthetic && ctx->interaction.hooks.bridgeKey) result = ctx->interaction.hooks.bridgeKey(ctx, c, key);
+        break;
     case kTypeSlider:
     case kTypeSpin: result = RangeKey(ctx, c, key); break;
     default: break;

@@ -571,6 +571,11 @@ int MultiLineKey(AppContext* ctx, Control* c, int key)
     FollowCaret(ctx, c, e);
     PlaceFocusMark(ctx, c);
     RepaintControlArea(ctx, c);
+    // The caret stands at its column, not at the line's start.
+    int sx, sy;
+    ControlScreenPosition(ctx, c, &sx, &sy);
+    int fh = ctx->graphics.fontHeight;
+    SetCaretRect(ctx, sx + XOfIndex(ctx, c, e, c->caretColumn) - e->pixelOffset, sy + (e->cursorLine - e->topLine) * fh, 2, fh);
     return 0;
 }
 

@@ -350,9 +350,20 @@ int HitTest(AppContext* ctx, int x, int y)
             }
             result = 1;
         }
+        bool handled = false;
+        InteractionHooks& hooks = ctx->interaction.hooks;
         switch (type) {
         case kTypeText:
             if (HasEditBuffer(c)) PlaceCaretFromPointer(ctx, c, x, y);
+            break;
+        case kTypeGrid: {
+            int taken = 0;
+            if (hooks.gridPress) result = hooks.gridPress(ctx, c, x, y, &taken);
+            handled = taken != 0;
+            break;
+        }
+        case kTypeBridge:
+            if (hooks.bridgePress) result = hooks.bridgePress(ctx, c, x, y);
             break;
         case kTypeList: result = 0; break;
         case kTypeButton:
@@ -365,11 +376,13 @@ int HitTest(AppContext* ctx, int x, int y)
         case kTypeSpin: result = SpinPress(ctx, c, x, y); break;
         default: break;
         }
-        int entered = KeyDispatch(ctx, kKeyEnter, 0, 1);
-        if (ctx->interaction.overlayMode == kOverlaySignature)
-            result = 0;
-        else if (result == 0)
-            result = entered;
+        if (!handled) {
+            int entered = KeyDispatch(ctx, kKeyEnter, 0, 1);
+            if (ctx->interaction.overlayMode == kOverlaySignature)
+                result = 0;
+            else if (result == 0)
+                result = entered;
+        }
         if (ctx->runtime.quitRequested) return 0;
         if (page.pageGeneration != generation) return 1;
         int pending = Pending(ctx);
@@ -546,6 +559,7 @@ int DragDispatch(AppContext* ctx, int x, int y)
     if (ScrollBarDrag(ctx, x, y, &barResult)) return barResult;
     if (!c) return 0;
     switch (c->type & 0xFF) {
+    case kTypeGrid: return in.hooks.gridDrag ? in.hooks.gridDrag(ctx, c, x, y) : 0;
     case kTypeText:
         if (HasEditBuffer(c)) DragSelection(ctx, c, x, y);
         return 0;
