@@ -310,3 +310,44 @@ TEST_F(InputTest, SelectedTextAndScriptCaret)
 }
 
 }  // namespace
+
+namespace {
+
+struct RepaintCase {
+    const char* id;
+    const char* page;
+    const char* focus;
+    std::vector<Press> keys;
+};
+
+class IncrementalRepaint : public InputTest, public ::testing::WithParamInterface<RepaintCase> {};
+
+// What a key repaints by itself leaves the screen exactly as a full repaint of the page would.
+TEST_P(IncrementalRepaint, MatchesAFullRepaint)
+{
+    const RepaintCase& tc = GetParam();
+    Show(tc.page, tc.focus);
+    Keys(tc.keys);
+    const GraphicsBlock& g = ctx->graphics;
+    std::vector<uint16_t> after(g.framebuffer, g.framebuffer + g.framebufferWidth * g.framebufferHeight);
+    PaintPage(ctx.get());
+    for (int i = 0; i < g.framebufferWidth * g.framebufferHeight; i++)
+        ASSERT_EQ(after[i], g.framebuffer[i]) << "pixel " << i % g.framebufferWidth << "," << i / g.framebufferWidth;
+}
+
+const RepaintCase kRepaintCases[] = {
+    {"typing", "<TEXT NAME='t' X='10' Y='10' W='100' VALUE='ab'>", "t", {{kEnd}, {'c'}, {'d'}}},
+    {"scrolling_field", "<TEXT NAME='t' X='10' Y='10' W='40' VALUE='abcdefghijkl'>", "t", {{kEnd}, {'x'}, {kHome}}},
+    {"selection", "<TEXT NAME='t' X='10' Y='10' W='100' VALUE='abcdef'>", "t", {{kEnd}, {kHome, kShift}}},
+    {"backspace", "<TEXT NAME='t' X='10' Y='10' W='100' VALUE='abcdef'>", "t", {{kEnd}, {kBackspace}, {kBackspace}}},
+    {"multiline", "<MULTILINE NAME='m' X='10' Y='10' W='100' H='60' WRAP='1'>", "m",
+     {{'a'}, {' '}, {'b'}, {kEnter}, {'c'}, {kLeft, kShift}}},
+    {"check", "<CHECK NAME='c' X='10' Y='10' W='80' LABEL='Box'>", "c", {{' '}}},
+    {"slider", "<SLIDER NAME='s' X='10' Y='10' W='100' H='20'>", "s", {{kRight}, {kPageUp}}},
+    {"spin", "<SPIN NAME='s' X='10' Y='10' W='40' H='20'>", "s", {{kRight}}},
+};
+
+INSTANTIATE_TEST_SUITE_P(Cases, IncrementalRepaint, ::testing::ValuesIn(kRepaintCases),
+                         [](const auto& info) { return std::string(info.param.id); });
+
+}  // namespace
