@@ -3,6 +3,8 @@
 #include <cstring>
 
 #include "forms/control_events.h"
+#include "script/script_errors.h"
+#include "script/script_hooks.h"
 #include "interaction/focus.h"
 #include "input_fixture.h"
 
@@ -307,6 +309,46 @@ const FormDataCase kFormDataCases[] = {
 
 INSTANTIATE_TEST_SUITE_P(Cases, FormData, ::testing::ValuesIn(kFormDataCases),
                          [](const auto& info) { return std::string(info.param.id); });
+
+std::string Printed(AppContext* ctx)
+{
+    std::string words;
+    for (const char* p = ctx->script.printBuffer ? ctx->script.printBuffer : ""; *p; p++)
+        if (*p != '\r') words += *p;
+    return words;
+}
+
+TEST_F(InputTest, KeysAndPressesRaiseTheScriptEvents)
+{
+    ClearScriptOutput(ctx.get());
+    ClearScriptError(ctx.get());
+    Reset();
+    ASSERT_EQ(Build("<LBASIC VALUE='end\nsub Form_KeyPress\nprint \"key\"\nend sub\n"
+                    "sub Form_MouseClick\nprint \"mouse\"\nend sub\n"
+                    "sub t_Change\nprint \"change\"\nend sub\nsub b_Click\nprint \"click\"\nend sub\n"
+                    "sub c_Click\nprint \"check\"\nend sub\n'>"
+                    "<TEXT NAME='t' X='10' Y='10' W='80'><BUTTON NAME='b' X='10' Y='40' VALUE='Go'>"
+                    "<CHECK NAME='c' X='10' Y='70' W='80'>",
+                    "!events.frm"),
+              1);
+    ctx->page.focusControl = Named("t");
+    PaintPage(ctx.get());
+    ClearScriptOutput(ctx.get());
+    Key('a');
+    EXPECT_EQ(Printed(ctx.get()), "key\nchange\n");
+    EXPECT_EQ(Text(Named("t")), "a");
+
+    ClearScriptOutput(ctx.get());
+    ctx->page.focusControl = Named("b");
+    EXPECT_EQ(Key(' '), 4);
+    EXPECT_EQ(Printed(ctx.get()), "key\nclick\n");
+
+    ClearScriptOutput(ctx.get());
+    DispatchPointerDown(ctx.get(), 20, 75);
+    // The press sends the check box an Enter, which the form's key handler sees too.
+    EXPECT_EQ(Printed(ctx.get()), "mouse\nkey\ncheck\n");
+    EXPECT_EQ(Named("c")->subtype, 1);
+}
 
 TEST_F(InputTest, FocusByIndexCountsEveryControl)
 {
