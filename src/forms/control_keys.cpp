@@ -119,7 +119,7 @@ int RadioKey(AppContext* ctx, Control* c, int key)
     return HasChangeOrClickHandler(c) ? 1 : 0;
 }
 
-ListExt* ListOf(Control* c) { return (c->type & 0xFF) == kTypeList ? (ListExt*)c->ext : nullptr; }
+ListExt* ListOf(Control* c) { return c && (c->type & 0xFF) == kTypeList ? (ListExt*)c->ext : nullptr; }
 
 bool DropDownOpen(AppContext* ctx, Control* c)
 {
@@ -255,7 +255,11 @@ int ListDropDownRowAt(AppContext* ctx, Control* c, int x, int y)
 int ListDropDownPress(AppContext* ctx, Control* c, int x, int y)
 {
     ListExt* e = ListOf(c);
-    if (!e) return 0;
+    if (!e) {
+        // The list lost the focus while open: its drop-down is gone.
+        ctx->interaction.overlayMode = kOverlayNone;
+        return 1;
+    }
     int item = ListDropDownRowAt(ctx, c, x, y);
     if (item >= 0) {
         e->SelIDX = item;

@@ -10,6 +10,7 @@
 #include "forms/control.h"
 #include "forms/control_events.h"
 #include "forms/control_keys.h"
+#include "forms/form_builder.h"
 #include "forms/page_loader.h"
 #include "forms/page_services.h"
 #include "forms/paint.h"
@@ -228,7 +229,12 @@ int KeyDispatch(AppContext* ctx, int key, int keyArgument, int synthetic)
             if (Control* frame = InnermostFrame(ctx)) return CancelFrame(ctx, frame);
     } else {
         int mode = in.overlayMode;
-        if (mode == kOverlayDropDown) return ControlKeyHandler(ctx, page.focusControl, key, synthetic);
+        if (mode == kOverlayDropDown) {
+            Control* list = page.focusControl;
+            if (list && (list->type & 0xFF) == kTypeList) return ControlKeyHandler(ctx, list, key, synthetic);
+            in.overlayMode = kOverlayNone;  // the list lost the focus: its drop-down is gone
+            return 1;
+        }
         const OverlayHandlers& h = in.hooks.overlays[mode];
         int r = h.key ? h.key(ctx, key, keyArgument) : 0;
         if (mode == kOverlayMenu) {
@@ -318,7 +324,9 @@ int HitTest(AppContext* ctx, int x, int y)
 {
     FormsBlock& page = ctx->page;
     int result = 0;
-    int count = page.controlsTopFirst ? page.controlCount : 0;
+    // Scripts may have added controls since the page was built: the order is taken afresh.
+    RebuildControlsTopFirst(ctx);
+    int count = page.controlsTopFirst ? std::min(page.controlCount, page.controlsTopFirstCapacity) : 0;
     for (int i = 0; i < count; i++) {
         Control* c = page.controlsTopFirst[i];
         int focusable = IsFocusable(ctx, c);

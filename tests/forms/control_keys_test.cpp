@@ -161,3 +161,26 @@ TEST_F(InputTest, PressesOnSpinAndSlider)
 }
 
 }  // namespace
+
+namespace {
+
+// A script may move the focus away from an open list: the next key or press closes the
+// drop-down instead of leaving the page without input.
+TEST_F(InputTest, DropDownWithoutItsListCloses)
+{
+    Show(kList, "l");
+    Key(kEnter);
+    ASSERT_EQ(ctx->interaction.overlayMode, 8);
+    ctx->page.focusControl = nullptr;
+    EXPECT_EQ(Key(kDown), 1);
+    EXPECT_EQ(ctx->interaction.overlayMode, 0);
+
+    ctx->page.focusControl = Named("l");
+    Key(kEnter);
+    ctx->page.focusControl = Named("after");
+    DispatchPointerDrag(ctx.get(), 20, 40);
+    EXPECT_EQ(DispatchPointerDown(ctx.get(), 20, 40), 1);
+    EXPECT_EQ(ctx->interaction.overlayMode, 0);
+}
+
+}  // namespace
