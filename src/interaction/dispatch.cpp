@@ -33,8 +33,16 @@ constexpr int kKeyEnter = 13, kKeyEscape = 15, kKeyUp = 23, kKeyDown = 24, kKeyS
 constexpr int kGlyphClose = 7;
 
 // Indexes of the form handler flags.
-enum FormHandler { kFormKeyPress = 0, kFormMouseClick = 1, kFormMouseUp = 3 };
-const char* const kFormHandlerNames[] = {"Form_KeyPress", "Form_MouseClick", "Form_RMouseClick", "Form_MouseUp"};
+enum FormHandler {
+    kFormKeyPress = 0,
+    kFormMouseClick = 1,
+    kFormRMouseClick = 2,
+    kFormMouseUp = 3,
+    kFormRMouseUp = 4,
+    kFormMouseMove = 5,
+};
+const char* const kFormHandlerNames[] = {"Form_KeyPress", "Form_MouseClick", "Form_RMouseClick",
+                                         "Form_MouseUp",  "Form_RMouseUp",   "Form_MouseMove"};
 
 int& Pending(AppContext* ctx) { return ctx->page.nav.pendingResult; }
 
@@ -666,6 +674,52 @@ int DispatchPointerDrag(AppContext* ctx, int x, int y)
     Journal(ctx, 6, x, y);
     PinDragPoint(ctx, &x, &y);
     return CommonFrame(ctx, 1, x, y, [&] { return DragDispatch(ctx, x, y); });
+}
+
+bool InFormArea(AppContext* ctx, int x, int y)
+{
+    return x >= 0 && y >= 0 && x <= ctx->runtime.screenWidth && y <= ctx->runtime.screenHeight;
+}
+
+int DispatchHover(AppContext* ctx, int x, int y)
+{
+    return CommonFrame(ctx, 1, x, y, [&] {
+        InteractionBlock& in = ctx->interaction;
+        if (ctx->runtime.quitRequested || !InFormArea(ctx, x, y) || in.overlayMode != kOverlayNone) return 0;
+        int r = RunFormHandler(ctx, kFormMouseMove);
+        int verdict = HandlerVerdict(ctx, r, &in.pointerConsumed);
+        return verdict >= 0 ? verdict : r;
+    });
+}
+
+int DispatchSecondaryPress(AppContext* ctx, int x, int y)
+{
+    return CommonFrame(ctx, 1, x, y, [&] {
+        InteractionBlock& in = ctx->interaction;
+        if (ctx->runtime.quitRequested || !InFormArea(ctx, x, y)) return 0;
+        if (in.overlayMode == kOverlayNone) {
+            int r = RunFormHandler(ctx, kFormRMouseClick);
+            int verdict = HandlerVerdict(ctx, r, &in.pointerConsumed);
+            if (verdict >= 0) return verdict;
+        }
+        for (Control* c = ctx->page.firstControl; c; c = c->next) {
+            if (IsFocusable(ctx, c) == 0 || !Inside(ctx, c, x, y)) continue;
+            RaiseControlEvent(ctx, c, kEventRightClick);
+            break;
+        }
+        return 1;
+    });
+}
+
+int DispatchSecondaryRelease(AppContext* ctx, int x, int y)
+{
+    return CommonFrame(ctx, 1, x, y, [&] {
+        InteractionBlock& in = ctx->interaction;
+        if (ctx->runtime.quitRequested || in.overlayMode != kOverlayNone) return 0;
+        int r = RunFormHandler(ctx, kFormRMouseUp);
+        int verdict = HandlerVerdict(ctx, r, &in.pointerConsumed);
+        return verdict >= 0 ? verdict : r;
+    });
 }
 
 // Form data -------------------------------------------------------------------------------------

@@ -13,6 +13,12 @@ int DispatchDoublePress(AppContext* ctx, int x, int y);
 int DispatchPointerUp(AppContext* ctx, int x, int y);
 int DispatchPointerDrag(AppContext* ctx, int x, int y);
 
+// Hosts that deliver pointer motion without a button and the secondary button use these; the X11
+// host delivers neither.
+int DispatchHover(AppContext* ctx, int x, int y);
+int DispatchSecondaryPress(AppContext* ctx, int x, int y);
+int DispatchSecondaryRelease(AppContext* ctx, int x, int y);
+
 // Sets controls of the current page from a query text "?name=value&name=value"; returns 1.
 int SetFormData(AppContext* ctx, const char* query);
 // Delivers a notification to the page's "Form_Notify" handler.

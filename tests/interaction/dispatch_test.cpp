@@ -350,6 +350,23 @@ TEST_F(InputTest, KeysAndPressesRaiseTheScriptEvents)
     EXPECT_EQ(Named("c")->subtype, 1);
 }
 
+TEST_F(InputTest, SecondaryButtonRaisesTheRightClickOfTheControlUnderIt)
+{
+    ClearScriptOutput(ctx.get());
+    ClearScriptError(ctx.get());
+    Reset();
+    ASSERT_EQ(Build("<LBASIC VALUE='end\nsub Form_RMouseClick\nprint \"form\"\nend sub\n"
+                    "sub b_RClick\nprint \"right b\"\nend sub\nsub Form_RMouseUp\nprint \"up\"\nend sub\n'>"
+                    "<TEXT NAME='a' X='10' Y='10' W='80'><TEXT NAME='b' X='10' Y='40' W='80'>",
+                    "!right.frm"),
+              1);
+    ClearScriptOutput(ctx.get());
+    EXPECT_EQ(DispatchSecondaryPress(ctx.get(), 20, 45), 1);
+    DispatchSecondaryRelease(ctx.get(), 20, 45);
+    EXPECT_EQ(Printed(ctx.get()), "form\nright b\nup\n");
+    EXPECT_EQ(DispatchSecondaryPress(ctx.get(), 900, 45), 0) << "outside the form area";
+}
+
 TEST_F(InputTest, FocusByIndexCountsEveryControl)
 {
     Show(kTraversalPage);
