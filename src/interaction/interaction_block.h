@@ -73,6 +73,14 @@ struct InteractionHooks {
     int (*bridgePress)(AppContext* ctx, Control* c, int x, int y) = nullptr;
 };
 
+// A message waiting for the script (oldest first); the texts are owned (malloc'ed).
+struct QueuedMessage {
+    int32_t type = 0, number = 0;
+    char* first = nullptr;
+    char* second = nullptr;
+};
+constexpr int kMessageQueueCapacity = 255;
+
 struct InteractionBlock {
     int32_t overlayMode = 0;  // OverlayModeValue
 
@@ -105,6 +113,9 @@ struct InteractionBlock {
     // start at a press on its scroll bar (-1: no drag).
     int32_t dropDownSavedSelection = 0;
     int32_t dropDownThumbAnchor = -1;
+
+    QueuedMessage messages[kMessageQueueCapacity];
+    int32_t messageCount = 0;
 
     InteractionHooks hooks;
 };

@@ -73,6 +73,7 @@ void ReleaseContext(AppContext* ctx)
 {
     RuntimeBlock& r = ctx->runtime;
     ShutdownScript(ctx);
+    ClearMessageQueue(ctx);
     ResetPageControls(ctx);
     std::free(r.pageBuffer);
     r.pageBuffer = nullptr;
