@@ -13,6 +13,7 @@
 #include "forms/text_field.h"
 #include "graphics/font.h"
 #include "interaction/focus.h"
+#include "interaction/scroll_bars.h"
 #include "runtime/app_context.h"
 #include "runtime/format_text.h"
 #include "runtime/presentation.h"
@@ -129,7 +130,7 @@ bool DropDownOpen(AppContext* ctx, Control* c)
 void ShowDropDown(AppContext* ctx, Control* c)
 {
     PaintControl(ctx, c);
-    PaintListDropDown(ctx, c);
+    PaintDropDown(ctx, c);
     RefreshScreen(ctx);
 }
 
@@ -238,7 +239,54 @@ DropDownGeometry GeometryOf(AppContext* ctx, Control* c, const ListExt* e)
     return {x - 2, top, width, height, rows, top + fh / 2, fh};
 }
 
+// The drop-down's scroll bar: along its right edge beside the rows, when there are more items
+// than rows and ShowScroll asks for a vertical bar.
+bool DropDownBar(AppContext* ctx, Control* c, const ListExt* e, const DropDownGeometry& g, int* x, int* y, int* length)
+{
+    if (!(e->ShowScroll & 1) || e->ItemCount <= g.rows || g.rows <= 0) return false;
+    int t = ctx->page.scrollBarSize;
+    *x = g.left + g.width - t;
+    *y = g.rowTop;
+    *length = std::max(g.rows * g.fontHeight, 2 * t + 10);
+    return true;
+}
+
 }  // namespace
+
+void PaintDropDown(AppContext* ctx, Control* c)
+{
+    PaintListDropDown(ctx, c);
+    ListExt* e = ListOf(c);
+    if (!e) return;
+    DropDownGeometry g = GeometryOf(ctx, c, e);
+    int x, y, length;
+    if (!DropDownBar(ctx, c, e, g, &x, &y, &length)) return;
+    InteractionBlock& in = ctx->interaction;
+    DrawVerticalScrollBar(ctx, x, y, length, ctx->page.scrollBarSize, g.rows, e->ItemCount, e->firstRow,
+                          &in.dropDownThumbLength, &in.dropDownThumbTop);
+}
+
+int ListDropDownDrag(AppContext* ctx, Control* c, int x, int y, int pressY)
+{
+    ListExt* e = ListOf(c);
+    if (!e) return 0;
+    InteractionBlock& in = ctx->interaction;
+    DropDownGeometry g = GeometryOf(ctx, c, e);
+    if (in.dropDownThumbAnchor >= 0) {
+        int bx, by, length;
+        if (!DropDownBar(ctx, c, e, g, &bx, &by, &length)) return 0;
+        int start = in.dropDownThumbAnchor + (y - pressY);
+        int row = VerticalThumbToOffset(by, length, ctx->page.scrollBarSize, g.rows, e->ItemCount, start);
+        e->firstRow = std::clamp(row, 0, std::max(e->ItemCount - g.rows, 0));
+        e->SelIDX = std::clamp(e->SelIDX, e->firstRow, e->firstRow + g.rows - 1);
+    } else {
+        int item = ListDropDownRowAt(ctx, c, x, y);
+        if (item < 0 || item == e->SelIDX) return 0;
+        e->SelIDX = item;
+    }
+    ShowDropDown(ctx, c);
+    return 0;
+}
 
 int ListDropDownRowAt(AppContext* ctx, Control* c, int x, int y)
 {
@@ -259,6 +307,29 @@ int ListDropDownPress(AppContext* ctx, Control* c, int x, int y)
         // The list lost the focus while open: its drop-down is gone.
         ctx->interaction.overlayMode = kOverlayNone;
         return 1;
+    }
+    InteractionBlock& in = ctx->interaction;
+    in.dropDownThumbAnchor = -1;
+    DropDownGeometry g = GeometryOf(ctx, c, e);
+    int bx, by, length, t = ctx->page.scrollBarSize;
+    if (DropDownBar(ctx, c, e, g, &bx, &by, &length) && x >= bx && x < bx + t && y >= by && y < by + length) {
+        // Arrow boxes scroll by a row, the track beside the thumb by a drop-down height, the thumb
+        // starts a drag; the selection stays among the rows shown.
+        int rows = std::max(g.rows, 1);
+        if (y < by + t)
+            e->firstRow--;
+        else if (y >= by + length - t)
+            e->firstRow++;
+        else if (y < in.dropDownThumbTop)
+            e->firstRow -= rows;
+        else if (y > in.dropDownThumbTop + in.dropDownThumbLength)
+            e->firstRow += rows;
+        else
+            in.dropDownThumbAnchor = in.dropDownThumbTop;
+        e->firstRow = std::clamp(e->firstRow, 0, std::max(e->ItemCount - rows, 0));
+        e->SelIDX = std::clamp(e->SelIDX, e->firstRow, e->firstRow + rows - 1);
+        ShowDropDown(ctx, c);
+        return 0;
     }
     int item = ListDropDownRowAt(ctx, c, x, y);
     if (item >= 0) {

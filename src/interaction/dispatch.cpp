@@ -557,17 +557,7 @@ int DragDispatch(AppContext* ctx, int x, int y)
     if (ctx->runtime.quitRequested || x >= ctx->runtime.screenWidth || y > ctx->runtime.screenHeight) return 0;
     int mode = in.overlayMode;
     Control* c = ctx->page.focusControl;
-    if (mode == kOverlayDropDown) {
-        int item = ListDropDownRowAt(ctx, c, x, y);
-        ListExt* e = c ? (ListExt*)c->ext : nullptr;
-        if (item >= 0 && e && item != e->SelIDX) {
-            e->SelIDX = item;
-            PaintControl(ctx, c);
-            PaintListDropDown(ctx, c);
-            ctx->runtime.redrawRequest = 1;
-        }
-        return 0;
-    }
+    if (mode == kOverlayDropDown) return ListDropDownDrag(ctx, c, x, y, in.pressY);
     if (mode != kOverlayNone) {
         const OverlayHandlers& h = in.hooks.overlays[mode];
         return h.drag ? h.drag(ctx, x, y, in.pressX, in.pressY) : 0;
@@ -604,7 +594,7 @@ void RefreshForm(AppContext* ctx)
         in.overlayMode = kOverlayNone;
         PaintPage(ctx);
         in.overlayMode = kOverlayDropDown;
-        if (ctx->page.focusControl) PaintListDropDown(ctx, ctx->page.focusControl);
+        if (ctx->page.focusControl) PaintDropDown(ctx, ctx->page.focusControl);
         RefreshScreen(ctx);
         return;
     }

@@ -113,6 +113,7 @@ struct InteractionBlock {
     // start at a press on its scroll bar (-1: no drag).
     int32_t dropDownSavedSelection = 0;
     int32_t dropDownThumbAnchor = -1;
+    int32_t dropDownThumbTop = 0, dropDownThumbLength = 0;  // its scroll bar's thumb as last painted
 
     QueuedMessage messages[kMessageQueueCapacity];
     int32_t messageCount = 0;

@@ -184,3 +184,42 @@ TEST_F(InputTest, DropDownWithoutItsListCloses)
 }
 
 }  // namespace
+
+namespace {
+
+// Twenty items in a drop-down of ten rows: its bar scrolls the rows shown.
+TEST_F(InputTest, DropDownScrollBar)
+{
+    std::string items;
+    for (int i = 0; i < 20; i++) items += (i ? "," : "") + std::to_string(i) + ",Item " + std::to_string(i);
+    Show("<LIST NAME='l' X='10' Y='10' W='100' ITEMS='" + items + "'>", "l");
+    Key(kEnter);
+    ASSERT_EQ(ctx->interaction.overlayMode, 8);
+    Control* l = Named("l");
+    ListExt* e = (ListExt*)l->ext;
+    const InteractionBlock& in = ctx->interaction;
+    ASSERT_GT(in.dropDownThumbLength, 0) << "the bar is drawn";
+    int barX = 10 - 2 + std::max(l->textLength + 0, l->W) - 7;  // inside the bar's 14 pixels
+    int row0 = -1, y0 = 0;
+    for (y0 = 20; y0 < 200 && row0 != 0; y0++) row0 = ListDropDownRowAt(ctx.get(), l, 20, y0);
+    int barTop = y0 - 1;
+    int barBottom = barTop + 10 * 14;
+
+    DispatchPointerDown(ctx.get(), barX, barBottom - 3);  // the down arrow box
+    EXPECT_EQ(e->firstRow, 1);
+    EXPECT_EQ(ctx->interaction.overlayMode, 8) << "the bar keeps the drop-down open";
+    DispatchPointerDown(ctx.get(), barX, barBottom - 20);  // the track below the thumb
+    EXPECT_EQ(e->firstRow, 10);
+    EXPECT_GE(e->SelIDX, 10) << "the selection stays among the rows shown";
+    DispatchPointerDown(ctx.get(), barX, barTop + 3);  // the up arrow box
+    EXPECT_EQ(e->firstRow, 9);
+
+    int thumb = in.dropDownThumbTop + in.dropDownThumbLength / 2;
+    DispatchPointerDown(ctx.get(), barX, thumb);
+    DispatchPointerDrag(ctx.get(), barX, thumb - 200);
+    EXPECT_EQ(e->firstRow, 0) << "dragging the thumb to the top";
+    DispatchPointerUp(ctx.get(), barX, thumb - 200);
+    EXPECT_EQ(ctx->interaction.overlayMode, 8);
+}
+
+}  // namespace
