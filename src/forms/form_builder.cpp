@@ -289,7 +289,9 @@ int BuildPage(AppContext* ctx, char* pageText, const char* url, int partial)
     }
 
     if (page.pageWidth < page.layoutX) page.pageWidth = SaturatedAdd(page.layoutX, 10);
-    if (page.pageHeight < page.layoutY) page.pageHeight = SaturatedAdd(page.layoutY, b.fontHeight + 4);
+    // The unfinished last line counts once the page is complete; a chunk's cursor may still move
+    // back up before its line ends.
+    if (!partial && page.pageHeight < page.layoutY) page.pageHeight = SaturatedAdd(page.layoutY, b.fontHeight + 4);
     RebuildControlsTopFirst(ctx);
     return kBuildDone;
 }

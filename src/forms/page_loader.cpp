@@ -15,6 +15,7 @@
 #include "forms/paint.h"
 #include "forms/show_message.h"
 #include "forms/submit.h"
+#include "forms/styles.h"
 #include "graphics/framebuffer.h"
 #include "graphics/text.h"
 #include "runtime/app_context.h"
@@ -117,12 +118,9 @@ int ResetPage(AppContext* ctx)
 
 int ApplyPageStyleFile(AppContext* ctx, const char* name)
 {
-    // STYLE FILE CALL SITE: the style-file loader (reset to the defaults plus "global.css" when
-    // the previous page applied a style file of its own, then this page's file) is called here
-    // once it exists. Until then pages keep the current colour items.
-    (void)ctx;
-    (void)name;
-    return 0;
+    // Back to the defaults plus "global.css" when the previous page applied a style file of its
+    // own, then this page's file.
+    return ApplyPageStyles(ctx, name);
 }
 
 // --- building ----------------------------------------------------------------------------------
@@ -308,47 +306,67 @@ static int ShowErrorPage(AppContext* ctx, const char* text)
     return 0;
 }
 
-// Reads the reply body of the open connection into pageBuffer chunk by chunk and builds it.
-// Returns 1 when a page was built.
-static int ReadServerPage(AppContext* ctx, const char* address)
+// Ends the request: closes the connection and gives the client its configuration back after an
+// absolute address borrowed it.
+static void EndServerRequest(AppContext* ctx, int restore)
+{
+    HttpClose(ctx);
+    if (restore) HttpRestoreConfiguration(ctx);
+}
+
+int BuildPagePiece(AppContext* ctx, int length, int last, const char* address)
+{
+    char* buffer = ctx->runtime.pageBuffer;
+    buffer[length] = 0;
+    if (last) return GuardedBuildPage(ctx, buffer, address, 0) == kBuildDone ? 0 : -1;
+    int ready = BuildableLength(buffer, length);
+    if (ready == 0 && length >= ctx->runtime.pageBufferCapacity - 1) {
+        // An unfinished tag fills the whole buffer: it can never end inside a buffer, so it is
+        // built as it stands.
+        ready = length;
+    }
+    std::string rest(buffer + ready, (size_t)(length - ready));
+    buffer[ready] = 0;
+    if (ready > 0 && GuardedBuildPage(ctx, buffer, address, 1) != kBuildDone) return -1;
+    std::memcpy(buffer, rest.data(), rest.size());
+    buffer[rest.size()] = 0;
+    return (int)rest.size();
+}
+
+// Reads the reply body of the open connection into pageBuffer piece by piece and builds it. The
+// request is ended before the last build, whose page script may itself load a page. Returns 1
+// when a page was built, 0 when a build was refused, -1 when no body could be read.
+static int ReadServerPage(AppContext* ctx, const char* address, int restore)
 {
     ResetPage(ctx);
-    if (!EnsurePageBuffer(ctx, 0)) return 0;
-    char* buffer = ctx->runtime.pageBuffer;
+    if (!EnsurePageBuffer(ctx, 0)) {
+        EndServerRequest(ctx, restore);
+        return 0;
+    }
     int capacity = ctx->runtime.pageBufferCapacity;
     int carried = 0;
     int64_t total = 0;
     int32_t contentLength = 0;
     int anyRead = 0;
-    std::string rest;
     for (;;) {
-        if (capacity - 1 - carried <= 0) {
-            // An unfinished tag fills the whole buffer: it can never end inside a buffer, so it is
-            // built as it stands.
-            buffer[carried] = 0;
-            if (GuardedBuildPage(ctx, buffer, address, 1) != kBuildDone) return 0;
-            carried = 0;
+        int n = HttpRead(ctx, ctx->runtime.pageBuffer + carried, capacity - 1 - carried, &contentLength);
+        if (n < 0 && !anyRead) {
+            EndServerRequest(ctx, restore);
+            return -1;
         }
-        int n = HttpRead(ctx, buffer + carried, capacity - 1 - carried, &contentLength);
-        if (n < 0 && !anyRead) return -1;
-        if (n <= 0) {
-            buffer[carried] = 0;
-            return GuardedBuildPage(ctx, buffer, address, 0) == kBuildDone;
+        int last = n <= 0;
+        if (n > 0) {
+            anyRead = 1;
+            total += n;
+            if (contentLength > 0 && total >= contentLength) last = 1;
         }
-        anyRead = 1;
-        total += n;
-        int length = carried + n;
-        buffer[length] = 0;
-        if (contentLength > 0 && total >= contentLength)
-            return GuardedBuildPage(ctx, buffer, address, 0) == kBuildDone;
-        int ready = BuildableLength(buffer, length);
-        rest.assign(buffer + ready, (size_t)(length - ready));
-        buffer[ready] = 0;
-        if (GuardedBuildPage(ctx, buffer, address, 1) != kBuildDone) return 0;
-        std::memcpy(buffer, rest.data(), rest.size());
-        carried = (int)rest.size();
-        buffer[carried] = 0;
+        if (last) EndServerRequest(ctx, restore);
+        carried = BuildPagePiece(ctx, carried + (n > 0 ? n : 0), last, address);
+        if (last) return carried == 0;
+        if (carried < 0) break;
     }
+    EndServerRequest(ctx, restore);
+    return 0;
 }
 
 static int LoadServerPage(AppContext* ctx, const char* address)
@@ -359,15 +377,11 @@ static int LoadServerPage(AppContext* ctx, const char* address)
 
     int restore = 0;
     const char* path = HttpUseAddress(ctx, address, &restore);
-    int opened = path && HttpOpen(ctx, 0, path, nullptr, 0);
-    if (!opened) {
-        HttpClose(ctx);
-        if (restore) HttpRestoreConfiguration(ctx);
+    if (!path || !HttpOpen(ctx, 0, path, nullptr, 0)) {
+        EndServerRequest(ctx, restore);
         return ShowErrorPage(ctx, kUnableConnectPage);
     }
-    int built = ReadServerPage(ctx, address);
-    HttpClose(ctx);
-    if (restore) HttpRestoreConfiguration(ctx);
+    int built = ReadServerPage(ctx, address, restore);
     if (built < 0) return ShowErrorPage(ctx, kUnreadablePage);
     return built == 1;
 }
@@ -379,6 +393,9 @@ static int LoadPageAt(AppContext* ctx, const char* address)
     NavigationState& nav = ctx->page.nav;
     if (!address || !address[0]) return 0;
     if ((address[0] == '?' || address[0] == '!') && !address[1]) return 0;
+    // Synchronisation leaves the page on screen as it is: no reset.
+    if (nav.loggedOn && address[0] == '?' && (address[1] == '1' || address[1] == '2'))
+        return RunBuiltinAction(ctx, address[1], address + 2);
     if (!ResetPage(ctx)) return 0;
 
     if (!nav.loggedOn) {
@@ -516,8 +533,9 @@ static void PrintHook(AppContext* ctx, const char* text, int length, int endOfLi
 
 static int LoadUrlHook(AppContext* ctx, const char* url)
 {
+    uint32_t generation = ctx->page.pageGeneration;
     FollowLink(ctx, url);
-    return 1;
+    return ctx->page.pageGeneration != generation;  // the page was left
 }
 
 static int SubmitHook(AppContext* ctx)

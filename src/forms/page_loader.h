@@ -42,6 +42,12 @@ const char* CurrentHistoryEntry(AppContext* ctx);
 // on screen is not a built-in page.
 int RunBuiltinAction(AppContext* ctx, char action, const char* argument);
 
+// Builds the first length bytes of pageBuffer as the next piece of a page that arrives in pieces
+// (last: the final one, built as a complete page). A tag whose end has not arrived is kept at the
+// start of pageBuffer for the next piece, so the page comes out as one build of the whole text
+// would. Returns the number of bytes kept, -1 when a build was refused.
+int BuildPagePiece(AppContext* ctx, int length, int last, const char* address);
+
 // Makes sure pageBuffer can hold needed bytes plus its terminator; returns the buffer or null.
 char* EnsurePageBuffer(AppContext* ctx, int needed);
 // Copies text into pageBuffer (growing it); returns 1.

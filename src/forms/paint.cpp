@@ -115,6 +115,7 @@ void PaintControls(AppContext* ctx, int focusMarks)
     FormsBlock& page = ctx->page;
     const GraphicsBlock& g = ctx->graphics;
     int screenW = ctx->runtime.screenWidth, screenH = ctx->runtime.screenHeight;
+    uint32_t generation = page.pageGeneration;
     for (Control* c = page.firstControl; c; c = c->next) {
         bool focused = c == page.focusControl;
         if (AlwaysPainted(c)) {
@@ -128,8 +129,10 @@ void PaintControls(AppContext* ctx, int focusMarks)
                 y < screenH - g.fontHeight)
                 PaintControlBody(ctx, c);
         }
-        if (focused && focusMarks) PlaceFocusMark(ctx, c);
-        if (page.firstControl == nullptr) break;  // a focus event left the page
+        if (focused && focusMarks) {
+            PlaceFocusMark(ctx, c);
+            if (page.pageGeneration != generation) return;  // a focus event loaded another page
+        }
         WidenPageExtent(ctx, c);
     }
 }

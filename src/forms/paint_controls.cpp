@@ -369,6 +369,8 @@ int IsFontHeightControl(const Control* c)
     case kTypeSpin:
     case kTypeImage:
     case kTypeFrame:
+    case kTypeFontTag:  // F and TITLE show nothing and keep the size they were built with
+    case kTypeTitle:
         return 0;
     case kTypeText:
         return c->subtype != kFieldMultiline && c->subtype != kFieldSignature;

@@ -3,7 +3,7 @@
 #include "forms/paint.h"
 
 // Controls whose height follows their font (all but MULTILINE, SIGNATURE, EGRID, LDO, SLIDER,
-// SPIN, IMAGE and FRAME).
+// SPIN, IMAGE and FRAME, and the invisible F and TITLE).
 int IsFontHeightControl(const Control* c);
 // A HIDDEN field or a control with Hidden 1.
 int IsHiddenControl(const Control* c);

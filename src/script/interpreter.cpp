@@ -112,6 +112,8 @@ int PrepareStoredScript(AppContext* ctx, char* text, int size)
     }
     text[size] = 0;
     SetScriptStoredMode(ctx, 1);
+    ctx->script.storedText = text;
+    ctx->script.storedSize = size;
     return size;
 }
 
@@ -190,6 +192,7 @@ int RunScript(AppContext* ctx, const char* text, int mode)
         depth = 0;
         loops = 0;
         int32_t length = text ? (int32_t)strlen(text) : 0;
+        if (text && text == s.storedText && s.storedSize > length) length = s.storedSize;
         InvalidateTokenCache(ctx);  // the text may have been rewritten in place
         s.script = text ? text : "";
         s.scriptLength = length;

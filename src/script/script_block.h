@@ -176,6 +176,10 @@ struct ScriptBlock {
     // Source being read.
     const char* script = nullptr;       // the page script (NUL-terminated, owned by the page)
     int32_t scriptLength = 0;
+    // The last script read from a bundle file and its size: a stored keyword code may hold a NUL
+    // as its second byte (id 256), so that text is not measured with strlen.
+    const char* storedText = nullptr;
+    int32_t storedSize = 0;
     int32_t storedMode = 0;             // keyword mode of the text being read: 1 by two-byte code only
     int32_t pageStoredMode = 0;         // keyword mode of the page script
     const char* sourceStart = nullptr;  // start of the text being read (page script, execcode text, ...)

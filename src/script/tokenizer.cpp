@@ -165,9 +165,11 @@ static int DecodeToken(AppContext* ctx)
         return 1;
     }
     if (c & 0x80) {
-        unsigned char second = p[1];
+        // A NUL second byte is part of the code only inside the known length of a stored text.
+        bool inside = s.script && (const char*)p + 1 < s.script + s.scriptLength;
+        unsigned char second = (p[1] != 0 || inside) ? p[1] : 0;
         int id = ((c & 0x7F) << 8) | second;
-        const KeywordEntry* entry = (second != 0 && id <= kKeywordMaxStoredId) ? KeywordById(ctx, id) : nullptr;
+        const KeywordEntry* entry = ((second != 0 || inside) && id <= kKeywordMaxStoredId) ? KeywordById(ctx, id) : nullptr;
         if (!entry) {
             TokenError(ctx, 3);
             return 0;

@@ -79,11 +79,16 @@ TEST_F(NavigationTest, AddressesOfALoggedOnUser)
         EXPECT_EQ(Names(), c.controls);
         EXPECT_STREQ(ctx->page.nav.pageQuery, c.query);
     }
-    // "?" or "!" alone do nothing: the page on screen stays.
+    // "?" or "!" alone do nothing; synchronisation says it is not available and the page stays.
     LogOn();
     ASSERT_EQ(LoadPage(ctx, "!orders.frm"), 1);
     EXPECT_EQ(LoadPage(ctx, "?"), 0);
     EXPECT_EQ(LoadPage(ctx, "!"), 0);
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(LoadPage(ctx, "?1"), 1);
+    EXPECT_EQ(LoadPage(ctx, "?2"), 1);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(),
+              "Message: Synchronisation is not available yet.\nMessage: Full synchronisation is not available yet.\n");
     EXPECT_EQ(Names(), "id");
 }
 
@@ -234,6 +239,32 @@ TEST_F(NavigationTest, PrintCollectsMarkupAndBuildsItIntoThePage)
     int count = 0;
     for (Control* c = ctx->page.firstControl; c; c = c->next) count += std::strcmp(c->Name, "q") == 0;
     EXPECT_EQ(count, 3000);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(NavigationTest, ScriptsNavigateThroughTheLoader)
+{
+    struct HookCase { const char* id; int loggedOn; const char* code; const char* names; int error; };
+    const HookCase cases[] = {
+        {"hook-1", 1, "loadurl \"!orders.frm\"\n", "id", 0},
+        {"hook-2", 0, "loadurl \"!orders.frm\"\n", "start", 33},  // "Not Authenticated."
+        {"hook-3", 1, "print \"<TEXT NAME='p'>\"\n", "start,p", 0},
+    };
+    for (const HookCase& c : cases) {
+        SCOPED_TRACE(c.id);
+        BundleFiles files = kPages;
+        files.push_back({"start.frm", "<LINK NAME='start' URL='!a.frm'>"});
+        Open(c.id, files);
+        LogOn();
+        ASSERT_EQ(FollowLink(ctx, "!start.frm"), 1);
+        ctx->page.nav.loggedOn = c.loggedOn;
+        RunScript(ctx, c.code, RunCode);
+        EXPECT_EQ(Names(), c.names);
+        EXPECT_EQ(ctx->script.scriptError, c.error);
+    }
 }
 
 }  // namespace

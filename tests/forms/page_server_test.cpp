@@ -11,6 +11,7 @@
 #include <fstream>
 
 #include "data/http_client.h"
+#include "graphics/framebuffer.h"
 #include "forms/page_loader_fixture.h"
 #include "support/standin_server.h"
 
@@ -123,9 +124,16 @@ TEST_F(ServerPageTest, PageFromTheFolderIsShownAndAbsoluteAddressesReachTheirHos
     };
     for (const FolderCase& c : cases) {
         SCOPED_TRACE(c.id);
+        ClearScreen(ctx);
         EXPECT_EQ(FollowLink(ctx, c.address.c_str()), c.result);
         EXPECT_EQ(Text(), c.text);
         EXPECT_EQ(Names(), c.names);
+        // The page was painted: its first line has dark text pixels.
+        int dark = 0;
+        const GraphicsBlock& g = ctx->graphics;
+        for (int y = 0; y < 20; y++)
+            for (int x = 0; x < 100; x++) dark += g.framebuffer[y * g.framebufferWidth + x] == 0;
+        EXPECT_GT(dark, 20);
     }
     // The absolute address borrowed the client for one request only.
     EXPECT_STREQ(ctx->data.http.basePath, "/lumoss/");

@@ -356,4 +356,90 @@ TEST_F(Paint, BackgroundIsTheScreenItem)
     ctx->runtime.quitRequested = 0;
 }
 
+char otherPage[] = "<LABEL NAME='other' VALUE='Other page'>";
+int LoggedOn(AppContext*) { return 1; }
+int LoadOtherPage(AppContext* ctx, const char*)
+{
+    ResetPageControls(ctx);
+    std::vector<char> text(otherPage, otherPage + sizeof otherPage);
+    GuardedBuildPage(ctx, text.data(), nullptr, 0);
+    return 1;
+}
+
+// A focus or paint event that loads another page while the old one is being painted: painting
+// stops without touching the released controls.
+TEST_F(Paint, EventThatLeavesThePageEndsThePainting)
+{
+    const char* pages[] = {
+        "<LBASIC VALUE='end\nsub a_Focus\nloadurl \"x\"\nend sub\n'><TEXT NAME='a'><TEXT NAME='b'>",
+        "<LBASIC VALUE='end\nsub Form_Paint\nloadurl \"x\"\nend sub\n'><TEXT NAME='a'><TEXT NAME='b'>",
+    };
+    ctx->script.hooks.isLoggedOn = LoggedOn;
+    ctx->script.hooks.loadUrl = LoadOtherPage;
+    for (const char* page : pages) {
+        ClearScriptError(ctx.get());
+        Reset();
+        ASSERT_EQ(Build(page, "!leave.frm"), kBuildDone) << page;
+        PaintPage(ctx.get());
+        ASSERT_NE(ctx->page.firstControl, nullptr) << page;
+        EXPECT_STREQ(ctx->page.firstControl->Name, "other") << page;
+    }
+    ctx->script.hooks.isLoggedOn = nullptr;
+    ctx->script.hooks.loadUrl = nullptr;
+    ClearScriptError(ctx.get());
+}
+
+int imageCalls = 0;
+void CountImage(AppContext*, Control*, int, int, int) { imageCalls++; }
+
+TEST_F(Paint, OnlyBangAndAtSourcesNameAPicture)
+{
+    struct Case {
+        const char* id;
+        const char* src;
+        int drawn;
+    } cases[] = {
+        {"bundle", "!logo.bin", 1}, {"path", "@pics/logo.bin", 1}, {"bare", "logo.bin", 0}, {"empty", "", 0},
+    };
+    SetControlPainter(kPainterImageContent, CountImage);
+    for (const auto& c : cases) {
+        imageCalls = 0;
+        std::string page = std::string("<IMAGE X='10' Y='10' W='20' H='20' SRC='") + c.src + "'>";
+        ASSERT_EQ(PaintOf(page), kBuildDone) << c.id;
+        EXPECT_EQ(imageCalls, c.drawn) << c.id;
+    }
+    SetControlPainter(kPainterImageContent, nullptr);
+    // A focused image gets its box in SelBrdr from (x - 2, y - 2), W + 3 by H + 3.
+    ASSERT_EQ(PaintOf("<IMAGE X='10' Y='10' W='20' H='20' SRC='x' HANDLER='onclick call go' SELBRDR='63488'>"),
+              kBuildDone);
+    EXPECT_EQ(Px(8, 8), kRed);
+    EXPECT_EQ(Px(31, 31), kRed);
+    EXPECT_EQ(Px(32, 31), kWhite);
+}
+
+TEST_F(Paint, ListDropDownOpensBelowOrAbove)
+{
+    const int fh = ctx->graphics.fontHeight;
+    struct Case {
+        const char* id;
+        int y;
+        int top;  // expected top of the drop-down
+    } cases[] = {
+        {"below", 40, 40 + fh + 4},
+        {"above", 440, 440 - 2 - 4 * fh - 2},
+    };
+    for (const auto& c : cases) {
+        std::string page = "<LIST NAME='l' X='40' Y='" + std::to_string(c.y) +
+                           "' W='80' BRDR='63488' ITEMS='a,Apple,b,Banana,c,Cherry' SELIDX='1'>";
+        ASSERT_EQ(PaintOf(page), kBuildDone) << c.id;
+        FillRect(ctx.get(), 0, 0, 640, 480, kGreen);
+        PaintListDropDown(ctx.get(), FindControl(ctx.get(), "l"));
+        EXPECT_EQ(Px(38, c.top), kRed) << c.id;
+        EXPECT_EQ(Px(38, c.top - 1), kGreen) << c.id;
+        EXPECT_EQ(Px(38, c.top + 4 * fh), kRed) << c.id;  // three rows and one font height
+        // The selected row on its bar in PopSelBG.
+        EXPECT_GT(Count(40, c.top + fh / 2 + fh, 60, fh, 0x0014), 0) << c.id;
+    }
+}
+
 }  // namespace

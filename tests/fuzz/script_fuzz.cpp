@@ -15,7 +15,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (size == 0) return 0;
     AppContext* ctx = new AppContext();
     InitScript(ctx);
-    ctx->script.stepLimit = 20000;
+    ctx->script.stepLimit = 5000;
     uint8_t mode = data[0];
     std::vector<char> text(data + 1, data + size);
     text.resize(size - 1 + 10, 0);

@@ -27,7 +27,7 @@
 
 namespace {
 
-struct CaseSpec {
+struct CaseExpectation {
     std::string source;
     std::string output;
     bool expectOutput = false;
@@ -42,43 +42,43 @@ struct CaseSpec {
     long steps = 0;
 };
 
-CaseSpec ParseCase(const std::string& path)
+CaseExpectation ParseCase(const std::string& path)
 {
-    CaseSpec spec;
+    CaseExpectation expected;
     std::ifstream in(path, std::ios::binary);
     std::stringstream all;
     all << in.rdbuf();
-    spec.source = all.str();
-    std::istringstream lines(spec.source);
+    expected.source = all.str();
+    std::istringstream lines(expected.source);
     std::string line;
     while (std::getline(lines, line)) {
         if (!line.empty() && line.back() == '\r') line.pop_back();
         if (line.rfind("'>- ", 0) == 0 || line == "'>-") {
-            spec.output += line.size() > 4 ? line.substr(4) : "";
-            spec.expectOutput = true;
+            expected.output += line.size() > 4 ? line.substr(4) : "";
+            expected.expectOutput = true;
         } else if (line.rfind("'> ", 0) == 0 || line == "'>") {
-            spec.output += (line.size() > 3 ? line.substr(3) : "") + "\n";
-            spec.expectOutput = true;
+            expected.output += (line.size() > 3 ? line.substr(3) : "") + "\n";
+            expected.expectOutput = true;
         } else if (line.rfind("'= ", 0) == 0) {
             std::string rest = line.substr(3);
             size_t space = rest.find(' ');
-            spec.variables.push_back({rest.substr(0, space), space == std::string::npos ? "" : rest.substr(space + 1)});
+            expected.variables.push_back({rest.substr(0, space), space == std::string::npos ? "" : rest.substr(space + 1)});
         } else if (line.rfind("'! ", 0) == 0) {
             char text[512] = {};
-            std::sscanf(line.c_str() + 3, "%d %d %511[^\n]", &spec.errorCode, &spec.errorLine, text);
-            spec.errorText = text;
+            std::sscanf(line.c_str() + 3, "%d %d %511[^\n]", &expected.errorCode, &expected.errorLine, text);
+            expected.errorText = text;
         } else if (line.rfind("'# ", 0) == 0) {
             std::string d = line.substr(3);
             if (d == "stored") {
-                spec.stored = true;
+                expected.stored = true;
             }
-            else if (d == "scrambled") spec.stored = spec.scrambled = true;
-            else if (d.rfind("result ", 0) == 0) spec.result = std::atoi(d.c_str() + 7);
-            else if (d.rfind("steps ", 0) == 0) spec.steps = std::atol(d.c_str() + 6);
-            else spec.actions.push_back(d);
+            else if (d == "scrambled") expected.stored = expected.scrambled = true;
+            else if (d.rfind("result ", 0) == 0) expected.result = std::atoi(d.c_str() + 7);
+            else if (d.rfind("steps ", 0) == 0) expected.steps = std::atol(d.c_str() + 6);
+            else expected.actions.push_back(d);
         }
     }
-    return spec;
+    return expected;
 }
 
 std::string ValueText(ScriptValue* v)
@@ -105,46 +105,46 @@ class ScriptCase : public ::testing::TestWithParam<std::string> {};
 
 TEST_P(ScriptCase, RunsAsExpected)
 {
-    CaseSpec spec = ParseCase(SourcePath("tests/script/cases/" + GetParam() + ".bas"));
+    CaseExpectation expected = ParseCase(SourcePath("tests/script/cases/" + GetParam() + ".bas"));
     TestContext ctx = CreateTestContext();
     AppContext* c = ctx.get();
     InitScript(c);
-    c->script.stepLimit = spec.steps ? spec.steps : 5000000;
-    std::string text = spec.source;
-    if (spec.stored) {
-        text = EncodeStoredScript(c, spec.source, spec.scrambled, c->script.scrambleKey);
+    c->script.stepLimit = expected.steps ? expected.steps : 5000000;
+    std::string text = expected.source;
+    if (expected.stored) {
+        text = EncodeStoredScript(c, expected.source, expected.scrambled, c->script.scrambleKey);
     }
     std::vector<char> buffer(text.begin(), text.end());
     buffer.resize(text.size() + 10, 0);
-    if (spec.stored) PrepareStoredScript(c, buffer.data(), (int)text.size());
+    if (expected.stored) PrepareStoredScript(c, buffer.data(), (int)text.size());
     int result = RunScript(c, buffer.data(), RunMain);
-    for (const std::string& action : spec.actions) {
+    for (const std::string& action : expected.actions) {
         if (action == "reset") {
             ResetScriptPage(c);
-            if (spec.stored) SetScriptStoredMode(c, 1);
+            if (expected.stored) SetScriptStoredMode(c, 1);
             result = RunScript(c, buffer.data(), RunMain);
         } else if (action.rfind("handler ", 0) == 0) {
             result = RunScript(c, action.c_str() + 8, RunHandler);
         }
     }
-    if (spec.errorCode) {
-        EXPECT_EQ(c->script.scriptError, spec.errorCode) << "shown: " << c->script.shownError;
-        EXPECT_EQ(c->script.errorLine, spec.errorLine);
-        EXPECT_EQ(std::string(c->script.shownError), spec.errorText);
+    if (expected.errorCode) {
+        EXPECT_EQ(c->script.scriptError, expected.errorCode) << "shown: " << c->script.shownError;
+        EXPECT_EQ(c->script.errorLine, expected.errorLine);
+        EXPECT_EQ(std::string(c->script.shownError), expected.errorText);
     } else {
         EXPECT_EQ(c->script.scriptError, 0) << "error shown: " << c->script.shownError << " at line "
                                            << c->script.errorLine;
     }
-    if (spec.expectOutput) {
-        EXPECT_EQ(std::string(c->script.printBuffer ? c->script.printBuffer : ""), spec.output);
+    if (expected.expectOutput) {
+        EXPECT_EQ(std::string(c->script.printBuffer ? c->script.printBuffer : ""), expected.output);
     }
-    for (const auto& [name, expected] : spec.variables) {
+    for (const auto& [name, expected] : expected.variables) {
         ScriptValue* v = FindValue(c, name.c_str());
         ASSERT_NE(v, nullptr) << name;
         EXPECT_EQ(ValueText(v), expected) << name;
     }
-    if (spec.result >= 0) {
-        EXPECT_EQ(result, spec.result);
+    if (expected.result >= 0) {
+        EXPECT_EQ(result, expected.result);
     }
     ShutdownScript(c);
 }

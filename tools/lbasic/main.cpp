@@ -92,7 +92,9 @@ int main(int argc, char** argv)
         ctx->script.scrambleKey = key;
         std::vector<char> text(input.begin(), input.end());
         text.resize(input.size() + 10, 0);
-        if (stored || (!input.empty() && (input[0] == 0 || (unsigned char)input[0] >= 0x80)))
+        // Plain text never holds a NUL: one inside the file is the second byte of a keyword code.
+        bool holdsNul = std::memchr(input.data(), 0, input.size()) != nullptr;
+        if (stored || holdsNul || (!input.empty() && (input[0] == 0 || (unsigned char)input[0] >= 0x80)))
             PrepareStoredScript(ctx, text.data(), (int)input.size());
         RunScript(ctx, text.data(), RunMain);
         if (ctx->script.printBuffer) std::fputs(ctx->script.printBuffer, stdout);
