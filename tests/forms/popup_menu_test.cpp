@@ -10,6 +10,7 @@
 #include "forms/popup_menu.h"
 #include "graphics/framebuffer.h"
 #include "graphics/text.h"
+#include "script/interpreter.h"
 #include "support/test_context.h"
 
 namespace {
@@ -294,6 +295,42 @@ TEST_F(MenuTest, LooksAsCommitted)
         for (int key : c.keys) MenuKey(ctx, key);
         EXPECT_EQ(CompareWithReference(ctx, c.reference, 0, 0, 640, 480), "") << c.id;
         CloseMenu(ctx);
+    }
+}
+
+TEST_F(MenuTest, ScriptWaitingForTheMenuResumesWithTheChoiceOrZero)
+{
+    struct Case {
+        const char* id;
+        const char* menu;
+        std::vector<int> keys;
+        int newPage;  // the page changes while the menu is open
+        const char* output;
+        int chosen;
+        const char* reported;  // only highlight changes are reported while a script waits
+    } cases[] = {
+        {"wait-choice", "10,0,A,11,0,B", {kDown, kEnter}, 0, "before\nafter\n", 11, "11"},
+        {"wait-cancel", "10,0,A,11,0,B", {kDown, kEscape}, 0, "before\nafter\n", 0, "11"},
+        {"wait-press-out", "", {-1}, 0, "before\nafter\n", 0, ""},
+        {"wait-new-page", "10,0,A", {kEnter}, 1, "before\n", 10, "10"},  // told to the new page
+    };
+    for (const Case& c : cases) {
+        InitScript(ctx);
+        InitMenus(ctx);
+        ctx->page.menus.menu.notify = RecordReport;
+        reports.clear();
+        Define(c.menu);
+        ASSERT_EQ(RunScript(ctx, "print \"before\"\nshowmenu(0, 10, 20, 0)\nprint \"after\"\n", RunMain), RunSuspended)
+            << c.id;
+        EXPECT_TRUE(MenuIsOpen(ctx)) << c.id;
+        if (c.newPage) ctx->page.pageGeneration++;
+        for (int key : c.keys) key < 0 ? MenuPress(ctx, 639, 479) : MenuKey(ctx, key);
+        EXPECT_FALSE(MenuIsOpen(ctx)) << c.id;
+        EXPECT_EQ(std::string(ctx->script.printBuffer ? ctx->script.printBuffer : ""), c.output) << c.id;
+        EXPECT_EQ(MenuChosenId(ctx), c.chosen) << c.id;
+        EXPECT_EQ(Joined(reports), c.reported) << c.id;
+        EXPECT_EQ(ctx->page.menus.menu.menuWaiting, 0) << c.id;
+        ShutdownScript(ctx);
     }
 }
 
