@@ -1,5 +1,7 @@
 #include "forms/menu_state.h"
 
+#include <algorithm>
+
 #include "graphics/framebuffer.h"
 #include "runtime/app_context.h"
 #include "runtime/presentation.h"
@@ -7,7 +9,15 @@
 void SaveArea(AppContext* ctx, SavedArea* area, int x, int y, int w, int h)
 {
     area->pixels.clear();
-    if (w <= 0 || h <= 0 || !ctx->graphics.framebuffer) return;
+    // Only the part on screen can change: a box larger than the screen saves no more than it.
+    const int64_t sw = ctx->graphics.framebufferWidth, sh = ctx->graphics.framebufferHeight;
+    int64_t x0 = std::max<int64_t>(x, 0), y0 = std::max<int64_t>(y, 0);
+    int64_t x1 = std::min<int64_t>((int64_t)x + w, sw), y1 = std::min<int64_t>((int64_t)y + h, sh);
+    if (x1 <= x0 || y1 <= y0 || !ctx->graphics.framebuffer) return;
+    x = (int)x0;
+    y = (int)y0;
+    w = (int)(x1 - x0);
+    h = (int)(y1 - y0);
     area->pixels.assign((size_t)w * (size_t)h, 0);
     CopyScreenRect(ctx, x, y, w, h, area->pixels.data());
     area->x = x;
