@@ -12,6 +12,7 @@
 #include "forms/form_builder.h"
 #include "forms/page_loader.h"
 #include "forms/styles.h"
+#include "forms/popup_menu.h"
 #include "graphics/font.h"
 #include "graphics/framebuffer.h"
 #include "runtime/format_text.h"
@@ -42,6 +43,7 @@ int InitRuntime(AppContext* ctx, const char* bundleFileName)
     InstallNavigationHooks(ctx);
     InstallInteraction(ctx);
     InstallBuiltinFonts(ctx);
+    InitMenus(ctx);
     int opened = OpenBundle(ctx, name, 200);
     if (opened != 1) return opened;
     BootstrapDatabase(ctx, name);
