@@ -14,6 +14,7 @@
 #include "forms/styles.h"
 #include "graphics/font.h"
 #include "graphics/framebuffer.h"
+#include "graphics/image.h"
 #include "runtime/format_text.h"
 #include "script/interpreter.h"
 #include "script/script_errors.h"
@@ -40,6 +41,7 @@ int InitRuntime(AppContext* ctx, const char* bundleFileName)
     InitScript(ctx);
     InstallNavigationHooks(ctx);
     InstallBuiltinFonts(ctx);
+    RegisterImagePainters();
     int opened = OpenBundle(ctx, name, 200);
     if (opened != 1) return opened;
     BootstrapDatabase(ctx, name);
