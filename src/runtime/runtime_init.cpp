@@ -15,6 +15,7 @@
 #include "forms/popup_menu.h"
 #include "graphics/font.h"
 #include "graphics/framebuffer.h"
+#include "graphics/image.h"
 #include "runtime/format_text.h"
 #include "script/interpreter.h"
 #include "script/script_errors.h"
@@ -44,6 +45,7 @@ int InitRuntime(AppContext* ctx, const char* bundleFileName)
     InstallInteraction(ctx);
     InstallBuiltinFonts(ctx);
     InitMenus(ctx);
+    RegisterImagePainters();
     int opened = OpenBundle(ctx, name, 200);
     if (opened != 1) return opened;
     BootstrapDatabase(ctx, name);
