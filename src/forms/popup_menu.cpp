@@ -418,7 +418,7 @@ void PaintMenu(AppContext* ctx)
         }
     }
     SetDrawColour(ctx, saved);
-    Blit(x, y, w + 5, h + 5);
+    RefreshRect(ctx, x, y, w + 5, h + 5);  // converts the pixels for the window, then shows them
 }
 
 void CloseMenu(AppContext* ctx)
