@@ -12,8 +12,10 @@
 #include "forms/form_builder.h"
 #include "forms/page_loader.h"
 #include "forms/styles.h"
+#include "forms/popup_menu.h"
 #include "graphics/font.h"
 #include "graphics/framebuffer.h"
+#include "graphics/image.h"
 #include "runtime/format_text.h"
 #include "script/interpreter.h"
 #include "script/script_errors.h"
@@ -42,6 +44,8 @@ int InitRuntime(AppContext* ctx, const char* bundleFileName)
     InstallNavigationHooks(ctx);
     InstallInteraction(ctx);
     InstallBuiltinFonts(ctx);
+    InitMenus(ctx);
+    RegisterImagePainters();
     int opened = OpenBundle(ctx, name, 200);
     if (opened != 1) return opened;
     BootstrapDatabase(ctx, name);
