@@ -301,6 +301,7 @@ void InitMenus(AppContext* ctx)
 void InstallDefaultMenu(AppContext* ctx)
 {
     PopupMenuState& m = Menu(ctx);
+    CloseMenu(ctx);  // its entries point into the items being replaced
     m.items = {{"\x17 Home", kMenuHome, 0},
                {"\x1d Back", kMenuBack, 0},
                {"\x03 Sync", kMenuSync, 0},
@@ -319,6 +320,7 @@ int SetMenu(AppContext* ctx, const char* text, int font, int keepLevel, char sep
         InstallDefaultMenu(ctx);
         return 1;
     }
+    CloseMenu(ctx);  // its entries point into the items being replaced
     m.items.clear();
     m.font = font;
     m.enabled = 0;

@@ -244,6 +244,20 @@ TEST_F(MenuTest, PressChoosesTheEntryUnderThePointOrCancels)
     }
 }
 
+TEST_F(MenuTest, DefiningAMenuWhileOneIsOpenClosesIt)
+{
+    for (const char* definition : {"1,0,A", ""}) {
+        ASSERT_EQ(OpenMenu(ctx, 0, -1, -1, 0), 1);
+        for (int i = 0; i < 4; i++) MenuKey(ctx, kDown);
+        EXPECT_EQ(SetMenu(ctx, definition, 3, 1, ','), 1) << definition;
+        EXPECT_FALSE(MenuIsOpen(ctx)) << definition;
+        EXPECT_EQ(MenuKey(ctx, kEnter), 0) << definition;
+        ASSERT_EQ(OpenMenu(ctx, 1, -1, -1, 0), 1) << definition;  // keeping the level and highlight
+        EXPECT_LT(ctx->page.menus.menu.menuSelection, ctx->page.menus.menu.entryCount) << definition;
+        CloseMenu(ctx);
+    }
+}
+
 TEST_F(MenuTest, ScriptAnsweringAReportWithHideClosesTheMenu)
 {
     ASSERT_EQ(OpenPopupMenu(ctx), 1);
