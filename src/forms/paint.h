@@ -41,6 +41,7 @@ enum ControlPainterSlot : int {
     kPainterBridge,         // LDO
     kPainterImageContent,   // the picture of an IMAGE (its file decoded into the buffer)
     kPainterKeyboardField,  // tells the on-screen keyboard of a newly focused text field
+    kPainterImageMeasure,   // sizes a hidden IMAGE whose W or H is 0 from its file (draws nothing)
     kControlPainterSlotCount,
 };
 using Painter = void (*)(AppContext* ctx);

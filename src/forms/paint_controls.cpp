@@ -387,7 +387,12 @@ int IsHiddenControl(const Control* c)
 void PaintControlBody(AppContext* ctx, Control* c)
 {
     if (IsFontHeightControl(c)) c->H = FontHeightOf(ctx, c->Font);
-    if (IsHiddenControl(c)) return;
+    if (IsHiddenControl(c)) {
+        // A hidden IMAGE still learns its size from its file, so that its size is known.
+        if ((c->type & 0xFF) == kTypeImage && (c->W == 0 || c->H == 0))
+            if (ControlPainter p = ControlPainterAt(kPainterImageMeasure)) p(ctx, c, 0, 0, 0);
+        return;
+    }
     int x, y;
     ControlScreenPosition(ctx, c, &x, &y);
     int previousFont = ctx->graphics.currentFont;
