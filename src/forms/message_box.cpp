@@ -150,7 +150,7 @@ void DrawMessageBox(AppContext* ctx, const char* text, const char* title, int te
         DrawBoxButton(ctx, b.yesX, b.buttonY, ok);
     }
     SetDrawColour(ctx, savedColour);
-    Blit(x, y, w + 4, h + 4);
+    RefreshRect(ctx, x, y, w + 4, h + 4);
 }
 
 // A focused BUTTON or SUBMIT held down when the box opened is shown released.

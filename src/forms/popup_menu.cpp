@@ -434,7 +434,7 @@ void PaintMenu(AppContext* ctx)
         }
     }
     SetDrawColour(ctx, saved);
-    Blit(x, y, w + 5, h + 5);
+    RefreshRect(ctx, x, y, w + 5, h + 5);
 }
 
 void CloseMenu(AppContext* ctx)
