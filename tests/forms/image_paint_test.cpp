@@ -47,7 +47,7 @@ protected:
     {
         PageTest::SetUp();
         RegisterImagePainters();
-        std::string dir = MakeScratchDir("image_paint");
+        std::string dir = MakeScratchDir(std::string("image_paint_") + ::testing::UnitTest::GetInstance()->current_test_info()->name());
         ASSERT_TRUE(MakeFixtureBundle({{"raw.bin", FileOf(kImageRaw)},
                                        {"pal.bin", FileOf(kImagePalette)},
                                        {"packed.bin", FileOf(kImageCompressed, 1)},
