@@ -31,7 +31,7 @@ void RestoreArea(AppContext* ctx, SavedArea* area)
 {
     if (!area->pixels.empty() && area->generation == ctx->page.pageGeneration) {
         BlitImage16(ctx, area->x, area->y, area->w, area->h, 0, 0, area->pixels.data(), 0, 0);
-        Blit(area->x, area->y, area->w, area->h);
+        RefreshRect(ctx, area->x, area->y, area->w, area->h);
     }
     area->pixels.clear();
 }
