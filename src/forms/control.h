@@ -198,6 +198,8 @@ struct MultilineExt {
     int32_t* lineStarts;   // MaxLines + 10 entries
     int32_t MaxLines, Wrap, ShowScroll;
     int32_t cursorLine, topLine, lineCount;  // cursor line state of the editor
+    int32_t pixelOffset, widestLine;         // horizontal scroll of the text, widest line in pixels
+    int32_t vThumbTop, vThumbLength, hThumbLeft, hThumbLength;  // own bars as last painted
 };
 
 struct CalcExt {

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "forms/menu_state.h"
 #include "forms/navigation.h"
 #include "forms/styles.h"
 
@@ -82,4 +83,5 @@ struct FormsBlock {
     int32_t paintEventDepth = 0;      // "Form_Paint" is running: nested repaints do not raise it again
 
     NavigationState nav;  // logon state, history, configuration (forms/navigation.h)
+    MenuBoxState menus;   // popup menu, message box, interface texts (forms/menu_state.h)
 };

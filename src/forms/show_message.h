@@ -4,6 +4,7 @@
 
 struct AppContext;
 
-// Shows text in a message box with the given title ("Message" when null).
-// Headless for now: the text is written to standard output as "<title>: <text>".
+// Shows text in the modal message box with the given title ("Message" when null) and waits until
+// the user closes it. The text is also written to standard output as "<title>: <text>" so that
+// logs of a run keep what the user was told.
 void ShowMessage(AppContext* ctx, const char* text, const char* title = nullptr);

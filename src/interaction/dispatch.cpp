@@ -1,11 +1,878 @@
-// Input dispatch. Until the page has controls that take input, every event is accepted and
-// nothing needs repainting.
+// Input dispatch: routes keys and pointer events by overlay mode to the message box, the overlay
+// that captured input, the form's script handlers, the page scroll bars, the on-screen keyboard
+// or the controls of the page.
 #include "interaction/dispatch.h"
 
-#include "runtime/app_context.h"
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
 
-int DispatchKey(AppContext* ctx, int code, int keyArgument, int synthetic) { return 0; }
-int DispatchPointerDown(AppContext* ctx, int x, int y) { return 0; }
-int DispatchDoublePress(AppContext* ctx, int x, int y) { return 0; }
-int DispatchPointerUp(AppContext* ctx, int x, int y) { return 0; }
-int DispatchPointerDrag(AppContext* ctx, int x, int y) { return 0; }
+#include "data/form_escape.h"
+#include "forms/control.h"
+#include "forms/control_events.h"
+#include "forms/control_keys.h"
+#include "forms/form_builder.h"
+#include "forms/page_loader.h"
+#include "forms/page_services.h"
+#include "forms/paint.h"
+#include "forms/show_message.h"
+#include "forms/submit.h"
+#include "forms/text_field.h"
+#include "graphics/font.h"
+#include "interaction/focus.h"
+#include "interaction/scroll_bars.h"
+#include "runtime/app_context.h"
+#include "runtime/format_text.h"
+#include "runtime/presentation.h"
+#include "runtime/text_utils.h"
+
+namespace {
+
+constexpr int kKeyF1 = 1, kKeyF4 = 4, kKeyF5 = 5, kKeyF7 = 7, kKeyF9 = 9, kKeyF11 = 11, kKeyJournalFile = 12;
+constexpr int kKeyEnter = 13, kKeyEscape = 15, kKeyUp = 23, kKeyDown = 24, kKeyShiftUp = 25, kKeyShiftDown = 26,
+              kKeyShiftLeft = 27, kKeyShiftRight = 28, kKeyPreviousControl = 29, kKeyNextControl = 30;
+constexpr int kGlyphClose = 7;
+
+// Indexes of the form handler flags.
+enum FormHandler {
+    kFormKeyPress = 0,
+    kFormMouseClick = 1,
+    kFormRMouseClick = 2,
+    kFormMouseUp = 3,
+    kFormRMouseUp = 4,
+    kFormMouseMove = 5,
+};
+const char* const kFormHandlerNames[] = {"Form_KeyPress", "Form_MouseClick", "Form_RMouseClick",
+                                         "Form_MouseUp",  "Form_RMouseUp",   "Form_MouseMove"};
+
+int& Pending(AppContext* ctx) { return ctx->page.nav.pendingResult; }
+
+void Journal(AppContext* ctx, int kind, int a, int b)
+{
+    InteractionBlock& in = ctx->interaction;
+    if (in.journalState == 1 && in.hooks.journalRecord) in.hooks.journalRecord(ctx, kind, a, b);
+}
+
+int RunFormHandler(AppContext* ctx, int which)
+{
+    if (!ctx->page.pageHasScript || !ctx->script.formEventPresent[which]) return 0;
+    return RunPageEvent(ctx, kFormHandlerNames[which]);
+}
+
+// What a form handler's result r means: -1 go on with the default processing, else the result.
+int HandlerVerdict(AppContext* ctx, int r, int32_t* consumed)
+{
+    if (ctx->script.scriptError) return 0;
+    if (r == 3) return 0;
+    if (r == 2) return 1;
+    if (*consumed) {
+        *consumed = 0;
+        return r;
+    }
+    return -1;
+}
+
+void CloseMessageBox(AppContext* ctx)
+{
+    InteractionBlock& in = ctx->interaction;
+    in.yesNo = 0;
+    if (in.hooks.closeMessageBox)
+        in.hooks.closeMessageBox(ctx);
+    else
+        in.messageBoxOpen = 0;
+}
+
+int NavigationKeys(AppContext* ctx, int key)
+{
+    switch (key) {
+    case kKeyEscape: ctx->interaction.overlayMode = kOverlayNone; return 1;
+    case kKeyUp:
+    case kKeyPreviousControl: FocusNext(ctx, 1); return 1;
+    case kKeyDown:
+    case kKeyNextControl: FocusNext(ctx, 0); return 1;
+    case kKeyShiftUp:
+    case kKeyShiftDown: return ScrollStepVertical(ctx, key == kKeyShiftDown);
+    case kKeyShiftLeft:
+    case kKeyShiftRight: return ScrollStepHorizontal(ctx, key == kKeyShiftRight);
+    default: return 2;
+    }
+}
+
+Control* InnermostFrame(AppContext* ctx)
+{
+    FormsBlock& page = ctx->page;
+    return page.openFrameCount > 0 ? page.openFrames[page.openFrameCount - 1] : nullptr;
+}
+
+// Escape while a modal frame is open: its "_CANCEL" routine, or the frame closes.
+int CancelFrame(AppContext* ctx, Control* frame)
+{
+    char name[64];
+    char routine[80];
+    CopyText(name, 51, frame->Name);
+    FormatText(routine, "%s_CANCEL", name);
+    if (ctx->page.pageHasScript && RunPageEvent(ctx, routine)) return 1;
+    frame->Hidden = 1;
+    ApplyFrameMembership(ctx, frame, 0, 0);
+    FormsBlock& page = ctx->page;
+    if (page.openFrameCount > 0 && page.openFrames[page.openFrameCount - 1] == frame) page.openFrames[--page.openFrameCount] = nullptr;
+    PaintPage(ctx);
+    return 1;
+}
+
+void ClearTextFields(AppContext* ctx)
+{
+    for (Control* c = ctx->page.firstControl; c; c = c->next) {
+        if (!IsTextFamily(c)) continue;
+        int sub = c->subtype;
+        if (sub != kFieldPlain && sub != kFieldPassword && sub != kFieldDate && sub != kFieldMultiline) continue;
+        StoreValue(ctx, c, "", 0);
+        c->textLength = c->scrollColumn = c->caretColumn = 0;
+        c->StartSel = c->EndSel = -1;
+        if (sub == kFieldMultiline) WrapLines(ctx, c);
+    }
+}
+
+bool IsPickerField(const Control* c)
+{
+    if (!IsTextFamily(c)) return false;
+    switch (c->subtype) {
+    case kFieldDate:
+    case kFieldLookup:
+    case kFieldSignature:
+    case kFieldQuery:
+    case kFieldMessage:
+    case kFieldCalc: return true;
+    default: return false;
+    }
+}
+
+// Raises the click of a control pressed by key: 1 when a sub ran (the caller returns 1), 0 go on,
+// -1 the program is ending or a script failed.
+int RaiseClick(AppContext* ctx, Control* c)
+{
+    int ran = RaiseControlEvent(ctx, c, kEventClick);
+    if (ran > 0) return 1;
+    if (ctx->runtime.quitRequested || ctx->script.scriptError) return -1;
+    return 0;
+}
+
+int OpenPicker(AppContext* ctx, Control* c)
+{
+    if (c->Disabled) return NavigationKeys(ctx, kKeyEnter);
+    if (c->subtype == kFieldLookup) {
+        const LookupExt* e = (const LookupExt*)c->ext;
+        if (e && e->ShowField[0] && e->IDField[0] && e->TableName[0]) {
+            RaiseControlEvent(ctx, c, kEventClick);
+            if (ctx->runtime.quitRequested || ctx->script.scriptError) return 0;
+        }
+    }
+    if (c->subtype == kFieldMessage) {
+        if (c->Handler && c->Handler[0]) ShowMessage(ctx, c->Handler);
+        return 0;
+    }
+    if (c->subtype == kFieldQuery && !(c->Handler && c->Handler[0])) return 0;
+    if (ctx->interaction.hooks.openPicker) ctx->interaction.hooks.openPicker(ctx, c);
+    return 0;
+}
+
+int KeyDispatch(AppContext* ctx, int key, int keyArgument, int synthetic);
+
+// Space or Enter on a control that is not a text field (after the navigation keys).
+int PressByKey(AppContext* ctx, Control* c, int key, int synthetic, int* result)
+{
+    int type = c->type & 0xFF;
+    if (c->Disabled) return *result = 0, 1;
+    bool hasHandler = c->Handler && c->Handler[0];
+    if (type == kTypeSubmit && c->subtype == kCancelSubtype) {
+        ClearTextFields(ctx);
+        return *result = 1, 1;
+    }
+    bool focussableImage = type == kTypeImage && c->ext && ((ImageExt*)c->ext)->focussable == 1;
+    if ((type == kTypeSubmit && hasHandler) || (type == kTypeImage && (hasHandler || focussableImage))) {
+        int clicked = RaiseClick(ctx, c);
+        if (clicked != 0) return *result = clicked > 0 ? 1 : 0, 1;
+        if (hasHandler) return *result = SubmitForm(ctx), 1;
+    }
+    if (type == kTypeLink) {
+        int clicked = RaiseClick(ctx, c);
+        if (clicked != 0) return *result = clicked > 0 ? 1 : 0, 1;
+        const LinkExt* e = (const LinkExt*)c->ext;
+        if (e && e->URL[0]) {
+            char address[kLinkUrlCapacity];
+            CopyText(address, sizeof address, e->URL);
+            Pending(ctx) = kPendingLink;
+            return *result = FollowLink(ctx, address), 1;
+        }
+    }
+    if (type == kTypeButton) Pending(ctx) = kPendingButton;
+    return 0;
+}
+
+int KeyDispatch(AppContext* ctx, int key, int keyArgument, int synthetic)
+{
+    InteractionBlock& in = ctx->interaction;
+    FormsBlock& page = ctx->page;
+    if (ctx->runtime.quitRequested) return 0;
+    Pending(ctx) = kPendingNone;
+    in.lastKey = key;
+    in.lastKeyArgument = keyArgument;
+
+    if (in.messageBoxOpen) {
+        int lower = key >= 'A' && key <= 'Z' ? key + 32 : key;
+        if (lower != ' ' && lower != kKeyEnter && lower != kKeyEscape && lower != 'y' && lower != 'n') return 0;
+        if (in.yesNo)
+            in.answer = (lower == kKeyEscape || lower == 'n') ? 0 : 1;
+        else if (lower == 'y' || lower == 'n')
+            return 0;
+        CloseMessageBox(ctx);
+        return 1;
+    }
+
+    if (in.overlayMode == kOverlayNone) {
+        int r = RunFormHandler(ctx, kFormKeyPress);
+        if (in.overlayMode != kOverlayNone) in.keyConsumed = 1;
+        int verdict = HandlerVerdict(ctx, r, &in.keyConsumed);
+        if (verdict >= 0) return verdict;
+        if (key == kKeyEscape)
+            if (Control* frame = InnermostFrame(ctx)) return CancelFrame(ctx, frame);
+    } else {
+        int mode = in.overlayMode;
+        if (mode == kOverlayDropDown) {
+            Control* list = page.focusControl;
+            if (list && (list->type & 0xFF) == kTypeList) return ControlKeyHandler(ctx, list, key, synthetic);
+            in.overlayMode = kOverlayNone;  // the list lost the focus: its drop-down is gone
+            return 1;
+        }
+        const OverlayHandlers& h = in.hooks.overlays[mode];
+        int r = h.key ? h.key(ctx, key, keyArgument) : 0;
+        if (mode == kOverlayMenu) {
+            if (r == kDispatchQuit) return r;
+            if (in.overlayMode != kOverlayMenu) {
+                RunFormHandler(ctx, kFormKeyPress);
+                if (ctx->script.scriptError) return 0;
+            }
+        }
+        return r;
+    }
+
+    if (in.menuEnabled) {
+        switch (key) {
+        case kKeyF1:
+            if (in.hooks.openMenu) in.hooks.openMenu(ctx);
+            return 0;
+        case kKeyF4:
+            for (Control* c = page.firstControl; c; c = c->next) {
+                if ((c->type & 0xFF) != kTypeSubmit) continue;
+                page.focusControl = c;
+                KeyDispatch(ctx, kKeyEnter, 0, 0);
+                return 1;
+            }
+            break;
+        case kKeyF5:
+            if (in.hooks.toggleKeyboard)
+                in.hooks.toggleKeyboard(ctx);
+            else
+                in.keyboardVisible = !in.keyboardVisible;
+            return 1;
+        case kKeyF7:
+            if (in.hooks.synchronise) in.hooks.synchronise(ctx);
+            return 1;
+        case kKeyF9: LoadPage(ctx, "?A"); return 1;
+        default: break;
+        }
+    }
+
+    if (key == kKeyF11 || key == kKeyJournalFile) {
+        if (in.hooks.journalKey) in.hooks.journalKey(ctx, key, in.modifiers & 1);
+        return 0;
+    }
+
+    Control* c = page.focusControl;
+    if (!c) return NavigationKeys(ctx, key) == 1 ? 1 : 0;
+
+    int result = 0;
+    int type = c->type & 0xFF;
+    if (IsPickerField(c)) {
+        if (key == kKeyEnter && !c->Disabled) return OpenPicker(ctx, c);
+        return NavigationKeys(ctx, key);
+    }
+    if (type == kTypeText || type == kTypeGrid || type == kTypeBridge) {
+        if (type == kTypeText && c->subtype != kFieldMultiline) {
+            if (key == kKeyUp) key = kKeyPreviousControl;
+            if (key == kKeyDown) key = kKeyNextControl;
+        }
+        if (key == kKeyPreviousControl || key == kKeyNextControl) return NavigationKeys(ctx, key);
+        int r = ControlKeyHandler(ctx, c, key, synthetic);
+        result = synthetic ? 1 : r;
+    } else {
+        int nav = NavigationKeys(ctx, key);
+        if (nav != 2) return Pending(ctx) ? Pending(ctx) : nav;
+        if (key == ' ' || key == kKeyEnter) {
+            if (PressByKey(ctx, c, key, synthetic, &result)) return Pending(ctx) ? Pending(ctx) : result;
+            if (key == ' ' && (type == kTypeSubmit || type == kTypeImage || type == kTypeLink || type == kTypeButton))
+                key = kKeyEnter;
+        }
+        // The focus may have moved while a click handler ran.
+        if (page.focusControl == c) result = ControlKeyHandler(ctx, c, key, synthetic);
+    }
+    return Pending(ctx) ? Pending(ctx) : result;
+}
+
+void ControlRect(AppContext* ctx, const Control* c, int* left, int* top, int* right, int* bottom)
+{
+    ControlScreenPosition(ctx, c, left, top);
+    int type = c->type & 0xFF;
+    *right = *left + c->W + (type == kTypeButton || type == kTypeSubmit ? 2 : 0);
+    *bottom = *top + c->H;
+}
+
+bool IsHiddenField(const Control* c) { return (c->type & 0xFF) == kTypeText && (c->subtype & kFieldHidden); }
+
+int HitTest(AppContext* ctx, int x, int y)
+{
+    FormsBlock& page = ctx->page;
+    int result = 0;
+    // Scripts may have added controls since the page was built: the order is taken afresh.
+    RebuildControlsTopFirst(ctx);
+    int count = page.controlsTopFirst ? std::min(page.controlCount, page.controlsTopFirstCapacity) : 0;
+    for (int i = 0; i < count; i++) {
+        Control* c = page.controlsTopFirst[i];
+        int focusable = IsFocusable(ctx, c);
+        if (focusable == 0) continue;
+        int left, top, right, bottom;
+        ControlRect(ctx, c, &left, &top, &right, &bottom);
+        bool inside = x >= left && x < right && y >= top && y <= bottom;
+        int type = c->type & 0xFF;
+        if (type == kTypeLabel) {
+            if (!inside) continue;
+            page.focusControl = c;
+            RaiseControlEvent(ctx, c, kEventClick);
+            if (page.focusControl == c) page.focusControl = nullptr;
+            return 1;
+        }
+        if (!inside || type >= 13 || IsHiddenField(c) || c->Hidden) continue;
+        if (type == kTypeImage && (!c->ext || ((ImageExt*)c->ext)->focussable == 0)) continue;
+
+        uint32_t generation = page.pageGeneration;
+        if (page.focusControl != c) {
+            Control* old = page.focusControl;
+            page.focusControl = c;
+            PlaceFocusMark(ctx, c);
+            if (page.pageGeneration != generation) return 1;
+            PaintControl(ctx, c);
+            if (old && (old->type & 0xFF) != kTypeImage) {
+                old->StartSel = old->EndSel = -1;
+                PaintControl(ctx, old);
+            }
+            result = 1;
+        }
+        bool handled = false;
+        InteractionHooks& hooks = ctx->interaction.hooks;
+        switch (type) {
+        case kTypeText:
+            if (HasEditBuffer(c)) PlaceCaretFromPointer(ctx, c, x, y);
+            break;
+        case kTypeGrid: {
+            int taken = 0;
+            if (hooks.gridPress) result = hooks.gridPress(ctx, c, x, y, &taken);
+            handled = taken != 0;
+            break;
+        }
+        case kTypeBridge:
+            if (hooks.bridgePress) result = hooks.bridgePress(ctx, c, x, y);
+            break;
+        case kTypeList: result = 0; break;
+        case kTypeButton:
+        case kTypeSubmit:
+            c->scrollColumn = 1;
+            PaintControl(ctx, c);
+            RefreshRect(ctx, left - 2, top - 2, c->W + 6, c->H + 6);
+            return 0;
+        case kTypeSlider: result = SliderPointer(ctx, c, x, y); break;
+        case kTypeSpin: result = SpinPress(ctx, c, x, y); break;
+        default: break;
+        }
+        if (!handled) {
+            int entered = KeyDispatch(ctx, kKeyEnter, 0, 1);
+            if (ctx->interaction.overlayMode == kOverlaySignature)
+                result = 0;
+            else if (result == 0)
+                result = entered;
+        }
+        if (ctx->runtime.quitRequested) return 0;
+        if (page.pageGeneration != generation) return 1;
+        int pending = Pending(ctx);
+        if (pending == kPendingButton || pending == kPendingNoPage || !page.focusControl) return 1;
+        switch (type) {
+        case kTypeSubmit: Pending(ctx) = kPendingSubmit; break;
+        case kTypeLink: Pending(ctx) = kPendingLink; break;
+        case kTypeButton: Pending(ctx) = kPendingButton; break;
+        case kTypeImage: Pending(ctx) = kPendingImage; break;
+        default: break;
+        }
+        break;
+    }
+    return Pending(ctx) ? Pending(ctx) : result;
+}
+
+int PointerDownDispatch(AppContext* ctx, int x, int y)
+{
+    InteractionBlock& in = ctx->interaction;
+    FormsBlock& page = ctx->page;
+    if (ctx->runtime.quitRequested) return 0;
+    in.pressX = x;
+    in.pressY = y;
+    in.vDragAnchor = in.hDragAnchor = -1;
+    int w = ctx->runtime.screenWidth, h = ctx->runtime.screenHeight;
+    if (in.keyboardVisible && y > h) return in.hooks.keyboardPress ? in.hooks.keyboardPress(ctx, x, y) : 0;
+    if (x < 0 || x > w || y < 0 || y > h) return 0;
+    Pending(ctx) = kPendingNone;
+
+    if (in.messageBoxOpen) {
+        if (in.yesNo) {
+            int cw = ctx->graphics.digitWidth, fh = ctx->graphics.fontHeight;
+            bool inRow = y > in.buttonRowY && y < in.buttonRowY + fh + 4;
+            if (inRow && x > in.yesButtonX && x < in.yesButtonX + 5 * cw)
+                in.answer = 1;
+            else if (inRow && x > in.noButtonX && x < in.noButtonX + 4 * cw)
+                in.answer = 0;
+            else
+                return 0;
+        }
+        CloseMessageBox(ctx);
+        Pending(ctx) = kPendingNone;
+        return 1;
+    }
+
+    int mode = in.overlayMode;
+    if (mode == kOverlayNone) {
+        int r = RunFormHandler(ctx, kFormMouseClick);
+        if (in.overlayMode != kOverlayNone) in.pointerConsumed = 1;
+        int verdict = HandlerVerdict(ctx, r, &in.pointerConsumed);
+        if (verdict >= 0) return verdict;
+        if (Control* frame = InnermostFrame(ctx)) {
+            int fx, fy;
+            ControlScreenPosition(ctx, frame, &fx, &fy);
+            int previous = SelectFont(ctx, frame->Font);
+            const uint16_t* icon = SymbolBitmap(ctx, kGlyphClose);
+            int fh = ctx->graphics.fontHeight;
+            SelectFont(ctx, previous);
+            int right = fx + frame->W;
+            if (x >= right - (icon ? icon[0] : 0) && x <= right && y >= fy && y <= fy + fh) {
+                KeyDispatch(ctx, kKeyEscape, 0, 1);
+                return 1;
+            }
+        }
+    } else {
+        int result = 0;
+        if (mode == kOverlayDropDown) {
+            result = ListDropDownPress(ctx, page.focusControl, x, y);
+        } else {
+            const OverlayHandlers& handlers = in.hooks.overlays[mode];
+            result = handlers.press ? handlers.press(ctx, x, y) : 0;
+            if (mode == kOverlayMenu && in.overlayMode != kOverlayMenu && page.focusControl)
+                PlaceFocusMark(ctx, page.focusControl);
+        }
+        if (mode == kOverlayMenu) return Pending(ctx) ? Pending(ctx) : result;
+        return result;
+    }
+
+    int barResult;
+    if (ScrollBarPress(ctx, x, y, &barResult)) return barResult;
+    return HitTest(ctx, x, y);
+}
+
+bool Inside(AppContext* ctx, const Control* c, int x, int y)
+{
+    int left, top, right, bottom;
+    ControlScreenPosition(ctx, c, &left, &top);
+    right = left + c->W;
+    bottom = top + c->H;
+    return x >= left && x <= right && y >= top && y <= bottom;
+}
+
+bool IsPressable(const Control* c)
+{
+    int type = c ? c->type & 0xFF : 0;
+    return type == kTypeButton || type == kTypeSubmit;
+}
+
+int PointerUpDispatch(AppContext* ctx, int x, int y)
+{
+    InteractionBlock& in = ctx->interaction;
+    FormsBlock& page = ctx->page;
+    ctx->runtime.redrawRequest = 0;
+    in.scrollDragState = 0;
+    if (ctx->runtime.quitRequested) return 0;
+    int mode = in.overlayMode;
+    if (mode == kOverlaySignature) {
+        if (in.hooks.overlays[mode].release) in.hooks.overlays[mode].release(ctx, x, y);
+        return 0;
+    }
+    if (mode == kOverlayCalculator && in.hooks.overlays[mode].release) return in.hooks.overlays[mode].release(ctx, x, y);
+    if (in.keyboardVisible && y > ctx->runtime.screenHeight) {
+        return in.hooks.keyboardRelease ? in.hooks.keyboardRelease(ctx, x, y) : 0;
+    }
+    int r = 0;
+    if (mode == kOverlayNone) {
+        r = RunFormHandler(ctx, kFormMouseUp);
+        int verdict = HandlerVerdict(ctx, r, &in.pointerConsumed);
+        if (verdict >= 0) return verdict;
+    }
+    Control* c = page.focusControl;
+    if (IsPressable(c) && c->scrollColumn == 1) {
+        c->scrollColumn = 0;
+        PaintControl(ctx, c);
+        ctx->runtime.redrawRequest = 1;
+        if (Inside(ctx, c, x, y)) return KeyDispatch(ctx, kKeyEnter, 0, 1);
+    }
+    return r;
+}
+
+int DoublePressDispatch(AppContext* ctx, int x, int y)
+{
+    InteractionBlock& in = ctx->interaction;
+    if (ctx->runtime.quitRequested) return 0;
+    if (x >= ctx->runtime.screenWidth || y > ctx->runtime.screenHeight) return 0;
+    if (in.overlayMode == kOverlayLookup) {
+        const OverlayHandlers& h = in.hooks.overlays[kOverlayLookup];
+        return h.doublePress ? h.doublePress(ctx, x, y) : 0;
+    }
+    Control* c = ctx->page.focusControl;
+    if (in.overlayMode != kOverlayNone || !c || !IsTextFamily(c)) return 0;
+    if (c->subtype == kFieldMultiline) {
+        int sx, sy, areaW, areaH;
+        ControlScreenPosition(ctx, c, &sx, &sy);
+        MultilineTextArea(ctx, c, &areaW, &areaH);
+        if (x < sx || x >= sx + areaW || y < sy || y >= sy + areaH) return 0;
+    }
+    SelectAllText(ctx, c);
+    return 0;
+}
+
+int DragDispatch(AppContext* ctx, int x, int y)
+{
+    InteractionBlock& in = ctx->interaction;
+    if (ctx->runtime.quitRequested || x >= ctx->runtime.screenWidth || y > ctx->runtime.screenHeight) return 0;
+    int mode = in.overlayMode;
+    Control* c = ctx->page.focusControl;
+    if (mode == kOverlayDropDown) return ListDropDownDrag(ctx, c, x, y, in.pressY);
+    if (mode != kOverlayNone) {
+        const OverlayHandlers& h = in.hooks.overlays[mode];
+        return h.drag ? h.drag(ctx, x, y, in.pressX, in.pressY) : 0;
+    }
+    int barResult;
+    if (ScrollBarDrag(ctx, x, y, &barResult)) return barResult;
+    if (!c) return 0;
+    switch (c->type & 0xFF) {
+    case kTypeGrid: return in.hooks.gridDrag ? in.hooks.gridDrag(ctx, c, x, y) : 0;
+    case kTypeText:
+        if (HasEditBuffer(c)) DragSelection(ctx, c, x, y);
+        return 0;
+    case kTypeButton:
+    case kTypeSubmit: {
+        int pressed = Inside(ctx, c, x, y) ? 1 : 0;
+        if ((c->scrollColumn == 1) != (pressed == 1) && (c->scrollColumn == 0 || c->scrollColumn == 1)) {
+            c->scrollColumn = pressed;
+            PaintControl(ctx, c);
+            ctx->runtime.redrawRequest = 1;
+        }
+        return 0;
+    }
+    case kTypeSlider: return SliderPointer(ctx, c, x, y);
+    default: return 0;
+    }
+}
+
+// Repaints the form after a dispatch that asked for it.
+void RefreshForm(AppContext* ctx)
+{
+    InteractionBlock& in = ctx->interaction;
+    if (in.overlayMode == kOverlayDropDown) {
+        // The page painter shows no controls under an open drop-down: paint them, then the list.
+        in.overlayMode = kOverlayNone;
+        PaintPage(ctx);
+        in.overlayMode = kOverlayDropDown;
+        if (ctx->page.focusControl) PaintDropDown(ctx, ctx->page.focusControl);
+        RefreshScreen(ctx);
+        return;
+    }
+    PaintPage(ctx);
+}
+
+template <typename F>
+int CommonFrame(AppContext* ctx, int pointer, int x, int y, F dispatch)
+{
+    if (pointer) {
+        ctx->interaction.pointerX = x;
+        ctx->interaction.pointerY = y;
+    }
+    ctx->runtime.redrawRequest = 0;
+    int result = dispatch();
+    if (result != 0 && result != kDispatchQuit && !ctx->runtime.quitRequested) RefreshForm(ctx);
+    if (ctx->runtime.redrawRequest) {
+        RefreshScreen(ctx);
+        ctx->runtime.redrawRequest = 0;
+    }
+    return result;
+}
+
+}  // namespace
+
+int DispatchKey(AppContext* ctx, int code, int keyArgument, int synthetic)
+{
+    if (!synthetic && code != kKeyF11) Journal(ctx, 1, code, keyArgument);
+    return CommonFrame(ctx, 0, 0, 0, [&] { return KeyDispatch(ctx, code, keyArgument, synthetic); });
+}
+
+int DispatchChar(AppContext* ctx, int character, int synthetic)
+{
+    InteractionBlock& in = ctx->interaction;
+    if (!synthetic) Journal(ctx, 2, character, 0);
+    Control* c = ctx->page.focusControl;
+    int result = 0;
+    if (c && IsTextFamily(c) && !in.messageBoxOpen) {
+        if (c->subtype == kFieldMultiline && character == 10) character = kKeyEnter;
+        if (character == 0 || character >= 32 || character == kKeyEnter) result = KeyDispatch(ctx, character, 0, synthetic);
+    }
+    if (result != 0 && in.overlayMode == kOverlayNone) PaintPage(ctx);
+    if (character == 0 || in.messageBoxOpen) RefreshScreen(ctx);
+    return result;
+}
+
+int DispatchPointerDown(AppContext* ctx, int x, int y)
+{
+    Journal(ctx, 3, x, y);
+    if (!ctx->interaction.messageBoxOpen) NoteScrollBarPress(ctx, x, y);
+    return CommonFrame(ctx, 1, x, y, [&] { return PointerDownDispatch(ctx, x, y); });
+}
+
+int DispatchDoublePress(AppContext* ctx, int x, int y)
+{
+    Journal(ctx, 4, x, y);
+    return CommonFrame(ctx, 1, x, y, [&] { return DoublePressDispatch(ctx, x, y); });
+}
+
+int DispatchPointerUp(AppContext* ctx, int x, int y)
+{
+    Journal(ctx, 5, x, y);
+    return CommonFrame(ctx, 1, x, y, [&] { return PointerUpDispatch(ctx, x, y); });
+}
+
+int DispatchPointerDrag(AppContext* ctx, int x, int y)
+{
+    Journal(ctx, 6, x, y);
+    PinDragPoint(ctx, &x, &y);
+    return CommonFrame(ctx, 1, x, y, [&] { return DragDispatch(ctx, x, y); });
+}
+
+bool InFormArea(AppContext* ctx, int x, int y)
+{
+    return x >= 0 && y >= 0 && x <= ctx->runtime.screenWidth && y <= ctx->runtime.screenHeight;
+}
+
+int DispatchHover(AppContext* ctx, int x, int y)
+{
+    return CommonFrame(ctx, 1, x, y, [&] {
+        InteractionBlock& in = ctx->interaction;
+        if (ctx->runtime.quitRequested || !InFormArea(ctx, x, y) || in.overlayMode != kOverlayNone) return 0;
+        int r = RunFormHandler(ctx, kFormMouseMove);
+        int verdict = HandlerVerdict(ctx, r, &in.pointerConsumed);
+        return verdict >= 0 ? verdict : r;
+    });
+}
+
+int DispatchSecondaryPress(AppContext* ctx, int x, int y)
+{
+    return CommonFrame(ctx, 1, x, y, [&] {
+        InteractionBlock& in = ctx->interaction;
+        if (ctx->runtime.quitRequested || !InFormArea(ctx, x, y)) return 0;
+        if (in.overlayMode == kOverlayNone) {
+            int r = RunFormHandler(ctx, kFormRMouseClick);
+            int verdict = HandlerVerdict(ctx, r, &in.pointerConsumed);
+            if (verdict >= 0) return verdict;
+        }
+        for (Control* c = ctx->page.firstControl; c; c = c->next) {
+            if (IsFocusable(ctx, c) == 0 || !Inside(ctx, c, x, y)) continue;
+            RaiseControlEvent(ctx, c, kEventRightClick);
+            break;
+        }
+        return 1;
+    });
+}
+
+int DispatchSecondaryRelease(AppContext* ctx, int x, int y)
+{
+    return CommonFrame(ctx, 1, x, y, [&] {
+        InteractionBlock& in = ctx->interaction;
+        if (ctx->runtime.quitRequested || in.overlayMode != kOverlayNone) return 0;
+        int r = RunFormHandler(ctx, kFormRMouseUp);
+        int verdict = HandlerVerdict(ctx, r, &in.pointerConsumed);
+        return verdict >= 0 ? verdict : r;
+    });
+}
+
+// Form data -------------------------------------------------------------------------------------
+
+namespace {
+
+constexpr int kFormValueLimit = 250;
+
+void ApplyFormPair(AppContext* ctx, const char* name, const char* raw)
+{
+    char value[kFormValueLimit + 2];
+    UnescapeFormValue(value, sizeof value, raw);
+    for (Control* c = ctx->page.firstControl; c; c = c->next) {
+        if (CompareNoCase(c->Name, name) != 0) continue;
+        switch (c->type & 0xFF) {
+        case kTypeRadio:
+            if (!c->Value || std::strcmp(c->Value, value) != 0) continue;
+            // One button of a group is on: the others of the group go off.
+            for (Control* r = ctx->page.firstControl; r; r = r->next)
+                if ((r->type & 0xFF) == kTypeRadio && r != c && CompareNoCase(r->Name, c->Name) == 0) r->subtype = 0;
+            c->subtype = 1;
+            return;
+        case kTypeCheck:
+            if (value[0]) c->subtype = 1;
+            return;
+        case kTypeList: {
+            ListExt* e = (ListExt*)c->ext;
+            if (!e) return;
+            for (int i = 0; i < e->ItemCount; i++) {
+                const char* label = e->itemLabels && e->itemLabels[i] ? e->itemLabels[i] : nullptr;
+                const char* item = e->itemValues ? e->itemValues[i] : nullptr;
+                if ((label && std::strcmp(label, value) == 0) || (!label && item && std::strcmp(item, value) == 0))
+                    e->SelIDX = i;
+            }
+            return;
+        }
+        default:
+            StoreValue(ctx, c, value, 0);
+            if (c->Value && !HasEditBuffer(c)) c->textLength = (int)std::strlen(c->Value);
+            if (IsTextFamily(c)) {
+                c->scrollColumn = c->caretColumn = 0;
+                if (c->subtype == kFieldMultiline) WrapLines(ctx, c);
+            }
+            return;
+        }
+    }
+}
+
+}  // namespace
+
+int SetFormData(AppContext* ctx, const char* query)
+{
+    char name[kNameCapacity] = {};
+    char value[kFormValueLimit + 1] = {};
+    int nameLength = 0, valueLength = 0;
+    bool inValue = false, havePair = false;
+    auto apply = [&] {
+        if (havePair && nameLength > 0) ApplyFormPair(ctx, name, value);
+        nameLength = valueLength = 0;
+        name[0] = value[0] = 0;
+        inValue = false;
+        havePair = false;
+    };
+    for (const char* p = query ? query : ""; *p; p++) {
+        char ch = *p;
+        if (ch == '?' || ch == '&') {
+            if (ch == '&') apply();
+            nameLength = valueLength = 0;
+            name[0] = value[0] = 0;
+            inValue = false;
+            havePair = true;
+        } else if (ch == '=' && !inValue) {
+            inValue = true;
+            havePair = true;
+        } else if (inValue) {
+            if (valueLength < kFormValueLimit)
+                value[valueLength++] = ch;
+            else
+                value[kFormValueLimit - 1] = ch;
+            value[valueLength] = 0;
+        } else if (nameLength < kNameCapacity - 1) {
+            name[nameLength++] = ch;
+            name[nameLength] = 0;
+            havePair = true;
+        }
+    }
+    apply();
+    return 1;
+}
+
+namespace {
+
+char* CopyOwned(const char* text)
+{
+    size_t n = std::strlen(text);
+    char* copy = (char*)std::malloc(n + 1);
+    if (copy) std::memcpy(copy, text, n + 1);
+    return copy;
+}
+
+void ReleaseMessage(QueuedMessage* m)
+{
+    std::free(m->first);
+    std::free(m->second);
+    *m = QueuedMessage{};
+}
+
+// Removes the oldest message, moving the others up.
+void DropOldest(InteractionBlock& in)
+{
+    ReleaseMessage(&in.messages[0]);
+    for (int i = 1; i < in.messageCount; i++) in.messages[i - 1] = in.messages[i];
+    in.messages[--in.messageCount] = QueuedMessage{};
+}
+
+}  // namespace
+
+int RaiseNotify(AppContext* ctx, int code, int number, const char* first, const char* second)
+{
+    InteractionBlock& in = ctx->interaction;
+    if (first && second) {
+        if (in.messageCount >= kMessageQueueCapacity) DropOldest(in);
+        QueuedMessage& m = in.messages[in.messageCount];
+        m.type = code;
+        m.number = number;
+        m.first = CopyOwned(first);
+        m.second = CopyOwned(second);
+        if (m.first && m.second)
+            in.messageCount++;
+        else
+            ReleaseMessage(&m);
+    }
+    in.notifySource = code;
+    if (ctx->page.pageHasScript) RunPageEvent(ctx, "Form_Notify");
+    in.notifySource = 0;
+    return 1;
+}
+
+int TakeMessage(AppContext* ctx, int* type, int* number, char* first, int firstCapacity, char* second,
+                int secondCapacity)
+{
+    InteractionBlock& in = ctx->interaction;
+    if (in.messageCount <= 0) return 0;
+    const QueuedMessage& m = in.messages[0];
+    if (type) *type = m.type;
+    if (number) *number = m.number;
+    if (first && firstCapacity > 0) CopyText(first, firstCapacity, m.first);
+    if (second && secondCapacity > 0) CopyText(second, secondCapacity, m.second);
+    DropOldest(in);
+    return 1;
+}
+
+void ClearMessageQueue(AppContext* ctx)
+{
+    InteractionBlock& in = ctx->interaction;
+    for (int i = 0; i < in.messageCount; i++) ReleaseMessage(&in.messages[i]);
+    in.messageCount = 0;
+}
+
+void InstallInteraction(AppContext* ctx)
+{
+    (void)ctx;
+    SetPainter(kPainterScrollBars, PaintScrollBars);
+    SetControlPainter(kPainterTextField, PaintTextField);
+}

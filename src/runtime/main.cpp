@@ -1,6 +1,7 @@
 // Program entry: usage text, command line, window, initialisation, start page and event pump.
 #include <cstdio>
 
+#include "forms/message_box.h"
 #include "runtime/app_context.h"
 #include "runtime/command_line.h"
 #include "runtime/presentation.h"
@@ -34,6 +35,7 @@ int main(int argc, char** argv)
         CloseDisplay();
         return 0;
     }
+    SetModalPump(ctx, PumpStep);  // message boxes wait in nested runs of the event pump
     std::printf("Initializing Lumo ... ");
     int ready = InitRuntime(ctx, cl.bundleName);
     if (ready == 0) {

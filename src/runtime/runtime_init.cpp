@@ -12,6 +12,7 @@
 #include "forms/form_builder.h"
 #include "forms/page_loader.h"
 #include "forms/styles.h"
+#include "forms/popup_menu.h"
 #include "graphics/font.h"
 #include "graphics/framebuffer.h"
 #include "graphics/image.h"
@@ -19,6 +20,7 @@
 #include "script/interpreter.h"
 #include "script/script_errors.h"
 #include "runtime/allocator.h"
+#include "interaction/dispatch.h"
 #include "runtime/app_context.h"
 #include "runtime/presentation.h"
 #include "runtime/text_utils.h"
@@ -40,7 +42,9 @@ int InitRuntime(AppContext* ctx, const char* bundleFileName)
     CopyText(r.bundleFileName, sizeof r.bundleFileName, name);
     InitScript(ctx);
     InstallNavigationHooks(ctx);
+    InstallInteraction(ctx);
     InstallBuiltinFonts(ctx);
+    InitMenus(ctx);
     RegisterImagePainters();
     int opened = OpenBundle(ctx, name, 200);
     if (opened != 1) return opened;
@@ -73,6 +77,7 @@ void ReleaseContext(AppContext* ctx)
 {
     RuntimeBlock& r = ctx->runtime;
     ShutdownScript(ctx);
+    ClearMessageQueue(ctx);
     ResetPageControls(ctx);
     std::free(r.pageBuffer);
     r.pageBuffer = nullptr;

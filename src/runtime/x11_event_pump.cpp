@@ -44,6 +44,7 @@ static void HandleKeyPress(AppContext* ctx, XKeyEvent* key)
     KeyAction action = MapKeysym(keysym, key->keycode, (key->state & ShiftMask) != 0, &modifierBits, &code);
     if (action == KEY_SHUTDOWN) ShutdownRuntime(ctx);
     if (action == KEY_IGNORE) return;
+    ctx->interaction.modifiers = modifierBits;
     if (DispatchKey(ctx, code, (int)key->keycode, 0) == 7) ShutdownRuntime(ctx);
 }
 
@@ -71,6 +72,7 @@ int PumpStep(AppContext* ctx)
     }
     if (ctx->runtime.quitRequested == 1) return 0;
     DeliverToHook(&hook, event.type, &event);
+    ctx->interaction.modifiers = modifierBits;
     switch (event.type) {
     case KeyPress: HandleKeyPress(ctx, &event.xkey); break;
     case KeyRelease: NoteKeyRelease(KeysymOf(&event.xkey), &modifierBits); break;

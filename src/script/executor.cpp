@@ -709,19 +709,28 @@ static int StatementFor(AppContext* ctx)
     return kContinue;
 }
 
-static int StatementNext(AppContext* ctx)
+// Takes the innermost loop of the current frame when it is of the given kind (1 for, 2 while);
+// otherwise raises emptyError (no loop open) or 70 (a loop of the other kind) and returns false.
+static bool PopInnermostLoop(AppContext* ctx, int kind, int emptyError, LoopEntry* out)
 {
     ScriptBlock& s = ctx->script;
     if (Frame(ctx).loopCount == 0) {
-        RaiseScriptError(ctx, 11);
-        return kContinue;
+        RaiseScriptError(ctx, emptyError);
+        return false;
     }
-    LoopEntry e = s.loops[s.loopDepth - 1];
-    if (e.kind != 1) {
+    *out = s.loops[s.loopDepth - 1];
+    if (out->kind != kind) {
         RaiseScriptError(ctx, 70);
-        return kContinue;
+        return false;
     }
     PopLoop(ctx);
+    return true;
+}
+
+static int StatementNext(AppContext* ctx)
+{
+    LoopEntry e;
+    if (!PopInnermostLoop(ctx, 1, 11, &e)) return kContinue;
     StepLoop(e);
     if (LoopFinished(e)) return kContinue;
     PushLoop(ctx, e);
@@ -748,17 +757,8 @@ static int StatementWhile(AppContext* ctx)
 
 static int StatementWend(AppContext* ctx)
 {
-    ScriptBlock& s = ctx->script;
-    if (Frame(ctx).loopCount == 0) {
-        RaiseScriptError(ctx, 71);
-        return kContinue;
-    }
-    LoopEntry e = s.loops[s.loopDepth - 1];
-    if (e.kind != 2) {
-        RaiseScriptError(ctx, 70);
-        return kContinue;
-    }
-    PopLoop(ctx);
+    LoopEntry e;
+    if (!PopInnermostLoop(ctx, 2, 71, &e)) return kContinue;
     JumpTo(ctx, e.position);
     return kContinue;
 }

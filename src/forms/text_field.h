@@ -1,0 +1,39 @@
+// Text fields: the editing of single-line and multi-line fields over their 16-bit edit buffers
+// (caret, selection, scrolling, wrapping), placing the caret from the pointer, and the painting of
+// every text-field subtype.
+#pragma once
+#include <cstdint>
+
+struct AppContext;
+struct Control;
+
+// Key of a TEXT, PASSWORD or READONLY field. Results as for the control key handler: 1 the caller
+// repaints, 0 the field repainted itself (or a field without buffer ignored the key).
+int SingleLineKey(AppContext* ctx, Control* c, int key);
+// Key of a MULTILINE field; always 0 (the field repaints itself).
+int MultiLineKey(AppContext* ctx, Control* c, int key);
+
+// Recomputes the line starts of a MULTILINE field from its buffer.
+void WrapLines(AppContext* ctx, Control* c);
+// Text area of a MULTILINE field (without its own bars).
+void MultilineTextArea(AppContext* ctx, const Control* c, int* width, int* height);
+
+// Caret from the pointer at screen x (single-line; Shift extends the selection) or at x, y
+// (multi-line).
+void PlaceCaretFromPointer(AppContext* ctx, Control* c, int x, int y);
+// A drag extends the selection to the point.
+int DragSelection(AppContext* ctx, Control* c, int x, int y);
+// Selects the whole text (double press).
+void SelectAllText(AppContext* ctx, Control* c);
+// Script caret: plain TEXT only; -1 for an index outside 0..textLength, else the old position.
+int SetCaretIndex(AppContext* ctx, Control* c, int index);
+// Copies the selected codes of a single-line field (not PASSWORD) as bytes, at most size - 1.
+int SelectedText(AppContext* ctx, Control* c, char* buffer, int size);
+
+// Painter of the text-field family (registered as the text-field painter of the page).
+void PaintTextField(AppContext* ctx, Control* c, int x, int y, int focused);
+
+// Repaints the control and brings its rectangle, grown by 2 pixels, to the window.
+void RepaintControlArea(AppContext* ctx, Control* c);
+// 1 when the control's handler text names a change or click clause.
+int HasChangeOrClickHandler(const Control* c);
