@@ -98,7 +98,8 @@ int CheckKey(AppContext* ctx, Control* c, int key)
 {
     if (key != kKeyEnter) return 0;
     c->subtype = !c->subtype;
-    if (c->subtype && c->Value && std::strcmp(c->Value, "0") == 0 && c->valueCapacity > 1) CopyText(c->Value, c->valueCapacity, "1");
+    if (c->subtype && c->Value && std::strcmp(c->Value, "0") == 0 && c->valueCapacity > 1)
+        CopyText(c->Value, c->valueCapacity, "1");
     if (HasChangeOrClickHandler(c)) return 1;
     RepaintControlArea(ctx, c);
     return 0;
@@ -188,7 +189,8 @@ int ListKeys(AppContext* ctx, Control* c, int key, int* action)
         int wanted = std::tolower(key);
         int found = -1;
         for (int i = 0; i < count && found < 0; i++) {
-            const char* label = e->itemLabels && e->itemLabels[i] ? e->itemLabels[i] : (e->itemValues ? e->itemValues[i] : nullptr);
+            const char* label =
+                e->itemLabels && e->itemLabels[i] ? e->itemLabels[i] : (e->itemValues ? e->itemValues[i] : nullptr);
             if (label && std::tolower((unsigned char)label[0]) == wanted) found = i;
         }
         if (found < 0) return 0;

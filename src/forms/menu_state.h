@@ -51,7 +51,6 @@ struct SavedArea {
 struct PopupMenuState {
     std::vector<MenuItem> items;
     int32_t font = 3;
-    int32_t enabled = 0;  // the default menu is installed: F1 and the function keys act
     int32_t level = 0;    // submenu depth
     int32_t chain[kMenuMaxLevels + 1] = {};  // chain[l]: id of the item opened at level l (1..level)
     MenuEntry entries[kMenuMaxEntries] = {};
@@ -67,16 +66,15 @@ struct PopupMenuState {
     uint32_t waitGeneration = 0;
     int32_t previousOverlay = 0;
     SavedArea under;
-    // Delivers a highlight, choice or cancel to the page ("Form_Notify", notification code 3).
-    // Null raises "Form_Notify" directly.
+    // Delivers a highlight, choice or cancel to the page. Null: RaiseNotify with code 3.
     void (*notify)(AppContext* ctx) = nullptr;
 };
 
+// Layout of the last box drawn. Whether a box is open, its Yes/No flag, the answer and the button
+// positions the pointer hits are tested against live in the input state (InteractionBlock).
 struct MessageBoxState {
-    int32_t open = 0;
-    int32_t yesNo = 0;
-    int32_t answer = 0;  // 1 Yes, 0 No
-    int32_t yesX = 0, buttonY = 0, noX = 0;  // button positions for pointer hits
+    int32_t yesNo = 0;  // the box drawn has "&Yes" and "&No"
+    int32_t yesX = 0, buttonY = 0, noX = 0;
     int32_t yesWidth = 0, noWidth = 0, buttonHeight = 0;
     int32_t x = 0, y = 0, width = 0, height = 0;
     int32_t depth = 0;  // boxes shown so far (for tests and diagnostics)

@@ -150,7 +150,7 @@ void DrawMessageBox(AppContext* ctx, const char* text, const char* title, int te
         DrawBoxButton(ctx, b.yesX, b.buttonY, ok);
     }
     SetDrawColour(ctx, savedColour);
-    RefreshRect(ctx, x, y, w + 4, h + 4);  // converts the pixels for the window, then shows them
+    RefreshRect(ctx, x, y, w + 4, h + 4);
 }
 
 // A focused BUTTON or SUBMIT held down when the box opened is shown released.
@@ -173,23 +173,29 @@ int ShowMessageBox(AppContext* ctx, const char* text, const char* title, int yes
                    int buttonFont)
 {
     MessageBoxState& b = Box(ctx);
-    if (b.open || !text || !title) return 0;
+    InteractionBlock& in = ctx->interaction;
+    if (in.messageBoxOpen || !text || !title) return 0;
     const int font = ctx->graphics.currentFont;
     const uint32_t generation = ctx->page.pageGeneration;
     b.yesNo = yesNo ? 1 : 0;
-    b.answer = 0;
     b.lastTitle = title;
     b.lastText = text;
     b.depth++;
     DrawMessageBox(ctx, text, title, textFont, titleFont, buttonFont);
     SelectFont(ctx, font);
-    b.open = 1;
+    in.yesNo = b.yesNo;
+    in.answer = 0;
+    in.yesButtonX = b.yesX;
+    in.buttonRowY = b.buttonY;
+    in.noButtonX = b.noX;
+    in.messageBoxOpen = 1;
+    if (in.journalState == 2) return 1;
     const int focusMark = ctx->page.focusMarkOn;
     ctx->page.focusMarkOn = 0;
     int (*pump)(AppContext*) = ctx->page.menus.modalPump;
-    while (b.open && pump && !ctx->runtime.quitRequested)
+    while (in.messageBoxOpen && pump && !ctx->runtime.quitRequested)
         if (!pump(ctx)) break;
-    b.open = 0;
+    CloseMessageBox(ctx);
     RestoreArea(ctx, &b.under);
     SelectFont(ctx, font);
     if (ctx->page.pageGeneration == generation) {
@@ -199,44 +205,15 @@ int ShowMessageBox(AppContext* ctx, const char* text, const char* title, int yes
     return 1;
 }
 
-void CloseMessageBox(AppContext* ctx) { Box(ctx).open = 0; }
-
-int MessageBoxIsOpen(AppContext* ctx) { return Box(ctx).open; }
-
-int MessageBoxAnswer(AppContext* ctx) { return Box(ctx).answer; }
-
-int MessageBoxKey(AppContext* ctx, int key)
+void CloseMessageBox(AppContext* ctx)
 {
-    MessageBoxState& b = Box(ctx);
-    if (!b.open) return 0;
-    int lower = key >= 'A' && key <= 'Z' ? key + 32 : key;
-    if (lower != ' ' && lower != 13 && lower != 15 && lower != 'y' && lower != 'n') return 0;
-    if (b.yesNo)
-        b.answer = lower == 15 || lower == 'n' ? 0 : 1;
-    else if (lower == 'y' || lower == 'n')
-        return 0;
-    b.yesNo = 0;
-    CloseMessageBox(ctx);
-    return 1;
+    ctx->interaction.messageBoxOpen = 0;
+    ctx->interaction.yesNo = 0;
 }
 
-int MessageBoxPress(AppContext* ctx, int x, int y)
-{
-    MessageBoxState& b = Box(ctx);
-    if (!b.open) return 0;
-    if (b.yesNo) {
-        int onRow = y > b.buttonY - 2 && y < b.buttonY + b.buttonHeight;
-        if (onRow && x >= b.yesX && x <= b.yesX + b.yesWidth + 1)
-            b.answer = 1;
-        else if (onRow && x >= b.noX && x <= b.noX + b.noWidth + 1)
-            b.answer = 0;
-        else
-            return 0;
-    }
-    b.yesNo = 0;
-    CloseMessageBox(ctx);
-    return 1;
-}
+int MessageBoxIsOpen(AppContext* ctx) { return ctx->interaction.messageBoxOpen; }
+
+int MessageBoxAnswer(AppContext* ctx) { return ctx->interaction.answer; }
 
 int ShowAboutBox(AppContext* ctx)
 {

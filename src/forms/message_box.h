@@ -1,8 +1,8 @@
 // The modal message box ("Ok", or "&Yes" and "&No") and the about box.
 //
-// Routing (input dispatch): while MessageBoxIsOpen, keys go to MessageBoxKey and pointer-downs to
-// MessageBoxPress, and nothing else reaches the page. The box waits in a nested loop that runs the
-// installed modal pump (SetModalPump) until it is closed or the program quits.
+// While a box is open the input dispatch answers and closes it (Space, Enter, Escape, 'y', 'n',
+// presses on its buttons) and nothing else reaches the page. The box waits in a nested loop that
+// runs the installed modal pump (SetModalPump) until it is closed or the program quits.
 #pragma once
 #include "forms/menu_state.h"
 
@@ -21,14 +21,6 @@ void CloseMessageBox(AppContext* ctx);
 int MessageBoxIsOpen(AppContext* ctx);
 // 1 Yes, 0 No: the answer of the last Yes/No box.
 int MessageBoxAnswer(AppContext* ctx);
-
-// A key while a box is open: Space, Enter (13), Escape (15), 'y' and 'n' in either case. In a
-// Yes/No box Escape and 'n' answer No, the others Yes; a plain box ignores 'y' and 'n'. Returns 1
-// when the box closed, 0 when the key was not taken.
-int MessageBoxKey(AppContext* ctx, int key);
-// A pointer-down while a box is open: on a Yes or No button it answers and closes a Yes/No box;
-// anywhere closes a plain box. Returns 1 when the box closed, 0 otherwise.
-int MessageBoxPress(AppContext* ctx, int x, int y);
 
 // The about box: the product line as title over the two about lines.
 int ShowAboutBox(AppContext* ctx);

@@ -7,13 +7,13 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "forms/control_events.h"
 #include "forms/message_box.h"
 #include "forms/page_loader.h"
 #include "forms/paint.h"
 #include "graphics/font.h"
 #include "graphics/framebuffer.h"
 #include "graphics/text.h"
+#include "interaction/dispatch.h"
 #include "runtime/app_context.h"
 #include "runtime/presentation.h"
 #include "script/interpreter.h"
@@ -146,16 +146,23 @@ int ResumeWaitingScript(AppContext* ctx, int id)
     return 1;
 }
 
+// Tells the page about the id stored for scripts (notification code 3).
+void Notify(AppContext* ctx)
+{
+    PopupMenuState& m = Menu(ctx);
+    if (m.notify)
+        m.notify(ctx);
+    else
+        RaiseNotify(ctx, 3, 0, nullptr, nullptr);
+}
+
 // Stores the highlighted entry's id for scripts and tells the page.
 void ReportHighlight(AppContext* ctx)
 {
     PopupMenuState& m = Menu(ctx);
     if (m.entryCount <= 0) return;
     m.chosenId = m.items[(size_t)m.entries[m.menuSelection].item].id;
-    if (m.notify)
-        m.notify(ctx);
-    else
-        RaiseFormEvent(ctx, "Form_Notify");
+    Notify(ctx);
 }
 
 // Escape: closes the menu and reports no choice.
@@ -223,15 +230,12 @@ int Enter(AppContext* ctx)
         ReportHighlight(ctx);
         return 0;
     }
-    if (m.enabled && id >= kMenuHome && id <= kMenuQuit) return RunCommand(ctx, id);
+    if (ctx->interaction.menuEnabled && id >= kMenuHome && id <= kMenuQuit) return RunCommand(ctx, id);
     CloseMenu(ctx);
     ShowFocusMark(ctx);
     if (!ResumeWaitingScript(ctx, id)) {
         m.chosenId = id;
-        if (m.notify)
-            m.notify(ctx);
-        else
-            RaiseFormEvent(ctx, "Form_Notify");
+        Notify(ctx);
     }
     return 1;
 }
@@ -286,6 +290,12 @@ void ScriptHideMenu(AppContext* ctx) { Menu(ctx).chosenId = -1; }
 
 void ScriptShowError(AppContext* ctx, const char* text) { ShowMessageBox(ctx, text, "Message"); }
 
+int OverlayKey(AppContext* ctx, int key, int keyArgument)
+{
+    (void)keyArgument;
+    return MenuKey(ctx, key);
+}
+
 }  // namespace
 
 void InitMenus(AppContext* ctx)
@@ -296,11 +306,16 @@ void InitMenus(AppContext* ctx)
     h.showMenu = ScriptShowMenu;
     h.hideMenu = ScriptHideMenu;
     h.showError = ScriptShowError;
+    InteractionHooks& input = ctx->interaction.hooks;
+    input.openMenu = OpenPopupMenu;
+    input.overlays[2].key = OverlayKey;
+    input.overlays[2].press = MenuPress;
 }
 
 void InstallDefaultMenu(AppContext* ctx)
 {
     PopupMenuState& m = Menu(ctx);
+    CloseMenu(ctx);  // its entries point into the items being replaced
     m.items = {{"\x17 Home", kMenuHome, 0},
                {"\x1d Back", kMenuBack, 0},
                {"\x03 Sync", kMenuSync, 0},
@@ -309,7 +324,7 @@ void InstallDefaultMenu(AppContext* ctx)
     m.font = 3;
     m.level = 0;
     m.menuSelection = 0;
-    m.enabled = 1;
+    ctx->interaction.menuEnabled = 1;
 }
 
 int SetMenu(AppContext* ctx, const char* text, int font, int keepLevel, char separator)
@@ -319,9 +334,10 @@ int SetMenu(AppContext* ctx, const char* text, int font, int keepLevel, char sep
         InstallDefaultMenu(ctx);
         return 1;
     }
+    CloseMenu(ctx);  // its entries point into the items being replaced
     m.items.clear();
     m.font = font;
-    m.enabled = 0;
+    ctx->interaction.menuEnabled = 0;
     if (!keepLevel) {
         m.level = 0;
         m.menuSelection = 0;
@@ -343,7 +359,7 @@ int SetMenu(AppContext* ctx, const char* text, int font, int keepLevel, char sep
     }
 }
 
-int MenuEnabled(AppContext* ctx) { return Menu(ctx).enabled; }
+int MenuEnabled(AppContext* ctx) { return ctx->interaction.menuEnabled; }
 
 int MenuIsOpen(AppContext* ctx) { return ctx->interaction.overlayMode == 2; }
 
@@ -418,7 +434,7 @@ void PaintMenu(AppContext* ctx)
         }
     }
     SetDrawColour(ctx, saved);
-    RefreshRect(ctx, x, y, w + 5, h + 5);  // converts the pixels for the window, then shows them
+    RefreshRect(ctx, x, y, w + 5, h + 5);
 }
 
 void CloseMenu(AppContext* ctx)

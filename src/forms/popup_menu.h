@@ -1,14 +1,15 @@
 // The popup menu: the default command menu (Home, Back, Sync, About, Quit), menus defined by
 // scripts with submenus, its layout and painting, and its keys and presses.
 //
-// Routing (input dispatch): while the overlay mode is 2, keys go to MenuKey and pointer-downs to
-// MenuPress; the menu takes no drags and pointer-ups follow the form path. F1 (while
-// MenuEnabled) and the page's corner square open it with OpenPopupMenu.
+// InitMenus connects it to the input dispatch: while the overlay mode is 2, keys go to MenuKey and
+// pointer-downs to MenuPress (no drags; pointer-ups follow the form path); F1 (while MenuEnabled)
+// and the page's corner square open it with OpenPopupMenu.
 #pragma once
 #include "forms/menu_state.h"
 
-// Start-up: installs the default menu, registers the menu painter and the script hooks (showmenu,
-// hidemenu, interpreter errors in the message box).
+// Start-up: installs the default menu, registers the menu painter, the menu's input handlers
+// (overlay 2 keys and presses, F1 and the corner square) and the script hooks (showmenu, hidemenu,
+// interpreter errors in the message box).
 void InitMenus(AppContext* ctx);
 
 // Installs the default menu (font 3, ids 1..5) and sets the menu-enabled flag.

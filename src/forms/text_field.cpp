@@ -417,7 +417,10 @@ void DeleteMultiSelection(Control* c, MultilineExt* e)
     ClearSelection(c);
 }
 
-int MultiLimit(const Control* c, const MultilineExt* e) { return std::max(0, std::min(c->MaxLength, e->editCapacity - 1)); }
+int MultiLimit(const Control* c, const MultilineExt* e)
+{
+    return std::max(0, std::min(c->MaxLength, e->editCapacity - 1));
+}
 
 void FollowCaret(AppContext* ctx, Control* c, MultilineExt* e)
 {
@@ -551,7 +554,9 @@ int MultiLineKey(AppContext* ctx, Control* c, int key)
         case kKeyHome: moveTo = control ? 0 : e->lineStarts[line]; break;
         case kKeyEnd: moveTo = control ? c->textLength : LineEnd(c, e, line); break;
         case kKeyLeft: moveTo = control ? WordLeft(b, caret) : std::max(caret - 1, 0); break;
-        case kKeyRight: moveTo = control ? WordRight(b, caret, c->textLength) : std::min(caret + 1, c->textLength); break;
+        case kKeyRight:
+            moveTo = control ? WordRight(b, caret, c->textLength) : std::min(caret + 1, c->textLength);
+            break;
         case kKeyUp:
         case kKeyDown: {
             int target = std::clamp(line + (key == kKeyUp ? -1 : 1), 0, e->lineCount - 1);
@@ -575,7 +580,8 @@ int MultiLineKey(AppContext* ctx, Control* c, int key)
     int sx, sy;
     ControlScreenPosition(ctx, c, &sx, &sy);
     int fh = ctx->graphics.fontHeight;
-    SetCaretRect(ctx, sx + XOfIndex(ctx, c, e, c->caretColumn) - e->pixelOffset, sy + (e->cursorLine - e->topLine) * fh, 2, fh);
+    SetCaretRect(ctx, sx + XOfIndex(ctx, c, e, c->caretColumn) - e->pixelOffset, sy + (e->cursorLine - e->topLine) * fh,
+                 2, fh);
     return 0;
 }
 

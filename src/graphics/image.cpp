@@ -9,6 +9,7 @@
 #include "forms/control.h"
 #include "forms/paint.h"
 #include "graphics/graphics_block.h"
+#include "runtime/allocator.h"
 #include "runtime/app_context.h"
 #include "runtime/format_text.h"
 #include "runtime/text_utils.h"
@@ -556,6 +557,14 @@ void MeasureImageControl(AppContext* ctx, Control* c, int x, int y, int focused)
         c->H = h.height;
     }
     CloseImageFile(&src);
+}
+
+void ReleaseKeptImage(AppContext* ctx, Control* c)
+{
+    ImageExt* e = ImageExtOf(c);
+    if (!e || !e->image) return;
+    lFree(ctx, e->image);
+    e->image = nullptr;
 }
 
 void RegisterImagePainters()

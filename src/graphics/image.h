@@ -108,5 +108,8 @@ int DrawImage24(AppContext* ctx, int x, int y, int drawnW, int drawnH, int srcW,
 // from its file header when W or H is still 0.
 void PaintImagePicture(AppContext* ctx, Control* c, int x, int y, int focused);
 void MeasureImageControl(AppContext* ctx, Control* c, int x, int y, int focused);
+// Drops the decoded copy an IMAGE keeps (when its source changes), so the next paint loads the
+// file again.
+void ReleaseKeptImage(AppContext* ctx, Control* c);
 // Installs the two as the painting code's IMAGE painters.
 void RegisterImagePainters();

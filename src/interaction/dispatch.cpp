@@ -115,7 +115,8 @@ int CancelFrame(AppContext* ctx, Control* frame)
     frame->Hidden = 1;
     ApplyFrameMembership(ctx, frame, 0, 0);
     FormsBlock& page = ctx->page;
-    if (page.openFrameCount > 0 && page.openFrames[page.openFrameCount - 1] == frame) page.openFrames[--page.openFrameCount] = nullptr;
+    if (page.openFrameCount > 0 && page.openFrames[page.openFrameCount - 1] == frame)
+        page.openFrames[--page.openFrameCount] = nullptr;
     PaintPage(ctx);
     return 1;
 }
@@ -510,7 +511,8 @@ int PointerUpDispatch(AppContext* ctx, int x, int y)
         if (in.hooks.overlays[mode].release) in.hooks.overlays[mode].release(ctx, x, y);
         return 0;
     }
-    if (mode == kOverlayCalculator && in.hooks.overlays[mode].release) return in.hooks.overlays[mode].release(ctx, x, y);
+    if (mode == kOverlayCalculator && in.hooks.overlays[mode].release)
+        return in.hooks.overlays[mode].release(ctx, x, y);
     if (in.keyboardVisible && y > ctx->runtime.screenHeight) {
         return in.hooks.keyboardRelease ? in.hooks.keyboardRelease(ctx, x, y) : 0;
     }
@@ -634,7 +636,8 @@ int DispatchChar(AppContext* ctx, int character, int synthetic)
     int result = 0;
     if (c && IsTextFamily(c) && !in.messageBoxOpen) {
         if (c->subtype == kFieldMultiline && character == 10) character = kKeyEnter;
-        if (character == 0 || character >= 32 || character == kKeyEnter) result = KeyDispatch(ctx, character, 0, synthetic);
+        if (character == 0 || character >= 32 || character == kKeyEnter)
+            result = KeyDispatch(ctx, character, 0, synthetic);
     }
     if (result != 0 && in.overlayMode == kOverlayNone) PaintPage(ctx);
     if (character == 0 || in.messageBoxOpen) RefreshScreen(ctx);

@@ -132,11 +132,13 @@ void DrawHorizontalScrollBar(AppContext* ctx, int x, int y, int length, int t, i
 
 int VerticalThumbToOffset(int barStart, int length, int thickness, int visible, int content, int start)
 {
-    return ThumbToOffset(VerticalThumb(length, thickness, visible, content, 0), barStart, length, thickness, visible, content, start);
+    return ThumbToOffset(VerticalThumb(length, thickness, visible, content, 0), barStart, length, thickness, visible,
+                         content, start);
 }
 int HorizontalThumbToOffset(int barStart, int length, int thickness, int visible, int content, int start)
 {
-    return ThumbToOffset(HorizontalThumb(length, thickness, visible, content, 0), barStart, length, thickness, visible, content, start);
+    return ThumbToOffset(HorizontalThumb(length, thickness, visible, content, 0), barStart, length, thickness, visible,
+                         content, start);
 }
 
 void ClampVerticalScroll(AppContext* ctx)

@@ -151,6 +151,15 @@ TEST_F(ImagePaint, KeptCopyOutlivesTheFile)
     PaintPage(ctx.get());
     EXPECT_EQ(Px(5, 5), first);
     EXPECT_EQ(Px(0, 0), 0x2104 + (5 << 11));  // 0x2104 has red 32: 32 + 40 = 72 -> 9 of 31
+    // Adjustments apply when drawing, so a changed one shows on the next paint.
+    e->ROFF = 0;
+    PaintPage(ctx.get());
+    EXPECT_EQ(Px(0, 0), 0x2104);
+    // Released (a new source), the picture is loaded again: the file has gone, nothing is drawn.
+    ReleaseKeptImage(ctx.get(), image);
+    EXPECT_EQ(e->image, nullptr);
+    PaintPage(ctx.get());
+    EXPECT_EQ(Px(0, 0), ctx->graphics.backgroundColour);
 }
 
 TEST_F(ImagePaint, HiddenImageIsMeasuredNotDrawn)

@@ -11,14 +11,15 @@
 #include "forms/paint.h"
 #include "forms/show_message.h"
 #include "forms/ui_texts.h"
+#include "interaction/dispatch.h"
 #include "graphics/framebuffer.h"
 #include "graphics/text.h"
 #include "support/test_context.h"
 
 namespace {
 
-// A scripted event source for the nested wait: each step delivers one event the way the input
-// dispatch routes it while a box is open, and records what the box answered.
+// A scripted event source for the nested wait: each step hands one event to the input dispatch,
+// as the event pump does, and records what the dispatch answered.
 struct ScriptedEvent {
     int key;     // 0 for a press
     int x, y;    // press position; x -1: the middle of the Yes button, -2: of the No button
@@ -51,7 +52,7 @@ int ScriptedPump(AppContext* ctx)
         x = (x == -1 ? b.yesX + b.yesWidth / 2 : b.noX + b.noWidth / 2);
         y = b.buttonY + 3;
     }
-    taken.push_back(e.key ? MessageBoxKey(ctx, e.key) : MessageBoxPress(ctx, x, y));
+    taken.push_back(e.key ? DispatchKey(ctx, e.key, 0, 0) : DispatchPointerDown(ctx, x, y));
     stillOpen.push_back(MessageBoxIsOpen(ctx));
     return 1;
 }
@@ -89,7 +90,7 @@ TEST_F(MessageBoxTest, KeysCloseTheBoxAndAnswer)
         queue = {{c.key, 0, 0, 0}};
         taken.clear();
         stillOpen.clear();
-        ctx->page.menus.box.answer = 7;
+        ctx->interaction.answer = 7;
         EXPECT_EQ(ShowMessageBox(ctx.get(), "Text", "Title", c.yesNo), 1) << c.id;
         ASSERT_EQ(taken.size(), 1u) << c.id;
         EXPECT_EQ(taken[0], c.taken) << c.id;
@@ -119,7 +120,7 @@ TEST_F(MessageBoxTest, PressesOnTheButtonsAnswer)
         queue = {{0, c.x, c.y, 0}};
         taken.clear();
         stillOpen.clear();
-        ctx->page.menus.box.answer = 7;
+        ctx->interaction.answer = 7;
         EXPECT_EQ(ShowMessageBox(ctx.get(), "Save the order?", "Message", c.yesNo), 1) << c.id;
         ASSERT_EQ(taken.size(), 1u) << c.id;
         EXPECT_EQ(taken[0], c.taken) << c.id;
@@ -144,7 +145,7 @@ TEST_F(MessageBoxTest, WaitRunsUntilTheBoxClosesOrTheProgramEnds)
         queue = c.events;
         steps = 0;
         ctx->runtime.quitRequested = 0;
-        ctx->page.menus.box.answer = 7;
+        ctx->interaction.answer = 7;
         EXPECT_EQ(ShowMessageBox(ctx.get(), "Text", "Title", 1), 1) << c.id;
         EXPECT_EQ(steps, c.steps) << c.id;
         EXPECT_EQ(MessageBoxAnswer(ctx.get()), c.answer) << c.id;

@@ -10,6 +10,7 @@
 #include "forms/popup_menu.h"
 #include "graphics/framebuffer.h"
 #include "graphics/text.h"
+#include "interaction/dispatch.h"
 #include "script/interpreter.h"
 #include "support/test_context.h"
 
@@ -244,6 +245,20 @@ TEST_F(MenuTest, PressChoosesTheEntryUnderThePointOrCancels)
     }
 }
 
+TEST_F(MenuTest, DefiningAMenuWhileOneIsOpenClosesIt)
+{
+    for (const char* definition : {"1,0,A", ""}) {
+        ASSERT_EQ(OpenMenu(ctx, 0, -1, -1, 0), 1);
+        for (int i = 0; i < 4; i++) MenuKey(ctx, kDown);
+        EXPECT_EQ(SetMenu(ctx, definition, 3, 1, ','), 1) << definition;
+        EXPECT_FALSE(MenuIsOpen(ctx)) << definition;
+        EXPECT_EQ(MenuKey(ctx, kEnter), 0) << definition;
+        ASSERT_EQ(OpenMenu(ctx, 1, -1, -1, 0), 1) << definition;  // keeping the level and highlight
+        EXPECT_LT(ctx->page.menus.menu.menuSelection, ctx->page.menus.menu.entryCount) << definition;
+        CloseMenu(ctx);
+    }
+}
+
 TEST_F(MenuTest, ScriptAnsweringAReportWithHideClosesTheMenu)
 {
     ASSERT_EQ(OpenPopupMenu(ctx), 1);
@@ -379,6 +394,40 @@ TEST_F(MenuCommandTest, HomeBackSyncAndAbout)
     EXPECT_EQ(ctx->page.menus.box.lastText,
               "Runtime for hand-held database applications\nDesktop edition for X11");
     EXPECT_TRUE(MenuIsOpen(ctx));
+}
+
+}  // namespace
+
+namespace {
+
+// The menu reached through the input dispatch, as the event pump delivers keys and presses.
+TEST_F(MenuCommandTest, F1OpensTheMenuThroughTheDispatchAndDownTwiceEnterRunsSync)
+{
+    InitMenus(ctx);
+    EXPECT_EQ(DispatchKey(ctx, 1, 0, 0), 0);  // F1
+    ASSERT_TRUE(MenuIsOpen(ctx));
+    const PopupMenuState& m = ctx->page.menus.menu;
+    EXPECT_EQ(m.x, 640 / 2 - m.width / 2 - 3);
+    EXPECT_EQ(m.y, 480 / 2 - m.height / 2 - 3);
+    EXPECT_EQ(DispatchKey(ctx, kDown, 0, 0), 0);
+    EXPECT_EQ(DispatchKey(ctx, kDown, 0, 0), 0);
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(DispatchKey(ctx, kEnter, 0, 0), 1);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "Message: Synchronisation is not available yet.\n");
+    EXPECT_FALSE(MenuIsOpen(ctx));
+
+    EXPECT_EQ(DispatchKey(ctx, 1, 0, 0), 0);
+    ASSERT_TRUE(MenuIsOpen(ctx));
+    EXPECT_EQ(DispatchPointerDown(ctx, 5, 5), 1);  // outside the box: cancelled
+    EXPECT_FALSE(MenuIsOpen(ctx));
+
+    EXPECT_EQ(DispatchKey(ctx, 1, 0, 0), 0);
+    const int quitRow = m.y + 8 + 4 * (ctx->graphics.fontHeight + 3) + 2;
+    EXPECT_EQ(DispatchPointerDown(ctx, m.x + 10, quitRow), 7);  // a press on Quit
+
+    ASSERT_EQ(SetMenu(ctx, "1,0,A", 3, 0, ','), 1);  // a script menu: F1 does not open it
+    DispatchKey(ctx, 1, 0, 0);
+    EXPECT_FALSE(MenuIsOpen(ctx));
 }
 
 }  // namespace

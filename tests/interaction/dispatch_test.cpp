@@ -287,10 +287,12 @@ class FormData : public InputTest, public ::testing::WithParamInterface<FormData
 TEST_P(FormData, SetsControlsFromAQuery)
 {
     const FormDataCase& tc = GetParam();
-    Show("<TEXT NAME='name' X='10' Y='10' W='80' VALUE='old'>"
-         "<CHECK NAME='ok' X='10' Y='30' W='80' VALUE='yes'>"
-         "<RADIO NAME='size' X='10' Y='50' W='50' VALUE='S' CHECKED='1'><RADIO NAME='size' X='70' Y='50' W='50' VALUE='L'>"
-         "<LIST NAME='fruit' X='10' Y='70' W='80' ITEMS='a,Apple,b,Banana'>");
+    Show(
+        "<TEXT NAME='name' X='10' Y='10' W='80' VALUE='old'>"
+        "<CHECK NAME='ok' X='10' Y='30' W='80' VALUE='yes'>"
+        "<RADIO NAME='size' X='10' Y='50' W='50' VALUE='S' CHECKED='1'><RADIO NAME='size' X='70' Y='50' W='50' "
+        "VALUE='L'>"
+        "<LIST NAME='fruit' X='10' Y='70' W='80' ITEMS='a,Apple,b,Banana'>");
     EXPECT_EQ(SetFormData(ctx.get(), tc.query), 1);
     EXPECT_STREQ(ControlValueText(ctx.get(), Named(tc.control)), tc.value);
 }
