@@ -5,6 +5,7 @@
 
 #include "forms/paint.h"
 #include "forms/styles.h"
+#include "interaction/dispatch.h"
 #include "page_fixture.h"
 
 namespace {
@@ -62,7 +63,22 @@ struct RefCase {
     bool styled;
 };
 
-class PaintReference : public PageTest {};
+// The pictures show pages as the program paints them, with the text-field and scroll-bar
+// painters of the input code installed.
+class PaintReference : public PageTest {
+protected:
+    void SetUp() override
+    {
+        PageTest::SetUp();
+        InstallInteraction(ctx.get());
+    }
+    void TearDown() override
+    {
+        SetPainter(kPainterScrollBars, nullptr);
+        SetControlPainter(kPainterTextField, nullptr);
+        PageTest::TearDown();
+    }
+};
 
 TEST_F(PaintReference, RepresentativePages)
 {
