@@ -91,7 +91,7 @@ static bool InkColumns(const Ink& ink, int* first, int* last)
     return *first >= 0;
 }
 
-static Cell MakeCell(FT_Face face, const FontSpec& spec, unsigned code, int advance)
+static Cell MakeCell(FT_Face face, const FontSpec& font, unsigned code, int advance)
 {
     Cell cell;
     cell.width = advance;
@@ -101,8 +101,8 @@ static Cell MakeCell(FT_Face face, const FontSpec& spec, unsigned code, int adva
     int first = 0, last = 0;
     int room = advance > 2 ? advance - 1 : advance;  // one free column between letters
     // Tall glyphs (accented capitals) are squeezed vertically so that their marks stay in the cell.
-    if (Render(face, code, 1.0, &ink) && ink.top > spec.baseline && ink.top > 0)
-        verticalScale = (double)spec.baseline / ink.top;
+    if (Render(face, code, 1.0, &ink) && ink.top > font.baseline && ink.top > 0)
+        verticalScale = (double)font.baseline / ink.top;
     for (int attempt = 0; attempt < 6; attempt++) {
         if (!Render(face, code, scale, &ink, verticalScale) || !InkColumns(ink, &first, &last)) return cell;
         int inkWidth = last - first + 1;
@@ -116,8 +116,8 @@ static Cell MakeCell(FT_Face face, const FontSpec& spec, unsigned code, int adva
     if (start < 0) start = 0;
     if (inkWidth > room && advance > 2) start = 0;
     for (int y = 0; y < ink.rows; y++) {
-        int row = spec.baseline - ink.top + y;
-        if (row < 0 || row >= spec.height || row >= 15) continue;
+        int row = font.baseline - ink.top + y;
+        if (row < 0 || row >= font.height || row >= 15) continue;
         for (int x = first; x <= last; x++) {
             int col = start + x - first;
             if (col < 0 || col >= advance || col >= 16) continue;
@@ -158,17 +158,17 @@ int main(int argc, char** argv)
                  "// Each cell: advance width, 0, then 15 rows with bit 15 as the leftmost pixel.\n"
                  "#include \"graphics/builtin_fonts.h\"\n\n"
                  "// clang-format off\n");
-    for (const FontSpec& spec : kFonts) {
-        FT_Set_Pixel_Sizes(face, 0, (FT_UInt)spec.pixelSize);
+    for (const FontSpec& font : kFonts) {
+        FT_Set_Pixel_Sizes(face, 0, (FT_UInt)font.pixelSize);
         Cell cells[256];
-        const char* p = spec.widths;
+        const char* p = font.widths;
         double ratio = 0;
         int ratios = 0;
         for (unsigned code = 32; code <= 126; code++) {
             char* end;
             int advance = (int)std::strtol(p, &end, 10);
             p = end;
-            cells[code] = MakeCell(face, spec, code, advance);
+            cells[code] = MakeCell(face, font, code, advance);
             Ink ink;
             if (code > 32 && Render(face, code, 1.0, &ink) && ink.advance > 0) {
                 ratio += (double)advance / ink.advance;
@@ -182,9 +182,9 @@ int main(int argc, char** argv)
             int advance = (int)std::lround(ink.advance * ratio / ratios);
             if (advance < 2) advance = 2;
             if (advance > 16) advance = 16;
-            cells[code] = MakeCell(face, spec, code, advance);
+            cells[code] = MakeCell(face, font, code, advance);
         }
-        std::fprintf(out, "\nconst FontCell %s[256] = {\n", spec.symbol);
+        std::fprintf(out, "\nconst FontCell %s[256] = {\n", font.symbol);
         for (unsigned code = 0; code < 256; code++) {
             std::fprintf(out, "    {%2d, 0, {", cells[code].width);
             for (int r = 0; r < 15; r++) std::fprintf(out, "%s0x%04X", r ? "," : "", cells[code].rows[r]);
@@ -197,8 +197,8 @@ int main(int argc, char** argv)
         if (preview)
             for (unsigned code = 32; code < 256; code++) {
                 if (code > 126 && code < 160) continue;
-                std::printf("%s code %u width %d\n", spec.symbol, code, cells[code].width);
-                for (int r = 0; r < spec.height; r++) {
+                std::printf("%s code %u width %d\n", font.symbol, code, cells[code].width);
+                for (int r = 0; r < font.height; r++) {
                     for (int c = 0; c < cells[code].width; c++)
                         std::putchar((cells[code].rows[r] & (0x8000 >> c)) ? '#' : '.');
                     std::putchar('\n');
