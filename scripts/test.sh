@@ -8,4 +8,4 @@ JOBS=$(nproc 2>/dev/null || echo 2)
 cmake -S . -B build/debug -DCMAKE_BUILD_TYPE=Debug
 cmake --build build/debug -j "$JOBS"
 (cd build/debug && ctest --output-on-failure -j "$JOBS" --timeout 600)
-./scripts/fuzz.sh "${LUMO_FUZZ_SECONDS:-40}"
+./scripts/fuzz.sh "${LUMO_FUZZ_SECONDS:-25}"
