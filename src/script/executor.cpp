@@ -580,17 +580,26 @@ static int StatementIf(AppContext* ctx)
     return cond ? kContinue : AfterFalseCondition(ctx);
 }
 
-static int StatementElseIf(AppContext* ctx)
+// Common start of elseif and else: without an open if it is error 48; when a branch of the if
+// already ran, the rest of the block is skipped. Returns true when the statement is done.
+static bool EndsAtElse(AppContext* ctx)
 {
     CallFrame& f = Frame(ctx);
     if (f.ifDepth == 0) {
         RaiseScriptError(ctx, 48);
-        return kContinue;
+        return true;
     }
     if (f.ifFlags[f.ifDepth]) {
         if (SkipIfBlock(ctx, true)) f.ifDepth--;
-        return kContinue;
+        return true;
     }
+    return false;
+}
+
+static int StatementElseIf(AppContext* ctx)
+{
+    if (EndsAtElse(ctx)) return kContinue;
+    CallFrame& f = Frame(ctx);
     int cond = IfCondition(ctx);
     if (cond < 0) return kContinue;
     if (cond) {
@@ -602,15 +611,8 @@ static int StatementElseIf(AppContext* ctx)
 
 static int StatementElse(AppContext* ctx)
 {
+    if (EndsAtElse(ctx)) return kContinue;
     CallFrame& f = Frame(ctx);
-    if (f.ifDepth == 0) {
-        RaiseScriptError(ctx, 48);
-        return kContinue;
-    }
-    if (f.ifFlags[f.ifDepth]) {
-        if (SkipIfBlock(ctx, true)) f.ifDepth--;
-        return kContinue;
-    }
     f.ifFlags[f.ifDepth] = 1;
     return kContinue;
 }
