@@ -87,8 +87,10 @@ void Extend(StorageBlock& s, int64_t end)
 void StopIfDue(StorageBlock& s, int64_t offset, const void* data, int length)
 {
     if (s.stopAtWrite <= 0 || s.hostWrites < s.stopAtWrite) return;
-    if (s.stopHalfway && length > 1) {
-        ssize_t ignored = pwrite(s.bundleFile, data, (size_t)(length / 2), offset);
+    // A kill inside a write leaves whole pages written (the kernel copies a page at a time).
+    int64_t pageEnd = (offset / 4096 + 1) * 4096;
+    if (s.stopHalfway && pageEnd < offset + length) {
+        ssize_t ignored = pwrite(s.bundleFile, data, (size_t)(pageEnd - offset), offset);
         (void)ignored;
     }
     raise(SIGKILL);
@@ -613,11 +615,15 @@ void RepairLeftovers(AppContext* ctx)
         else if (block != -1) cutAfter.push_back(last);
     }
     // The blocks past a chain's size must belong to no file and end properly.
-    for (size_t k = 0; k < cutAfter.size() && !damaged; k++)
-        for (int block = s.chainTable[cutAfter[k]]; block != -1 && !damaged; block = s.chainTable[block]) {
+    for (size_t k = 0; k < cutAfter.size() && !damaged; k++) {
+        int block = s.chainTable[cutAfter[k]];
+        while (block != -1) {
             damaged = block < s.reservedBlocks || block >= s.chainCapacity || owner[block] != 0;
-            if (!damaged) owner[block] = -1;
+            if (damaged) break;
+            owner[block] = -1;
+            block = s.chainTable[block];
         }
+    }
     if (damaged) return;
     for (int block : cutAfter) {
         SetChainWord(s, block, -1);

@@ -57,7 +57,8 @@ struct StorageBlock {
     int64_t hostWrites = 0;                  // host writes of any kind
 
     // Crash tests: the process kills itself (SIGKILL) at host write number stopAtWrite, before
-    // writing anything or, with stopHalfway, after writing the first half of that write's bytes.
+    // writing anything or, with stopHalfway, after that write's bytes up to its first page boundary
+    // of the host file (a kill inside a write leaves whole pages of it written).
     int64_t stopAtWrite = 0;
     int32_t stopHalfway = 0;
 
