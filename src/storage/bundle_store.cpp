@@ -28,8 +28,8 @@
 #include <cstring>
 #include <vector>
 
-#include "runtime/app_context.h"
-#include "runtime/fatal_error.h"
+#include "base/app_context.h"
+#include "base/fatal_error.h"
 
 namespace {
 
