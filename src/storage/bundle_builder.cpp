@@ -85,11 +85,13 @@ int WriteWholeFile(AppContext* ctx, const std::string& name, FILE* source, const
         }
     }
     if (ok) TruncateBundleFile(ctx, handle, total);
-    CloseBundleFile(ctx, handle);
+    // The new content replaces the old one whole when the handle closes; a write that did not fit
+    // leaves the file as it was (or absent when it is new).
+    if (ok) ok = CloseBundleFile(ctx, handle);
+    else AbandonBundleFile(ctx, handle);
     if (!ok) {
         if (!TakeFault(ctx, error, name)) error = name + ": the bundle has no room left for the file";
-        if (!existed) DeleteBundleFile(ctx, name.c_str());  // no half-written new file stays behind
-        else error += " (the file in the bundle now holds only its first part)";
+        error += existed ? " (the file in the bundle keeps its previous content)" : "";
         return 0;
     }
     return 1;
@@ -275,10 +277,11 @@ int GetRevisionInBundle(AppContext* ctx, const std::string& name, uint32_t* valu
     return 1;
 }
 
-int CheckBundle(const std::string& path, std::vector<std::string>& problems)
+int CheckBundle(const std::string& path, std::vector<std::string>& problems, std::vector<std::string>* leftovers)
 {
     ContextOwner context;
     AppContext* ctx = context.ctx;
+    ctx->bundle.noRepair = 1;  // the check changes nothing
     std::string error;
     if (!OpenBundleForTool(ctx, path, error)) {
         problems.push_back(error);
@@ -286,10 +289,10 @@ int CheckBundle(const std::string& path, std::vector<std::string>& problems)
     }
     const StorageBlock& s = ctx->bundle;
     auto problem = [&](const std::string& text) { problems.push_back(text); };
-    if (s.hostFileLength % kBundleBlockSize != 0)
-        problem("the bundle's length " + std::to_string(s.hostFileLength) + " is not a whole number of blocks");
+    std::vector<std::string> remains;  // what an interrupted write leaves: repaired by the next open
     int64_t fileBlocks = (s.hostFileLength + kBundleBlockSize - 1) / kBundleBlockSize;
     std::vector<int> owner(s.chainCapacity, 0);  // directory index of the file using each block
+    std::vector<std::pair<std::string, int>> overlong;  // label and first block past the size
     std::map<std::string, int> seen;
     BundleEntryInfo entry;
     int index = 1;
@@ -306,7 +309,7 @@ int CheckBundle(const std::string& path, std::vector<std::string>& problems)
         int64_t needed = ((int64_t)entry.size + kBundleBlockSize - 1) / kBundleBlockSize;
         int64_t count = 0;
         int block = entry.firstBlock;
-        while (block != -1) {
+        while (block != -1 && (count < needed || needed == 0)) {
             if (block < s.reservedBlocks || block >= s.chainCapacity) {
                 problem(label + ": block number " + std::to_string(block) + " outside the data area");
                 break;
@@ -323,12 +326,45 @@ int CheckBundle(const std::string& path, std::vector<std::string>& problems)
             count++;
             block = s.chainTable[block];
         }
-        if (block == -1 && count != needed)
+        if (block != -1 && count == needed && needed > 0) overlong.push_back({label, block});
+        else if (block == -1 && count != needed)
             problem(label + ": size " + std::to_string(entry.size) + " needs " + std::to_string(needed) +
                     " blocks, the chain holds " + std::to_string(count));
     }
-    for (int b = s.reservedBlocks; b < s.chainCapacity && b < fileBlocks; b++)
-        if (s.chainTable[b] != 0 && !owner[b]) problem("block " + std::to_string(b) + " is marked in use but belongs to no file");
+    // A chain that runs on past its size: the rest is a leftover when it belongs to no file and
+    // ends properly, otherwise the chain is damaged.
+    for (const auto& [label, first] : overlong) {
+        int64_t extra = 0;
+        std::string fault;
+        std::vector<int> walked;
+        for (int block = first; block != -1; block = s.chainTable[block]) {
+            if (block < s.reservedBlocks || block >= s.chainCapacity) fault = "block number " + std::to_string(block) + " outside the data area";
+            else if (owner[block] > 0) fault = "block " + std::to_string(block) + " also belongs to entry " + std::to_string(owner[block]);
+            else if (owner[block] < 0) fault = "block " + std::to_string(block) + " repeats in its own chain";
+            if (!fault.empty()) break;
+            owner[block] = -1;
+            walked.push_back(block);
+            extra++;
+        }
+        if (fault.empty()) {
+            remains.push_back(label + ": the chain runs " + std::to_string(extra) + " block" + (extra == 1 ? "" : "s") +
+                              " past the file's size");
+        } else {
+            for (int block : walked) owner[block] = 0;
+            problem(label + ": " + fault + " (past the file's size)");
+        }
+    }
+    for (int b = s.reservedBlocks; b < s.chainCapacity; b++)
+        if (s.chainTable[b] != 0 && owner[b] == 0)
+            remains.push_back("block " + std::to_string(b) + " is marked in use but belongs to no file");
+    if (s.hostFileLength % kBundleBlockSize != 0) {
+        int64_t last = s.hostFileLength / kBundleBlockSize;
+        std::string text = "the bundle's length " + std::to_string(s.hostFileLength) + " is not a whole number of blocks";
+        if (last < s.chainCapacity && owner[last] > 0) problem(text + " (block " + std::to_string(last) + " is cut short)");
+        else remains.push_back(text);
+    }
+    // Without a list for them, leftovers count as problems.
+    for (const auto& r : remains) (leftovers ? *leftovers : problems).push_back(r);
     return problems.empty() ? 1 : 0;
 }
 

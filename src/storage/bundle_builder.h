@@ -47,8 +47,11 @@ int SetRevisionInBundle(AppContext* ctx, const std::string& name, uint32_t value
 int GetRevisionInBundle(AppContext* ctx, const std::string& name, uint32_t* value, std::string& error);
 
 // Verifies the chains against the sizes and the directory; fills `problems` with one line per
-// fault found and changes nothing. Returns 1 when the bundle is sound.
-int CheckBundle(const std::string& path, std::vector<std::string>& problems);
+// fault found and changes nothing. What a write interrupted by a kill leaves behind (blocks that
+// belong to no file, a chain running past its file's size into such blocks, a last block cut short
+// that belongs to no file) is repaired whenever the bundle is opened: with `leftovers` given those
+// lines go there instead of into `problems`. Returns 1 when there are no problems.
+int CheckBundle(const std::string& path, std::vector<std::string>& problems, std::vector<std::string>* leftovers = nullptr);
 
 // Creates bundlePath anew (replacing an existing file) with default geometry and adds the sources
 // (files or folders).

@@ -1,9 +1,24 @@
-// The bundle store: directory, chain table and data blocks inside one host file, read and written
-// in place. Every number read from the file is checked before it is used as a size, an index or an
-// offset, so a damaged bundle ends in an integrity fault instead of a stray read or an endless walk.
+// The bundle store: directory, chain table and data blocks inside one host file. Every number read
+// from the file is checked before it is used as a size, an index or an offset, so a damaged bundle
+// ends in an integrity fault instead of a stray read or an endless walk.
+//
+// Replacing a file never touches the version on disk. A write into a block of that version goes to
+// a fresh copy of the block; a truncation only drops blocks from the open file's list. All handles
+// of a file share that open version. It is published when a handle that changed the file is
+// closed, when the bundle is synced or closed, or when the process ends (exit, not a kill):
+//   1. blocks of the old version whose chain word would have to change are copied;
+//   2. the new data and the chain words of the new blocks are written and flushed to the disk;
+//   3. an append links the old last block to the first new block, flushed (a chain longer than its
+//      size is cut back when the bundle opens, so until step 4 the old version reads whole);
+//   4. the directory entry (one write of L + 10 bytes) switches to the new version, flushed;
+//   5. blocks of the old version the new one does not use are freed, and a kept last block gets
+//      its end mark.
+// Opening the bundle repairs what a kill between those steps leaves behind (see RepairLeftovers).
 #include "storage/bundle_store.h"
 
 #include <fcntl.h>
+#include <signal.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -11,6 +26,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 #include "base/app_context.h"
 #include "base/fatal_error.h"
@@ -67,10 +83,25 @@ void Extend(StorageBlock& s, int64_t end)
     if (end > s.hostFileLength) s.hostFileLength = end;
 }
 
+// Crash tests stop the process at a chosen host write (see StorageBlock::stopAtWrite).
+void StopIfDue(StorageBlock& s, int64_t offset, const void* data, int length)
+{
+    if (s.stopAtWrite <= 0 || s.hostWrites < s.stopAtWrite) return;
+    // A kill inside a write leaves whole pages written (the kernel copies a page at a time).
+    int64_t pageEnd = (offset / 4096 + 1) * 4096;
+    if (s.stopHalfway && pageEnd < offset + length) {
+        ssize_t ignored = pwrite(s.bundleFile, data, (size_t)(pageEnd - offset), offset);
+        (void)ignored;
+    }
+    raise(SIGKILL);
+}
+
 // Writes straight to the host file (the read-ahead copy of those bytes is dropped).
 int RawWrite(StorageBlock& s, int64_t offset, const void* data, int length)
 {
     if (s.readLength && Overlaps(offset, length, s.readStart, s.readLength)) s.readLength = 0;
+    s.hostWrites++;
+    StopIfDue(s, offset, data, length);
     int done = 0;
     while (done < length) {
         ssize_t n = pwrite(s.bundleFile, (const uint8_t*)data + done, (size_t)(length - done), offset + done);
@@ -81,6 +112,14 @@ int RawWrite(StorageBlock& s, int64_t offset, const void* data, int length)
     s.lastTransferCount = done;
     Extend(s, offset + done);
     return done == length;
+}
+
+// Everything written so far reaches the disk before anything written afterwards.
+void Barrier(StorageBlock& s)
+{
+    s.barriers++;
+    while (fdatasync(s.bundleFile) != 0 && errno == EINTR) {
+    }
 }
 
 int FlushWriteBuffer(StorageBlock& s)
@@ -151,19 +190,14 @@ void MarkChainDirty(StorageBlock& s, int block)
     }
 }
 
-int SetChainWord(StorageBlock& s, int block, int16_t value)
+// The chain table in memory is what the disk holds (or will hold at the next sync): the chains of
+// the published versions, the end marks (-1) of blocks taken by unpublished changes, 0 for free.
+void SetChainWord(StorageBlock& s, int block, int16_t value)
 {
     if (s.chainTable[block] != value) {
         s.chainTable[block] = value;
         MarkChainDirty(s, block);
     }
-    return 1;
-}
-
-// Points the chain words of blocks[from..count-1] each at the next block, the last at -1.
-void WriteChainWords(StorageBlock& s, const int16_t* blocks, int from, int count)
-{
-    for (int i = from; i < count; i++) SetChainWord(s, blocks[i], i + 1 < count ? blocks[i + 1] : (int16_t)-1);
 }
 
 void FreeBlock(StorageBlock& s, int block)
@@ -172,31 +206,20 @@ void FreeBlock(StorageBlock& s, int block)
     if (block < s.freeBlockHint) s.freeBlockHint = block;
 }
 
-// Writes the record's directory entry (name, size, first block, revision) to the host file.
-int WriteEntryNow(StorageBlock& s, BundleFileRecord* rec)
+// Writes the open file's directory entry (name, size, first block, revision) to the host file.
+int WriteEntryNow(StorageBlock& s, const BundleOpenFile* f)
 {
     uint8_t entry[kBundleMaxNameLength + 10] = {};
     int L = s.nameLength;
-    std::memcpy(entry, rec->name, (size_t)L);
+    std::memcpy(entry, f->name, (size_t)L);
     entry[L - 1] = 0;
-    Put32(entry + L, rec->size);
-    Put16(entry + L + 4, rec->blockCount > 0 ? rec->blocks[0] : (int16_t)-1);
-    Put32(entry + L + 6, rec->revision);
-    rec->entryDirty = 0;
-    return RawWrite(s, EntryOffset(s, rec->directoryIndex), entry, L + 10);
+    Put32(entry + L, f->size);
+    Put16(entry + L + 4, f->blockCount > 0 ? f->blocks[0] : (int16_t)-1);
+    Put32(entry + L + 6, f->revision);
+    return RawWrite(s, EntryOffset(s, f->directoryIndex), entry, L + 10);
 }
 
-// After a change of size, blocks or revision: the entry and the chain words from list index
-// `from` on (the first position whose successor may have changed) are due at the next sync.
-void WriteEntryBack(StorageBlock& s, BundleFileRecord* rec, int from)
-{
-    if (from < 0) from = 0;
-    WriteChainWords(s, rec->blocks, from, rec->blockCount);
-    rec->entryDirty = 1;
-    s.entriesDirty = 1;
-}
-
-// Writes buffered data, then the changed chain words in one piece, then the changed entries.
+// Writes buffered data, then the changed chain words in one piece.
 int SyncPending(StorageBlock& s)
 {
     int ok = FlushWriteBuffer(s);
@@ -208,32 +231,17 @@ int SyncPending(StorageBlock& s)
         std::free(raw);
         s.chainDirtyLow = s.chainDirtyHigh = 0;
     }
-    if (s.entriesDirty && s.openFiles) {
-        for (int h = 0; h < s.handleCapacity; h++)
-            if (s.openFiles[h] && s.openFiles[h]->entryDirty) ok &= WriteEntryNow(s, s.openFiles[h]);
-        s.entriesDirty = 0;
-    }
     return ok;
 }
 
-// The bundle whose buffers the end of the process must write out (one bundle is open at a time
-// in the runtime).
-StorageBlock* bufferedBundle = nullptr;
-
-void SyncAtExit()
+void EnsureSlots(int16_t** list, int32_t* slots, int needed)
 {
-    if (bufferedBundle && bufferedBundle->bundleFile >= 0) SyncPending(*bufferedBundle);
-}
-
-int EnsureBlockSlots(BundleFileRecord* rec, int needed)
-{
-    if (needed <= rec->blockSlots) return 1;
-    int slots = rec->blockSlots * 2 > needed ? rec->blockSlots * 2 : needed + 8;
-    auto* grown = (int16_t*)std::realloc(rec->blocks, sizeof(int16_t) * (size_t)slots);
-    if (!grown) FatalError("Out Of memory");
-    rec->blocks = grown;
-    rec->blockSlots = slots;
-    return 1;
+    if (needed <= *slots) return;
+    int grown = *slots * 2 > needed ? *slots * 2 : needed + 8;
+    auto* p = (int16_t*)std::realloc(*list, sizeof(int16_t) * (size_t)grown);
+    if (!p) FatalError("Out Of memory");
+    *list = p;
+    *slots = grown;
 }
 
 // Takes a free block (the lowest one) or appends a new block to the host file; the piece goes to
@@ -273,11 +281,12 @@ int ValidHandle(const StorageBlock& s, int handle)
     return s.openFiles && handle >= 0 && handle < s.handleCapacity && s.openFiles[handle] != nullptr;
 }
 
-void FreeRecord(BundleFileRecord* rec)
+void FreeOpenFile(BundleOpenFile* f)
 {
-    if (!rec) return;
-    std::free(rec->blocks);
-    std::free(rec);
+    if (!f) return;
+    std::free(f->blocks);
+    std::free(f->committed);
+    std::free(f);
 }
 
 // Compares two names over at most maxLength characters without regard to case.
@@ -291,49 +300,64 @@ int SameName(const char* a, const char* b, int maxLength)
     return 1;
 }
 
-// Reads directory entry `index` into a new record: name, size, revision and the block list
+// Reads directory entry `index` into a new open file: name, size, revision and the block list
 // following the chain. Returns null (after a fault) when the entry contradicts the bundle.
-BundleFileRecord* LoadRecord(AppContext* ctx, int index, const uint8_t* raw)
+BundleOpenFile* LoadOpenFile(AppContext* ctx, int index, const uint8_t* raw)
 {
     StorageBlock& s = ctx->bundle;
     int L = s.nameLength;
-    auto* rec = (BundleFileRecord*)AllocZeroed(1, sizeof(BundleFileRecord));
-    std::memcpy(rec->name, raw, (size_t)L);
-    rec->name[L - 1] = 0;
-    rec->size = Get32(raw + L);
+    auto* f = (BundleOpenFile*)AllocZeroed(1, sizeof(BundleOpenFile));
+    std::memcpy(f->name, raw, (size_t)L);
+    f->name[L - 1] = 0;
+    f->size = Get32(raw + L);
     int16_t first = Get16(raw + L + 4);
-    rec->revision = Get32(raw + L + 6);
-    rec->directoryIndex = index;
-    uint64_t count = ((uint64_t)rec->size + kBundleBlockSize - 1) / kBundleBlockSize;
+    f->revision = Get32(raw + L + 6);
+    f->directoryIndex = index;
+    uint64_t count = ((uint64_t)f->size + kBundleBlockSize - 1) / kBundleBlockSize;
     if (count > (uint64_t)s.chainCapacity) {
-        FreeRecord(rec);
+        FreeOpenFile(f);
         BundleFault(ctx, kIntegrityMessage);
         return nullptr;
     }
-    rec->blockCount = (int32_t)count;
-    rec->blockSlots = rec->blockCount + 1;
-    rec->blocks = (int16_t*)AllocZeroed((size_t)rec->blockSlots, sizeof(int16_t));
+    f->blockCount = (int32_t)count;
+    f->blockSlots = f->blockCount + 1;
+    f->blocks = (int16_t*)AllocZeroed((size_t)f->blockSlots, sizeof(int16_t));
     int n = 0;
     int16_t block = first;
     while (block != -1) {
         // A block outside the data area, past the file, or more blocks than the size needs.
-        bool bad = n >= rec->blockCount || block < s.reservedBlocks || block >= s.chainCapacity ||
+        bool bad = n >= f->blockCount || block < s.reservedBlocks || block >= s.chainCapacity ||
                    (int64_t)block * kBundleBlockSize >= s.hostFileLength;
         if (bad) {
-            FreeRecord(rec);
+            FreeOpenFile(f);
             BundleFault(ctx, kIntegrityMessage);
             return nullptr;
         }
-        rec->blocks[n++] = block;
+        f->blocks[n++] = block;
         block = s.chainTable[block];
     }
-    if (n != rec->blockCount) {  // the chain ends before the size is covered
-        FreeRecord(rec);
+    if (n != f->blockCount) {  // the chain ends before the size is covered
+        FreeOpenFile(f);
         BundleFault(ctx, kIntegrityMessage);
         return nullptr;
     }
-    rec->blocks[n] = -1;
-    return rec;
+    f->blocks[n] = -1;
+    return f;
+}
+
+// Fills one cache slot from a raw directory entry; returns 0 at the end of the directory.
+int CacheEntry(StorageBlock& s, int index, const uint8_t* raw)
+{
+    if (raw[0] == 0) return 0;
+    if (raw[0] == 0xFF) {
+        s.nameHashCache[index] = -1;
+        return 1;
+    }
+    char name[kBundleMaxNameLength + 1];
+    std::memcpy(name, raw, (size_t)s.nameLength);
+    name[s.nameLength - 1] = 0;
+    s.nameHashCache[index] = BundleNameHash(name, s.nameLength - 1);
+    return 1;
 }
 
 // Fills the name-hash cache from the directory: stops at the first free entry.
@@ -349,21 +373,11 @@ void BuildNameCache(AppContext* ctx)
         int got = HostRead(s, EntryOffset(s, index), chunk, n * size);
         s.directoryReads++;
         if (got < n * size) std::memset(chunk + got, 0, (size_t)(n * size - got));  // short file: free entries
-        for (int k = 0; k < n; k++) {
-            const uint8_t* raw = chunk + (size_t)k * size;
-            if (raw[0] == 0) {
+        for (int k = 0; k < n; k++)
+            if (!CacheEntry(s, index + k, chunk + (size_t)k * size)) {
                 std::free(chunk);
                 return;
             }
-            if (raw[0] == 0xFF) {
-                s.nameHashCache[index + k] = -1;
-            } else {
-                char name[kBundleMaxNameLength + 1];
-                std::memcpy(name, raw, (size_t)s.nameLength);
-                name[s.nameLength - 1] = 0;
-                s.nameHashCache[index + k] = BundleNameHash(name, s.nameLength - 1);
-            }
-        }
     }
     std::free(chunk);
 }
@@ -400,23 +414,140 @@ int FindEntry(AppContext* ctx, const char* name, uint8_t* raw, int* freeEntry)
     return -1;
 }
 
+// The open file of that name, when a handle holds it.
+BundleOpenFile* OpenFileNamed(StorageBlock& s, const char* name)
+{
+    for (int h = 0; h < s.handleCapacity; h++)
+        if (s.openFiles[h] && SameName(s.openFiles[h]->file->name, name, s.nameLength - 1)) return s.openFiles[h]->file;
+    return nullptr;
+}
+
 int ModeCreates(int mode)
 {
     int base = mode & ~kBundleDeleteOnClose;
     return base == kBundleOpenCreate || base == kBundleOpenAlways;
 }
 
-// Removes the file of an open record: blocks back to free, entry marked deleted.
-void RemoveFile(AppContext* ctx, BundleFileRecord* rec)
+// Before the first change since the last publication: remember the version on disk.
+void BeginChange(BundleOpenFile* f)
+{
+    if (f->changed) return;
+    EnsureSlots(&f->committed, &f->committedSlots, f->blockCount + 1);
+    std::memcpy(f->committed, f->blocks, sizeof(int16_t) * (size_t)(f->blockCount + 1));
+    f->committedCount = f->blockCount;
+    f->committedSize = f->size;
+    f->changed = 1;
+}
+
+// Block i of the open version is still the block of the version on disk.
+bool Borrowed(const BundleOpenFile* f, int i)
+{
+    return f->changed && i < f->committedCount && f->blocks[i] == f->committed[i];
+}
+
+// A write into block i of the version on disk: the block's bytes of the open version with the
+// piece laid over them go into a new block. Returns the new block or -1.
+int CopyOnWrite(StorageBlock& s, const BundleOpenFile* f, int i, int offset, const uint8_t* piece, int length)
+{
+    uint8_t buffer[kBundleBlockSize];
+    int64_t extent64 = (int64_t)f->size - (int64_t)i * kBundleBlockSize;
+    int extent = (int)(extent64 < 0 ? 0 : extent64 > kBundleBlockSize ? kBundleBlockSize : extent64);
+    int end = offset + length;
+    if (offset > 0 || end < extent) {
+        int got = DataRead(s, (int64_t)f->blocks[i] * kBundleBlockSize, buffer, extent);
+        if (got < extent) std::memset(buffer + (got > 0 ? got : 0), 0, (size_t)(extent - (got > 0 ? got : 0)));
+    }
+    std::memcpy(buffer + offset, piece, (size_t)length);
+    return AllocateBlock(s, buffer, end > extent ? end : extent);
+}
+
+// Publishes the open version of a file (see the top of this file). Returns 0 when there is no room
+// for the copies it needs; the version on disk is then untouched and the changes stay pending.
+int Publish(AppContext* ctx, BundleOpenFile* f)
 {
     StorageBlock& s = ctx->bundle;
-    uint8_t mark = 0xFF;
-    if (s.nameHashCache) s.nameHashCache[rec->directoryIndex] = -1;
-    rec->entryDirty = 0;
-    RawWrite(s, EntryOffset(s, rec->directoryIndex), &mark, 1);
-    for (int i = 0; i < rec->blockCount; i++) FreeBlock(s, rec->blocks[i]);
-    rec->blockCount = 0;
-    rec->blocks[0] = -1;
+    if (!f->changed) return 1;
+    int n = f->blockCount, c = f->committedCount;
+    // An append: every block of the old version stays in place and new blocks follow.
+    bool append = n > c && c > 0;
+    for (int i = 0; append && i < c; i++) append = f->blocks[i] == f->committed[i];
+    // Otherwise an old block can stay only where its chain word already names its successor in the
+    // new version: a common tail of both chains (the last kept block may have to lose its
+    // successors, which step 5 does).
+    std::vector<char> keep((size_t)n + 1, 0);
+    for (int i = n - 1; i >= 0; i--) keep[i] = Borrowed(f, i) && (append ? i < c : (i == n - 1 || keep[i + 1]));
+    for (int i = 0; i < n; i++) {
+        if (!Borrowed(f, i) || keep[i]) continue;
+        uint8_t buffer[kBundleBlockSize];
+        int got = DataRead(s, (int64_t)f->blocks[i] * kBundleBlockSize, buffer, kBundleBlockSize);
+        if (got < kBundleBlockSize) std::memset(buffer + (got > 0 ? got : 0), 0, (size_t)(kBundleBlockSize - (got > 0 ? got : 0)));
+        int copy = AllocateBlock(s, buffer, kBundleBlockSize);
+        if (copy < 0) return 0;
+        f->blocks[i] = (int16_t)copy;
+    }
+    // 2. the new blocks and their chain
+    for (int i = 0; i < n; i++)
+        if (!keep[i]) SetChainWord(s, f->blocks[i], i + 1 < n ? f->blocks[i + 1] : (int16_t)-1);
+    SyncPending(s);
+    Barrier(s);
+    // 3. the link from the old last block
+    if (append) {
+        SetChainWord(s, f->blocks[c - 1], f->blocks[c]);
+        SyncPending(s);
+        Barrier(s);
+    }
+    // 4. the switch
+    WriteEntryNow(s, f);
+    Barrier(s);
+    // 5. the end mark of a kept last block, the old blocks no longer used
+    if (n > 0) SetChainWord(s, f->blocks[n - 1], -1);
+    for (int i = 0; i < c; i++)
+        if (!(i < n && keep[i])) FreeBlock(s, f->committed[i]);
+    SyncPending(s);
+    f->changed = 0;
+    f->entryPending = 0;
+    return 1;
+}
+
+// Drops the unpublished changes of a file: its own blocks go back to the free ones.
+void Revert(AppContext* ctx, BundleOpenFile* f)
+{
+    StorageBlock& s = ctx->bundle;
+    if (!f->changed) return;
+    for (int i = 0; i < f->blockCount; i++)
+        if (!Borrowed(f, i)) FreeBlock(s, f->blocks[i]);
+    EnsureSlots(&f->blocks, &f->blockSlots, f->committedCount + 1);
+    if (f->committedCount > 0) std::memcpy(f->blocks, f->committed, sizeof(int16_t) * (size_t)f->committedCount);
+    f->blockCount = f->committedCount;
+    f->blocks[f->blockCount] = -1;
+    f->size = f->committedSize;
+    f->changed = 0;
+    if (f->entryPending) {
+        if (f->handles > 0) f->changed = 1;  // other handles still hold the new (now empty) file
+        else if (s.nameHashCache) s.nameHashCache[f->directoryIndex] = -1;  // its place stays a deleted entry
+    }
+}
+
+// Removes a file: the entry is marked deleted (and flushed) before its blocks are freed.
+void RemoveFile(AppContext* ctx, BundleOpenFile* f)
+{
+    StorageBlock& s = ctx->bundle;
+    if (!f->entryPending) {
+        uint8_t mark = 0xFF;
+        FlushWriteBuffer(s);
+        RawWrite(s, EntryOffset(s, f->directoryIndex), &mark, 1);
+        Barrier(s);
+    }
+    if (s.nameHashCache) s.nameHashCache[f->directoryIndex] = -1;
+    for (int i = 0; i < f->blockCount; i++) FreeBlock(s, f->blocks[i]);
+    if (f->changed)
+        for (int i = 0; i < f->committedCount; i++) FreeBlock(s, f->committed[i]);
+    f->blockCount = f->committedCount = 0;
+    f->blocks[0] = -1;
+    f->size = 0;
+    f->changed = 0;
+    f->entryPending = 1;
+    SyncPending(s);
 }
 
 int ListFrom(AppContext* ctx, int index, char* buffer, int length)
@@ -440,6 +571,92 @@ int ListFrom(AppContext* ctx, int index, char* buffer, int length)
     }
     s.listingCursor = index;
     return 0;
+}
+
+// Repairs what a kill in the middle of a publication leaves behind, and only that:
+//   - a chain longer than its file's size needs, when the extra blocks belong to no file (an append
+//     linked but not switched, or a switch whose end mark was not written): cut at the size;
+//   - blocks marked in use that belong to no file (new blocks never switched to, old blocks not yet
+//     freed, also past the end of the host file): freed;
+//   - a host file that ends inside a block that belongs to no file: cut back to the block boundary.
+// A directory or chain that is damaged otherwise is left as it is (opening that file reports it),
+// and then nothing is repaired. Fills the name cache from the same read of the directory.
+void RepairLeftovers(AppContext* ctx)
+{
+    StorageBlock& s = ctx->bundle;
+    int size = EntrySize(s), L = s.nameLength;
+    std::vector<uint8_t> directory((size_t)s.directoryCapacity * (size_t)size, 0);
+    HostRead(s, 0, directory.data(), (int)directory.size());
+    s.directoryReads++;
+    s.nameHashCache = (int32_t*)AllocZeroed((size_t)s.directoryCapacity, sizeof(int32_t));
+    for (int index = 0; index < s.directoryCapacity; index++)
+        if (!CacheEntry(s, index, &directory[(size_t)index * size])) break;
+
+    int64_t fileBlocks = (s.hostFileLength + kBundleBlockSize - 1) / kBundleBlockSize;
+    std::vector<int32_t> owner((size_t)s.chainCapacity, 0);  // entry index; -1 a block to cut off
+    std::vector<int> cutAfter;                               // last block a chain keeps
+    bool damaged = false;
+    for (int index = 1; index < s.directoryCapacity && !damaged; index++) {
+        const uint8_t* raw = &directory[(size_t)index * size];
+        if (raw[0] == 0) break;
+        if (raw[0] == 0xFF) continue;
+        uint64_t needed = ((uint64_t)Get32(raw + L) + kBundleBlockSize - 1) / kBundleBlockSize;
+        int block = Get16(raw + L + 4), last = -1;
+        uint64_t count = 0;
+        while (block != -1 && count < needed && !damaged) {
+            damaged = block < s.reservedBlocks || block >= s.chainCapacity || block >= fileBlocks || owner[block] != 0;
+            if (damaged) break;
+            owner[block] = index;
+            count++;
+            last = block;
+            block = s.chainTable[block];
+        }
+        if (count < needed || (block != -1 && last < 0)) damaged = true;
+        else if (block != -1) cutAfter.push_back(last);
+    }
+    // The blocks past a chain's size must belong to no file and end properly.
+    for (size_t k = 0; k < cutAfter.size() && !damaged; k++) {
+        int block = s.chainTable[cutAfter[k]];
+        while (block != -1) {
+            damaged = block < s.reservedBlocks || block >= s.chainCapacity || owner[block] != 0;
+            if (damaged) break;
+            owner[block] = -1;
+            block = s.chainTable[block];
+        }
+    }
+    if (damaged) return;
+    for (int block : cutAfter) {
+        SetChainWord(s, block, -1);
+        s.repairs++;
+    }
+    for (int b = s.reservedBlocks; b < s.chainCapacity; b++)
+        if (s.chainTable[b] != 0 && owner[b] <= 0) {
+            FreeBlock(s, b);
+            s.repairs++;
+        }
+    int64_t partial = s.hostFileLength % kBundleBlockSize;
+    int64_t lastBlock = s.hostFileLength / kBundleBlockSize;
+    if (partial && lastBlock >= s.reservedBlocks && (lastBlock >= s.chainCapacity || owner[lastBlock] <= 0) &&
+        ftruncate(s.bundleFile, lastBlock * kBundleBlockSize) == 0) {
+        s.hostFileLength = lastBlock * kBundleBlockSize;
+        s.repairs++;
+    }
+    if (s.repairs) {
+        SyncPending(s);
+        Barrier(s);
+    }
+}
+
+void IgnoreFault(AppContext*, const char*) {}
+
+// The end of the process (exit, also after a fatal error) publishes the open files of the
+// application's bundle as closing them would; only a killed process keeps the versions on disk.
+__attribute__((destructor)) void PublishAtExit()
+{
+    AppContext* ctx = GetAppContext();
+    if (!ctx || ctx->bundle.bundleFile < 0) return;
+    ctx->bundle.faultHandler = IgnoreFault;  // a fault here must not end the process a second time
+    SyncBundle(ctx);
 }
 
 }  // namespace
@@ -514,7 +731,7 @@ int OpenBundle(AppContext* ctx, const char* path, int capacity)
     }
     s.bundleFile = fd;
     s.hostFileLength = st.st_size;
-    s.hostReads = s.directoryReads = 0;
+    s.hostReads = s.directoryReads = s.hostWrites = 0;
 
     // The header entry: the name length at bytes 20..21 tells where the version field is.
     uint8_t header[kBundleMaxNameLength + 10] = {};
@@ -569,23 +786,23 @@ int OpenBundle(AppContext* ctx, const char* path, int capacity)
     s.scratchBlock = (uint8_t*)AllocZeroed(kBundleBlockSize, 1);
     s.writeLength = s.readLength = 0;
     s.chainDirtyLow = s.chainDirtyHigh = 0;
-    s.entriesDirty = 0;
     s.listingCursor = 0;
-    static bool exitHookInstalled = false;
-    if (!exitHookInstalled) exitHookInstalled = std::atexit(SyncAtExit) == 0;
-    bufferedBundle = &s;
+    s.repairs = 0;
+    // One process at a time repairs: a bundle another handle holds is opened as it is.
+    if (!s.noRepair && flock(fd, LOCK_EX | LOCK_NB) == 0) RepairLeftovers(ctx);
     return 1;
 }
+
 
 int CloseBundle(AppContext* ctx)
 {
     StorageBlock& s = ctx->bundle;
-    if (s.bundleFile >= 0) SyncPending(s);
     if (s.openFiles) {
-        // Closing honours the delete-on-close mode, so temporary files do not stay behind.
+        // Closing publishes every file's changes and honours the delete-on-close mode.
         for (int h = 0; h < s.handleCapacity; h++) CloseBundleFile(ctx, h);
         std::free(s.openFiles);
     }
+    if (s.bundleFile >= 0) SyncPending(s);
     std::free(s.nameHashCache);
     std::free(s.chainTable);
     std::free(s.listingPattern);
@@ -594,7 +811,6 @@ int CloseBundle(AppContext* ctx)
     std::free(s.readBuffer);
     s.writeBuffer = s.readBuffer = nullptr;
     s.writeLength = s.readLength = 0;
-    if (bufferedBundle == &s) bufferedBundle = nullptr;
     s.openFiles = nullptr;
     s.nameHashCache = nullptr;
     s.chainTable = nullptr;
@@ -621,53 +837,88 @@ int OpenBundleFile(AppContext* ctx, const char* name, int mode, uint32_t revisio
         BundleFault(ctx, "Maximum number of open file handles reached");
         return -1;
     }
-    uint8_t raw[kBundleMaxNameLength + 10];
-    int freeEntry = -1;
-    int index = FindEntry(ctx, name, raw, &freeEntry);
-    if (index >= 0) {
-        BundleFileRecord* rec = LoadRecord(ctx, index, raw);
-        if (!rec) return -1;
-        rec->mode = mode;
-        s.openFiles[slot] = rec;
-        return slot;
-    }
-    if (!ModeCreates(mode)) return -1;
-    if (freeEntry < 0) {
-        BundleFault(ctx, "Maximum number of files reached");
-        return -1;
+    // A file open already: the new handle shares its open version.
+    BundleOpenFile* f = OpenFileNamed(s, name);
+    if (!f) {
+        uint8_t raw[kBundleMaxNameLength + 10];
+        int freeEntry = -1;
+        int index = FindEntry(ctx, name, raw, &freeEntry);
+        if (index >= 0) {
+            f = LoadOpenFile(ctx, index, raw);
+            if (!f) return -1;
+        } else {
+            if (!ModeCreates(mode)) return -1;
+            if (freeEntry < 0) {
+                BundleFault(ctx, "Maximum number of files reached");
+                return -1;
+            }
+            f = (BundleOpenFile*)AllocZeroed(1, sizeof(BundleOpenFile));
+            int L = s.nameLength;
+            std::strncpy(f->name, name, (size_t)(L - 1));
+            f->name[L - 1] = 0;
+            f->blockSlots = 8;
+            f->blocks = (int16_t*)AllocZeroed((size_t)f->blockSlots, sizeof(int16_t));
+            f->blocks[0] = -1;
+            f->directoryIndex = freeEntry;
+            f->revision = revision;
+            f->changed = 1;
+            f->entryPending = 1;
+            // The new entry is written when the file is published; a deleted entry holds its place
+            // (at the end of the directory the entry after it becomes the new end first).
+            if (s.nameHashCache[freeEntry] == 0) {
+                uint8_t zero = 0, mark = 0xFF;
+                FlushWriteBuffer(s);
+                if (freeEntry + 1 < s.directoryCapacity) RawWrite(s, EntryOffset(s, freeEntry + 1), &zero, 1);
+                RawWrite(s, EntryOffset(s, freeEntry), &mark, 1);
+            }
+            s.nameHashCache[freeEntry] = BundleNameHash(f->name, L - 1);
+        }
     }
     auto* rec = (BundleFileRecord*)AllocZeroed(1, sizeof(BundleFileRecord));
-    int L = s.nameLength;
-    std::strncpy(rec->name, name, (size_t)(L - 1));
-    rec->name[L - 1] = 0;
-    rec->blockSlots = 8;
-    rec->blocks = (int16_t*)AllocZeroed((size_t)rec->blockSlots, sizeof(int16_t));
-    rec->blocks[0] = -1;
-    rec->directoryIndex = freeEntry;
-    rec->revision = revision;
+    rec->file = f;
     rec->mode = mode;
-    bool wasEnd = s.nameHashCache[freeEntry] == 0;
-    WriteEntryBack(s, rec, 0);
-    // The entry after a former end of the directory becomes the new end.
-    if (wasEnd && freeEntry + 1 < s.directoryCapacity) {
-        uint8_t zero = 0;
-        RawWrite(s, EntryOffset(s, freeEntry + 1), &zero, 1);
-    }
-    s.nameHashCache[freeEntry] = BundleNameHash(rec->name, L - 1);
+    f->handles++;
+    if (mode & kBundleDeleteOnClose) f->deleteOnClose = 1;
     s.openFiles[slot] = rec;
     return slot;
 }
 
-int CloseBundleFile(AppContext* ctx, int handle)
+namespace {
+
+// Ends a handle; the open file goes when its last handle does.
+int EndHandle(AppContext* ctx, int handle, bool publish)
 {
     StorageBlock& s = ctx->bundle;
-    if (!ValidHandle(s, handle)) return 1;
-    BundleFileRecord* rec = s.openFiles[handle];
-    if (rec->mode & kBundleDeleteOnClose) RemoveFile(ctx, rec);
-    SyncPending(s);
-    FreeRecord(rec);
+    BundleOpenFile* f = s.openFiles[handle]->file;
+    std::free(s.openFiles[handle]);
     s.openFiles[handle] = nullptr;
-    return 1;
+    f->handles--;
+    int ok = 1;
+    if (f->handles == 0 && f->deleteOnClose) RemoveFile(ctx, f);
+    else if (publish) ok = Publish(ctx, f);
+    if (f->handles == 0) {
+        Revert(ctx, f);  // changes that could not be published
+        FreeOpenFile(f);
+    }
+    SyncPending(s);
+    return ok;
+}
+
+}  // namespace
+
+int CloseBundleFile(AppContext* ctx, int handle)
+{
+    if (!ValidHandle(ctx->bundle, handle)) return 1;
+    return EndHandle(ctx, handle, true);
+}
+
+int AbandonBundleFile(AppContext* ctx, int handle)
+{
+    if (!ValidHandle(ctx->bundle, handle)) return 1;
+    ctx->bundle.openFiles[handle]->file->handles--;  // Revert keeps a new file other handles still hold
+    Revert(ctx, ctx->bundle.openFiles[handle]->file);
+    ctx->bundle.openFiles[handle]->file->handles++;
+    return EndHandle(ctx, handle, false);
 }
 
 int ReadBundleFile(AppContext* ctx, int handle, void* buffer, int length)
@@ -675,23 +926,24 @@ int ReadBundleFile(AppContext* ctx, int handle, void* buffer, int length)
     StorageBlock& s = ctx->bundle;
     if (!ValidHandle(s, handle) || !buffer || length <= 0) return 0;
     BundleFileRecord* rec = s.openFiles[handle];
-    if (rec->position >= rec->size) return 0;
-    uint32_t want = rec->size - rec->position;
+    BundleOpenFile* f = rec->file;
+    if (rec->position >= f->size) return 0;
+    uint32_t want = f->size - rec->position;
     if ((uint32_t)length < want) want = (uint32_t)length;
     uint32_t total = 0;
     while (total < want) {
         int k = (int)(rec->position / kBundleBlockSize);
         int offset = (int)(rec->position % kBundleBlockSize);
-        if (k >= rec->blockCount) break;
+        if (k >= f->blockCount) break;
         // Consecutive blocks are read in one host read.
         uint32_t span = (uint32_t)(kBundleBlockSize - offset);
         int last = k;
-        while (span < want - total && last + 1 < rec->blockCount && rec->blocks[last + 1] == rec->blocks[last] + 1) {
+        while (span < want - total && last + 1 < f->blockCount && f->blocks[last + 1] == f->blocks[last] + 1) {
             last++;
             span += kBundleBlockSize;
         }
         if (span > want - total) span = want - total;
-        int got = DataRead(s, (int64_t)rec->blocks[k] * kBundleBlockSize + offset, (uint8_t*)buffer + total, (int)span);
+        int got = DataRead(s, (int64_t)f->blocks[k] * kBundleBlockSize + offset, (uint8_t*)buffer + total, (int)span);
         rec->position += (uint32_t)got;
         total += (uint32_t)got;
         if (got < (int)span) break;
@@ -705,11 +957,18 @@ int WriteBundleFile(AppContext* ctx, int handle, const void* data, int length)
     StorageBlock& s = ctx->bundle;
     if (!ValidHandle(s, handle) || length < 0) return 0;
     BundleFileRecord* rec = s.openFiles[handle];
+    BundleOpenFile* f = rec->file;
     const uint8_t* bytes = (const uint8_t*)data;
     int64_t maxSize = (int64_t)s.chainCapacity * kBundleBlockSize;
     if ((int64_t)rec->position + length > maxSize) return 0;
-    int firstNew = -1;
-    bool sizeChanged = false;
+    if (rec->position > f->size) {
+        // Another handle cut the file below this handle's position: the gap becomes zero bytes.
+        uint32_t target = rec->position;
+        rec->position = f->size;
+        if (!WriteBundleFile(ctx, handle, nullptr, (int)(target - f->size))) return 0;
+    }
+    if (length == 0) return 1;
+    BeginChange(f);
     int result = 1;
     int done = 0;
     if (!data) std::memset(s.scratchBlock, 0, kBundleBlockSize);
@@ -718,47 +977,50 @@ int WriteBundleFile(AppContext* ctx, int handle, const void* data, int length)
         int offset = (int)(rec->position % kBundleBlockSize);
         int piece = kBundleBlockSize - offset;
         if (piece > length - done) piece = length - done;
-        if (k > rec->blockCount) {
+        const uint8_t* source = bytes ? bytes + done : s.scratchBlock;
+        if (k > f->blockCount) {
             BundleFault(ctx, kIntegrityMessage);
             result = 0;
             break;
         }
-        if (k == rec->blockCount) {
-            EnsureBlockSlots(rec, rec->blockCount + 2);
-            int block = AllocateBlock(s, bytes ? bytes + done : nullptr, piece);
+        if (k == f->blockCount) {
+            EnsureSlots(&f->blocks, &f->blockSlots, f->blockCount + 2);
+            int block = AllocateBlock(s, bytes ? source : nullptr, piece);
             if (block < 0) {
                 result = 0;
                 break;
             }
-            if (firstNew < 0) firstNew = k;
-            rec->blocks[rec->blockCount++] = (int16_t)block;
-            rec->blocks[rec->blockCount] = -1;
+            f->blocks[f->blockCount++] = (int16_t)block;
+            f->blocks[f->blockCount] = -1;
+        } else if (Borrowed(f, k) && rec->position < f->committedSize) {
+            // A block of the version on disk: the change goes to a copy of it.
+            int block = CopyOnWrite(s, f, k, offset, source, piece);
+            if (block < 0) {
+                result = 0;
+                break;
+            }
+            f->blocks[k] = (int16_t)block;
         } else {
-            // Existing blocks: consecutive ones are written in one host write.
+            // A block of the open version only (or the unused end of the old last block):
+            // consecutive ones are written in one host write.
             int span = piece, last = k;
             if (bytes)
-                while (span < length - done && last + 1 < rec->blockCount && rec->blocks[last + 1] == rec->blocks[last] + 1) {
+                while (span < length - done && last + 1 < f->blockCount && f->blocks[last + 1] == f->blocks[last] + 1 &&
+                       !Borrowed(f, last + 1)) {
                     last++;
                     span += kBundleBlockSize;
                 }
             if (span > length - done) span = length - done;
             piece = span;
-            int64_t at = (int64_t)rec->blocks[k] * kBundleBlockSize + offset;
-            if (!HostWrite(s, at, bytes ? bytes + done : s.scratchBlock, piece)) {
+            int64_t at = (int64_t)f->blocks[k] * kBundleBlockSize + offset;
+            if (!HostWrite(s, at, source, piece)) {
                 result = 0;
                 break;
             }
         }
         done += piece;
         rec->position += (uint32_t)piece;
-        if (rec->position > rec->size) {
-            rec->size = rec->position;
-            sizeChanged = true;
-        }
-    }
-    if (sizeChanged || firstNew >= 0) {
-        int from = firstNew >= 0 ? firstNew - 1 : rec->blockCount;
-        WriteEntryBack(s, rec, from);
+        if (rec->position > f->size) f->size = rec->position;
     }
     return result;
 }
@@ -768,21 +1030,22 @@ int SeekBundleFile(AppContext* ctx, int handle, int32_t offset, int whence)
     StorageBlock& s = ctx->bundle;
     if (!ValidHandle(s, handle)) return 0;
     BundleFileRecord* rec = s.openFiles[handle];
+    uint32_t size = rec->file->size;
     int64_t target;
     switch (whence) {
         case 0: target = offset; break;
         case 1: target = (int64_t)rec->position + offset; break;
-        case 2: target = (int64_t)rec->size + offset; break;
+        case 2: target = (int64_t)size + offset; break;
         default: return 0;
     }
     if (target < 0) target = 0;
     if (target > (int64_t)s.chainCapacity * kBundleBlockSize) return 0;
-    if (target <= rec->size) {
+    if (target <= size) {
         rec->position = (uint32_t)target;
         return 1;
     }
-    rec->position = rec->size;
-    return WriteBundleFile(ctx, handle, nullptr, (int)(target - rec->size));
+    rec->position = size;
+    return WriteBundleFile(ctx, handle, nullptr, (int)(target - size));
 }
 
 int32_t TellBundleFile(AppContext* ctx, int handle)
@@ -792,14 +1055,14 @@ int32_t TellBundleFile(AppContext* ctx, int handle)
 
 int32_t BundleFileSize(AppContext* ctx, int handle)
 {
-    return ValidHandle(ctx->bundle, handle) ? (int32_t)ctx->bundle.openFiles[handle]->size : -1;
+    return ValidHandle(ctx->bundle, handle) ? (int32_t)ctx->bundle.openFiles[handle]->file->size : -1;
 }
 
 int BundleFileAtEnd(AppContext* ctx, int handle)
 {
     if (!ValidHandle(ctx->bundle, handle)) return 1;
     BundleFileRecord* rec = ctx->bundle.openFiles[handle];
-    return rec->position >= rec->size ? 1 : 0;
+    return rec->position >= rec->file->size ? 1 : 0;
 }
 
 int32_t TruncateBundleFile(AppContext* ctx, int handle, int32_t newSize)
@@ -807,25 +1070,29 @@ int32_t TruncateBundleFile(AppContext* ctx, int handle, int32_t newSize)
     StorageBlock& s = ctx->bundle;
     if (!ValidHandle(s, handle)) return -1;
     BundleFileRecord* rec = s.openFiles[handle];
-    if (newSize >= 0 && (uint32_t)newSize < rec->size) {
+    BundleOpenFile* f = rec->file;
+    if (newSize >= 0 && (uint32_t)newSize < f->size) {
+        BeginChange(f);
         int keep = BlocksFor((uint32_t)newSize);
-        for (int i = keep; i < rec->blockCount; i++) FreeBlock(s, rec->blocks[i]);
-        rec->blockCount = keep;
-        rec->blocks[keep] = -1;
-        rec->size = (uint32_t)newSize;
-        if (rec->position > rec->size) rec->position = rec->size;
-        WriteEntryBack(s, rec, keep - 1);
+        // Blocks of the open version only are free again; those of the version on disk stay
+        // until the new version is published.
+        for (int i = keep; i < f->blockCount; i++)
+            if (!Borrowed(f, i)) FreeBlock(s, f->blocks[i]);
+        f->blockCount = keep;
+        f->blocks[keep] = -1;
+        f->size = (uint32_t)newSize;
+        if (rec->position > f->size) rec->position = f->size;
     }
-    return (int32_t)rec->size;
+    return (int32_t)f->size;
 }
 
 uint32_t SetBundleFileRevision(AppContext* ctx, int handle, uint32_t value)
 {
     StorageBlock& s = ctx->bundle;
     if (!ValidHandle(s, handle)) return value;
-    BundleFileRecord* rec = s.openFiles[handle];
-    rec->revision = value;
-    WriteEntryBack(s, rec, rec->blockCount);
+    BundleOpenFile* f = s.openFiles[handle]->file;
+    BeginChange(f);
+    f->revision = value;
     return value;
 }
 
@@ -833,6 +1100,8 @@ uint32_t BundleFileRevision(AppContext* ctx, const char* name)
 {
     StorageBlock& s = ctx->bundle;
     if (s.bundleFile < 0 || !IsValidBundleName(name)) return 0;
+    if (s.openFiles)
+        if (BundleOpenFile* f = OpenFileNamed(s, name)) return f->revision;
     uint8_t raw[kBundleMaxNameLength + 10];
     int freeEntry;
     int index = FindEntry(ctx, name, raw, &freeEntry);
@@ -844,10 +1113,10 @@ int DeleteBundleFile(AppContext* ctx, const char* name)
     StorageBlock& s = ctx->bundle;
     if (!s.openFiles || !name) return 0;
     for (int h = 0; h < s.handleCapacity; h++)
-        if (s.openFiles[h] && SameName(s.openFiles[h]->name, name, s.nameLength - 1)) return 0;
+        if (s.openFiles[h] && SameName(s.openFiles[h]->file->name, name, s.nameLength - 1)) return 0;
     int handle = OpenBundleFile(ctx, name, kBundleOpenExisting);
     if (handle < 0) return 0;
-    RemoveFile(ctx, s.openFiles[handle]);
+    s.openFiles[handle]->file->deleteOnClose = 1;
     CloseBundleFile(ctx, handle);
     return 1;
 }
@@ -879,7 +1148,9 @@ int CopyBundleFile(AppContext* ctx, const char* source, const char* target, void
     }
     TruncateBundleFile(ctx, to, total);
     CloseBundleFile(ctx, from);
-    CloseBundleFile(ctx, to);
+    // A copy that did not fit leaves the target as it was.
+    if (ok) ok = CloseBundleFile(ctx, to);
+    else AbandonBundleFile(ctx, to);
     return ok;
 }
 
@@ -894,7 +1165,14 @@ int FindFirstBundleFile(AppContext* ctx, const char* pattern, char* buffer, int 
 
 int SyncBundle(AppContext* ctx)
 {
-    return ctx->bundle.bundleFile >= 0 ? SyncPending(ctx->bundle) : 1;
+    StorageBlock& s = ctx->bundle;
+    if (s.bundleFile < 0) return 1;
+    int ok = 1;
+    if (s.openFiles)
+        for (int h = 0; h < s.handleCapacity; h++)
+            if (s.openFiles[h] && s.openFiles[h]->file->changed) ok &= Publish(ctx, s.openFiles[h]->file);
+    ok &= SyncPending(s);
+    return ok;
 }
 
 int FindNextBundleFile(AppContext* ctx, char* buffer, int length)

@@ -26,18 +26,34 @@ constexpr int kBundleOpenRead = 3;
 constexpr int kBundleOpenAlways = 4;
 constexpr int kBundleDeleteOnClose = 0x20;
 
-// One open file.
-struct BundleFileRecord {
+// One open file as every handle of it sees it. Changes go to blocks of their own (never into the
+// blocks of the version on disk) and are published at once when a handle that changed the file is
+// closed or the bundle is synced: until then the directory entry and the chain on disk still
+// describe the committed version, so a process that is killed leaves each file old or new, whole.
+struct BundleOpenFile {
     char name[kBundleMaxNameLength + 1];  // NUL-terminated
+    int32_t directoryIndex;
+    int32_t handles;         // handles open on this file
     uint32_t size;
+    uint32_t revision;
     int16_t* blocks;         // block numbers, ending with -1
     int32_t blockSlots;      // room in blocks (including the end mark)
     int32_t blockCount;      // ceil(size / 3072)
-    int32_t directoryIndex;
+    // The version on disk while `changed`: its blocks (in file order), count and size.
+    int16_t* committed;
+    int32_t committedSlots;
+    int32_t committedCount;
+    uint32_t committedSize;
+    int32_t changed;         // the file differs from its directory entry and chain on disk
+    int32_t entryPending;    // a new file: a deleted entry holds its place until it is published
+    int32_t deleteOnClose;   // removed when its last handle closes
+};
+
+// One handle.
+struct BundleFileRecord {
+    BundleOpenFile* file;
     uint32_t position;
-    uint32_t revision;
     int32_t mode;
-    int32_t entryDirty;      // the directory entry on disk is older than this record
 };
 
 // 1 opened (or already open); 0 the host file cannot be opened for reading and writing;
@@ -46,11 +62,17 @@ struct BundleFileRecord {
 int OpenBundle(AppContext* ctx, const char* path, int capacity);
 // Closes every open file, frees the caches and closes the host file. Returns 1.
 int CloseBundle(AppContext* ctx);
-// Writes everything still buffered (data, chain words, directory entries) to the host file.
+// Publishes the changes of every open file (as closing it would) and writes everything buffered.
+// Returns 0 when a change could not be published (no room for its copies); it stays pending.
 int SyncBundle(AppContext* ctx);
 
 int OpenBundleFile(AppContext* ctx, const char* name, int mode, uint32_t revision = 0);
+// Publishes the file's changes when they are not yet on disk (see BundleOpenFile). Returns 1; 0
+// when the changes could not be published (the bundle keeps the file's previous version).
 int CloseBundleFile(AppContext* ctx, int handle);
+// Closes a handle and drops the file's unpublished changes: the file keeps its version on disk
+// (a new file that was never published disappears).
+int AbandonBundleFile(AppContext* ctx, int handle);
 int ReadBundleFile(AppContext* ctx, int handle, void* buffer, int length);
 // data may be null: length zero bytes are written.
 int WriteBundleFile(AppContext* ctx, int handle, const void* data, int length);

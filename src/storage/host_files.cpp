@@ -31,17 +31,10 @@ void SwitchTo(AppContext* ctx, int handle, int op)
     last = (int8_t)op;
 }
 
-struct HostListing {
-    DIR* dir = nullptr;
-    char folder[512] = {};
-    char pattern[512] = {};
-};
-HostListing listing;
-
-void CloseListing()
+void CloseListing(StorageBlock& s)
 {
-    if (listing.dir) closedir(listing.dir);
-    listing.dir = nullptr;
+    if (s.listingDir) closedir(s.listingDir);
+    s.listingDir = nullptr;
 }
 
 int AttributeLetters(const char* path, char* out)
@@ -160,11 +153,13 @@ int DeleteHostFile(AppContext* ctx, const char* path)
 void CloseAllHostFiles(AppContext* ctx)
 {
     for (int h = 1; h <= kHostFileSlots; h++) CloseHostFile(ctx, h);
+    CloseListing(ctx->bundle);
 }
 
-int FindFirstHostFile(const char* pattern, char* buffer, int length, int withAttributes)
+int FindFirstHostFile(AppContext* ctx, const char* pattern, char* buffer, int length, int withAttributes)
 {
-    CloseListing();
+    StorageBlock& s = ctx->bundle;
+    CloseListing(s);
     if (!pattern) return 0;
     char path[512];
     std::strncpy(path, pattern, sizeof path - 1);
@@ -173,29 +168,30 @@ int FindFirstHostFile(const char* pattern, char* buffer, int length, int withAtt
         if (*p == '\\') *p = '/';
     char* slash = std::strrchr(path, '/');
     if (!slash) return 0;
-    std::strncpy(listing.pattern, slash + 1, sizeof listing.pattern - 1);
-    listing.pattern[sizeof listing.pattern - 1] = 0;
-    if (!listing.pattern[0]) std::strcpy(listing.pattern, "*");
+    std::strncpy(s.listingNames, slash + 1, sizeof s.listingNames - 1);
+    s.listingNames[sizeof s.listingNames - 1] = 0;
+    if (!s.listingNames[0]) std::strcpy(s.listingNames, "*");
     slash[1] = 0;
-    std::strcpy(listing.folder, path);
-    listing.dir = opendir(listing.folder);
-    if (!listing.dir) {
-        std::printf("ff: opendir(%s) failed\n", listing.folder);
+    std::strcpy(s.listingFolder, path);
+    s.listingDir = opendir(s.listingFolder);
+    if (!s.listingDir) {
+        std::printf("ff: opendir(%s) failed\n", s.listingFolder);
         return 0;
     }
-    return FindNextHostFile(buffer, length, withAttributes);
+    return FindNextHostFile(ctx, buffer, length, withAttributes);
 }
 
-int FindNextHostFile(char* buffer, int length, int withAttributes)
+int FindNextHostFile(AppContext* ctx, char* buffer, int length, int withAttributes)
 {
-    if (!listing.dir) return 0;
-    while (struct dirent* entry = readdir(listing.dir)) {
-        if (MatchWildcard(entry->d_name, listing.pattern) != 0) continue;
+    StorageBlock& s = ctx->bundle;
+    if (!s.listingDir) return 0;
+    while (struct dirent* entry = readdir(s.listingDir)) {
+        if (MatchWildcard(entry->d_name, s.listingNames) != 0) continue;
         char text[600];
         int n = 0;
         if (withAttributes) {
             char full[1024];
-            std::snprintf(full, sizeof full, "%s%s", listing.folder, entry->d_name);
+            std::snprintf(full, sizeof full, "%s%s", s.listingFolder, entry->d_name);
             n = AttributeLetters(full, text);
         }
         std::snprintf(text + n, sizeof text - (size_t)n, "%s", entry->d_name);
@@ -205,6 +201,6 @@ int FindNextHostFile(char* buffer, int length, int withAttributes)
         }
         return 1;
     }
-    CloseListing();
+    CloseListing(s);
     return 0;
 }

@@ -16,11 +16,11 @@ int32_t TellHostFile(AppContext* ctx, int handle);  // position; -1 for a handle
 int32_t TellHostFile(int handle);                   // the same on the published context
 int32_t HostFileSize(AppContext* ctx, int handle);  // length; the position does not change
 int DeleteHostFile(AppContext* ctx, const char* path);  // 1
-// Closes every host file still open (at the release of the context).
+// Closes every host file still open and a running directory listing (at the release of the context).
 void CloseAllHostFiles(AppContext* ctx);
 
-// Directory listing (one listing at a time, process-wide). The pattern is a path whose last part
+// Directory listing (one listing at a time per context). The pattern is a path whose last part
 // may hold "?" and "*"; a pattern ending in "/" lists everything. With attributes the buffer gets
 // the attribute letters (r w x R D c b l N s f, then "-") before the name.
-int FindFirstHostFile(const char* pattern, char* buffer, int length, int withAttributes);
-int FindNextHostFile(char* buffer, int length, int withAttributes);
+int FindFirstHostFile(AppContext* ctx, const char* pattern, char* buffer, int length, int withAttributes);
+int FindNextHostFile(AppContext* ctx, char* buffer, int length, int withAttributes);

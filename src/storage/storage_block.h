@@ -1,6 +1,8 @@
-// StorageBlock: state of the bundle store (the open bundle, its directory cache, open files) and
-// the table of open host files.
+// StorageBlock: state of the bundle store (the open bundle, its directory cache, open files), the
+// table of open host files and the host directory listing.
 #pragma once
+#include <dirent.h>
+
 #include <cstdint>
 #include <cstdio>
 
@@ -30,10 +32,10 @@ struct StorageBlock {
     int32_t freeBlockHint = 0;               // no free block lies in [reservedBlocks, freeBlockHint)
     int64_t hostFileLength = 0;              // length of the bundle's host file (buffered bytes included)
 
-    // Buffering of the host file, as a stdio stream would: data writes collect in a write-behind
-    // buffer; chain words and directory entries changed by an operation are written at the next
-    // sync point (closing a file or the bundle, any directory read, the end of the process);
-    // small data reads are served from a read-ahead buffer.
+    // Buffering of the host file: data writes collect in a write-behind buffer and changed chain
+    // words are written together before the next directory read or publication; small data reads
+    // are served from a read-ahead buffer. Directory entries are written only when a file's
+    // changes are published.
     uint8_t* writeBuffer = nullptr;
     int64_t writeStart = 0;
     int32_t writeLength = 0;
@@ -42,11 +44,23 @@ struct StorageBlock {
     int32_t readLength = 0;
     int32_t chainDirtyLow = 0;               // chain words [low, high) differ from the disk
     int32_t chainDirtyHigh = 0;
-    int32_t entriesDirty = 0;                // an open record's entry differs from the disk
+    // Leftovers of an interrupted write are repaired when the bundle opens (the length cut back to
+    // whole blocks, chains cut to their sizes, blocks that belong to no file freed). The check
+    // opens without repairing; a bundle another handle holds locked is not repaired either.
+    int32_t noRepair = 0;
+    int32_t repairs = 0;                     // things the last open repaired
+    int32_t barriers = 0;                    // flushes to the disk (fdatasync) so far
 
     // Counters of host access, read by tests and benchmarks.
     int64_t hostReads = 0;                   // host reads of any kind
     int64_t directoryReads = 0;              // host reads that fetched directory entries
+    int64_t hostWrites = 0;                  // host writes of any kind
+
+    // Crash tests: the process kills itself (SIGKILL) at host write number stopAtWrite, before
+    // writing anything or, with stopHalfway, after that write's bytes up to its first page boundary
+    // of the host file (a kill inside a write leaves whole pages of it written).
+    int64_t stopAtWrite = 0;
+    int32_t stopHalfway = 0;
 
     // Integrity faults normally end the process through FatalError. Tools and the fuzz target set
     // a handler instead; it is called with the message and the failing operation returns failure.
@@ -55,4 +69,10 @@ struct StorageBlock {
 
     FILE* hostFiles[kHostFileSlots] = {};    // open host files; handle h is slot h - 1
     int8_t hostFileLastOp[kHostFileSlots] = {};  // 1 read, 2 write: a switch needs a seek in between
+
+    // The host directory listing (one at a time): the open directory, the directory part of the
+    // pattern (ending with "/") and its name part.
+    DIR* listingDir = nullptr;
+    char listingFolder[512] = {};
+    char listingNames[512] = {};
 };

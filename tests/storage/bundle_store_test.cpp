@@ -445,7 +445,7 @@ TEST_F(BundleFixture, RandomOperationsMatchModel)
 }
 
 // Changes are buffered like a stdio stream's: a second handle, a closed file and the end of the
-// process (also through a fatal error) all see them.
+// process (also through a fatal error, for the application's published context) all see them.
 TEST_F(BundleFixture, BufferedChangesAreNeverLost)
 {
     Open({{"old", "x"}});
@@ -468,6 +468,7 @@ TEST_F(BundleFixture, BufferedChangesAreNeverLost)
     }
     Reopen();
     std::string err = FatalMessageOf("bundle_fatal_buffered", [&] {
+        SetAppContext(ctx);
         int b = OpenBundleFile(ctx, "b", kBundleOpenCreate);
         WriteBundleFile(ctx, b, Pattern(7000, 6).data(), 7000);
         SetBundleFileRevision(ctx, b, 99);

@@ -195,12 +195,12 @@ TEST(HostFiles, TableFullGivesNoHandle)
     EXPECT_EQ(TellHostFile(ctx.get(), handles[0]), -1);
 }
 
-std::vector<std::string> ListHost(const std::string& pattern, int withAttributes)
+std::vector<std::string> ListHost(AppContext* ctx, const std::string& pattern, int withAttributes)
 {
     std::vector<std::string> names;
     char name[300];
-    for (int ok = FindFirstHostFile(pattern.c_str(), name, sizeof name, withAttributes); ok;
-         ok = FindNextHostFile(name, sizeof name, withAttributes))
+    for (int ok = FindFirstHostFile(ctx, pattern.c_str(), name, sizeof name, withAttributes); ok;
+         ok = FindNextHostFile(ctx, name, sizeof name, withAttributes))
         names.push_back(name);
     std::sort(names.begin(), names.end());
     return names;
@@ -231,16 +231,24 @@ TEST(HostFiles, DirectoryListing)
         {"find-8 no match", dir + "/*.zip", 0, V{}},
         {"find-9 no slash", "*.txt", 0, V{}},
     };
-    for (const auto& c : cases) EXPECT_EQ(ListHost(c.pattern, c.attributes), c.expected) << c.id;
+    AppContext ctx;
+    for (const auto& c : cases) EXPECT_EQ(ListHost(&ctx, c.pattern, c.attributes), c.expected) << c.id;
 
     testing::internal::CaptureStdout();
-    EXPECT_EQ(ListHost(dir + "/nothere/*", 0), V{});
+    EXPECT_EQ(ListHost(&ctx, dir + "/nothere/*", 0), V{});
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "ff: opendir(" + dir + "/nothere/) failed\n");
 
     char small[4];
-    ASSERT_EQ(FindFirstHostFile((dir + "/a.txt").c_str(), small, sizeof small, 1), 1);
+    ASSERT_EQ(FindFirstHostFile(&ctx, (dir + "/a.txt").c_str(), small, sizeof small, 1), 1);
     EXPECT_STREQ(small, "rwN") << "cut to the buffer";
-    EXPECT_EQ(FindNextHostFile(small, sizeof small, 1), 0);
+    // Each context keeps its own listing: another one neither sees nor disturbs it.
+    AppContext other;
+    EXPECT_EQ(FindNextHostFile(&other, small, sizeof small, 1), 0);
+    EXPECT_EQ(FindNextHostFile(&ctx, small, sizeof small, 1), 0);
+    // Releasing the host files ends a listing still running.
+    ASSERT_EQ(FindFirstHostFile(&ctx, (dir + "/").c_str(), small, sizeof small, 0), 1);
+    CloseAllHostFiles(&ctx);
+    EXPECT_EQ(FindNextHostFile(&ctx, small, sizeof small, 0), 0);
 }
 
 // ---- platform services ----

@@ -45,6 +45,9 @@ const char kUsage[] =
     "  check BUNDLE\n"
     "      Verify every chain against its file's size and the directory; report every\n"
     "      problem found and change nothing. Exit status 1 when a problem was found.\n"
+    "      What a killed write leaves behind (blocks of no file, a chain running past\n"
+    "      its file's size into them, a cut last block of no file) is reported as left\n"
+    "      over; any other command repairs it when it opens the bundle.\n"
     "\n"
     "Bundle file names are compared without regard to case and may hold letters, digits\n"
     "and the characters  space ! $ ( ) - . _ ~\n";
@@ -225,9 +228,12 @@ int Revision(const std::string& bundle, std::vector<std::string>& args)
 
 int Check(const std::string& bundle)
 {
-    std::vector<std::string> problems;
-    if (CheckBundle(bundle, problems)) {
-        std::printf("%s: ok\n", bundle.c_str());
+    std::vector<std::string> problems, leftovers;
+    int sound = CheckBundle(bundle, problems, &leftovers);
+    for (const auto& l : leftovers) std::printf("%s: left over from an interrupted write: %s\n", bundle.c_str(), l.c_str());
+    if (sound) {
+        if (leftovers.empty()) std::printf("%s: ok\n", bundle.c_str());
+        else std::printf("%s: ok (the leftovers are repaired when the bundle is next opened)\n", bundle.c_str());
         return 0;
     }
     for (const auto& p : problems) std::printf("%s: %s\n", bundle.c_str(), p.c_str());
