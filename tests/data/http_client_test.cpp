@@ -499,4 +499,51 @@ TEST(HttpClientLimits, HostileRepliesEndAtTheirLimits)
     for (int slot = 1; slot <= kHttpSocketSlots; slot++) EXPECT_EQ(h.sockets[slot], -1);
 }
 
+TEST_F(HttpClientTest, PasswordFieldsMaskedAndLogRotates)
+{
+    HttpState& h = ctx()->data.http;
+    std::string log = dir_ + "/http.log";
+    std::snprintf(h.logFileName, sizeof h.logFileName, "%s", log.c_str());
+    HttpSetLogging(ctx(), 1);
+    HttpSetMaskedFields(ctx(), "pass\nPin");
+    char buffer[200];
+    HttpDownload(ctx(), 0, "form2.asp?user=bob&pass=Hunter2xyz&PIN=1234&passx=keep&xpass=keep2", nullptr, 0,
+                 buffer, sizeof buffer);
+    const char kBody[] = "user=bob&Pass=s3cr3t&pin=";
+    HttpDownload(ctx(), 1, "plain", kBody, (int)std::strlen(kBody), buffer, sizeof buffer);
+    HttpSetMaskedFields(ctx(), nullptr);
+    HttpDownload(ctx(), 0, "plain?pass=shown", nullptr, 0, buffer, sizeof buffer);
+
+    std::string text = ReadFile(log);
+    struct Expect { const char* id; const char* part; bool present; };
+    const Expect expects[] = {
+        {"mask-1", "GET /form2.asp?user=bob&pass=**********&PIN=****&passx=keep&xpass=keep2 HTTP/1.0\r\n", true},
+        {"mask-2", "Hunter2xyz", false},
+        {"mask-3", "1234", false},
+        {"mask-4", "user=bob&Pass=******&pin=", true},
+        {"mask-5", "s3cr3t", false},
+        {"mask-6", "GET /plain?pass=shown HTTP/1.0", true},   // no masked fields: nothing hidden
+    };
+    for (const Expect& e : expects) {
+        SCOPED_TRACE(e.id);
+        EXPECT_EQ(text.find(e.part) != std::string::npos, e.present) << text;
+    }
+
+    // rot: past its limit the log becomes "http.log.1" (replacing the older one) and starts anew.
+    h.logLimit = 3000;
+    for (int i = 0; i < 12; i++) {
+        char line[40];
+        std::snprintf(line, sizeof line, "entry %02d ", i);
+        HttpLog(ctx(), (line + std::string(400, 'x')).c_str());
+    }
+    HttpLog(ctx(), std::string(5000, 'y').c_str());   // one entry above the limit is cut to it
+    HttpLog(ctx(), "last entry");
+    std::string current = ReadFile(log), old = ReadFile(log + ".1");
+    EXPECT_LE(current.size(), 3000u);
+    EXPECT_EQ(old.size(), 3000u);
+    EXPECT_EQ(old.find_first_not_of('y', old.find(':') + 1), std::string::npos);
+    EXPECT_NE(current.find("last entry"), std::string::npos);
+    EXPECT_FALSE(std::ifstream(log + ".2").good());
+}
+
 }  // namespace
