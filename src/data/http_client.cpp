@@ -7,6 +7,8 @@
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
+#include <strings.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -42,11 +44,11 @@ static const char kAsterisks[] = "**********************************************
 // ------------------------------------------------------------------------------------------------
 // Logs
 
-static int32_t MillisecondClock()
+static int64_t MonotonicMs()
 {
     timespec now;
     clock_gettime(CLOCK_MONOTONIC, &now);
-    return (int32_t)((int64_t)now.tv_sec * 1000 + now.tv_nsec / 1000000);
+    return (int64_t)now.tv_sec * 1000 + now.tv_nsec / 1000000;
 }
 
 static void AppendToFile(const char* fileName, const char* data, size_t length)
@@ -57,9 +59,42 @@ static void AppendToFile(const char* fileName, const char* data, size_t length)
     std::fclose(f);
 }
 
-// Replaces with asterisks the values of "Cookie:" and "Set-Cookie:" lines and, with maskPassword,
-// the value of the form field "P" (the logon password), so the log holds no credential.
-static void MaskSecrets(std::string& text, int maskPassword)
+// Appends to a log that is kept below limit bytes: when the entry would pass it, the log becomes
+// "<name>.1" (an older one is replaced) and a new log starts; an entry longer than the limit is
+// cut to it.
+static void AppendToCappedFile(const char* fileName, const char* data, size_t length, int64_t limit)
+{
+    if (limit > 0) {
+        if ((int64_t)length > limit) length = (size_t)limit;
+        struct stat st;
+        if (stat(fileName, &st) == 0 && st.st_size > 0 && st.st_size + (int64_t)length > limit) {
+            std::string old = std::string(fileName) + ".1";
+            std::rename(fileName, old.c_str());
+        }
+    }
+    AppendToFile(fileName, data, length);
+}
+
+// Writes asterisks over the value of every "name=" pair (at the start, or after '?' or '&') of the
+// text; the value runs to '&', a space or the end of the line.
+static void MaskField(std::string& text, const char* name, size_t nameLength)
+{
+    if (nameLength == 0) return;
+    for (size_t at = 0; at + nameLength < text.size(); at++) {
+        if (at > 0 && text[at - 1] != '&' && text[at - 1] != '?') continue;
+        if (text[at + nameLength] != '=' || strncasecmp(text.c_str() + at, name, nameLength) != 0) continue;
+        for (size_t i = at + nameLength + 1; i < text.size(); i++) {
+            char c = text[i];
+            if (c == '&' || c == ' ' || c == '\r' || c == '\n') break;
+            text[i] = '*';
+        }
+    }
+}
+
+// Replaces with asterisks the values of "Cookie:" and "Set-Cookie:" lines, of the masked form fields
+// (the PASSWORD fields of a submitted page) and, with maskPassword, of the form field "P" (the logon
+// password), so the log holds no credential.
+static void MaskSecrets(const HttpState& h, std::string& text, int maskPassword)
 {
     static const char kCookie[] = "Cookie:";
     for (size_t at = text.find(kCookie); at != std::string::npos; at = text.find(kCookie, at + 1)) {
@@ -67,11 +102,13 @@ static void MaskSecrets(std::string& text, int maskPassword)
         while (i < text.size() && text[i] == ' ') i++;
         for (; i < text.size() && text[i] != '\r' && text[i] != '\n'; i++) text[i] = '*';
     }
-    if (!maskPassword) return;
-    for (size_t at = text.find("P="); at != std::string::npos; at = text.find("P=", at + 1)) {
-        if (at > 0 && text[at - 1] != '&') continue;
-        for (size_t i = at + 2; i < text.size() && text[i] != '&'; i++) text[i] = '*';
+    for (const char* name = h.maskedFields; *name;) {
+        const char* end = std::strchr(name, '\n');
+        size_t length = end ? (size_t)(end - name) : std::strlen(name);
+        MaskField(text, name, length);
+        name += length + (end ? 1 : 0);
     }
+    if (maskPassword) MaskField(text, "P", 1);
 }
 
 void HttpLogBytes(AppContext* ctx, const char* data, int length, int maskPassword)
@@ -79,13 +116,13 @@ void HttpLogBytes(AppContext* ctx, const char* data, int length, int maskPasswor
     const HttpState& h = ctx->data.http;
     if (!h.logEnabled) return;
     char stamp[16];
-    int n = FormatText(stamp, "%d:", MillisecondClock());
+    int n = FormatText(stamp, "%d:", (int32_t)MonotonicMs());
     std::string text;
     if (data && length > 0) text.assign(data, (size_t)length);
-    MaskSecrets(text, maskPassword);
+    MaskSecrets(h, text, maskPassword);
     std::string line(stamp, (size_t)n);
     line += text;
-    AppendToFile(h.logFileName, line.data(), line.size());
+    AppendToCappedFile(h.logFileName, line.data(), line.size(), h.logLimit);
 }
 
 void HttpLog(AppContext* ctx, const char* text)
@@ -112,26 +149,39 @@ static int ValidSlot(const HttpState& h, int slot)
     return slot >= 1 && slot <= kHttpSocketSlots && h.sockets[slot] >= 0;
 }
 
-// Waits until fd is ready for events; 1 ready, 0 timed out or failed.
-static int WaitReady(int fd, short events, int timeoutMs)
+// Waits until fd is ready for events, at most the wait time-out and never past the deadline of the
+// open request. The wait is cut into slices; between them the wait hook may give the request up.
+// Returns 1 ready, 0 timed out, cancelled or failed (HttpState::failure tells which).
+static int WaitReady(AppContext* ctx, int fd, short events)
 {
+    HttpState& h = ctx->data.http;
+    int64_t end = MonotonicMs() + TimeoutOf(h);
+    if (h.deadlineMs > 0 && h.deadlineMs < end) end = h.deadlineMs;
     pollfd p = {fd, events, 0};
     for (;;) {
-        int rc = poll(&p, 1, timeoutMs);
+        if (ctx->runtime.quitRequested || (h.waitHook && !h.waitHook(ctx))) {
+            h.failure = kHttpFailCancelled;
+            return 0;
+        }
+        int64_t left = end - MonotonicMs();
+        if (left <= 0) {
+            h.failure = kHttpFailTimedOut;
+            return 0;
+        }
+        int rc = poll(&p, 1, (int)(left < kHttpWaitSliceMs ? left : kHttpWaitSliceMs));
         if (rc > 0) return 1;
-        if (rc == 0) return 0;
-        if (errno != EINTR) return 0;
+        if (rc < 0 && errno != EINTR) return 0;
     }
 }
 
 // Connects fd without waiting longer than the time-out; the socket is left blocking.
-static int ConnectBounded(int fd, const sockaddr* address, socklen_t length, int timeoutMs)
+static int ConnectBounded(AppContext* ctx, int fd, const sockaddr* address, socklen_t length)
 {
     int flags = fcntl(fd, F_GETFL, 0);
     if (flags < 0 || fcntl(fd, F_SETFL, flags | O_NONBLOCK) < 0) return 0;
     int rc = connect(fd, address, length);
     if (rc < 0 && errno == EINPROGRESS) {
-        if (!WaitReady(fd, POLLOUT, timeoutMs)) return 0;
+        if (!WaitReady(ctx, fd, POLLOUT)) return 0;
         int error = 0;
         socklen_t size = sizeof error;
         if (getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &size) < 0 || error != 0) return 0;
@@ -166,7 +216,7 @@ int SocketConnect(AppContext* ctx, const char* host, int port)
         std::printf("unable to get socket\n");
         return 0;
     }
-    int connected = ConnectBounded(fd, found->ai_addr, found->ai_addrlen, TimeoutOf(h));
+    int connected = ConnectBounded(ctx, fd, found->ai_addr, found->ai_addrlen);
     freeaddrinfo(found);
     if (!connected) {
         close(fd);
@@ -185,7 +235,7 @@ int SocketSend(AppContext* ctx, int slot, const void* data, int length)
     const char* p = (const char*)data;
     int sent = 0;
     while (sent < length) {
-        if (!WaitReady(fd, POLLOUT, TimeoutOf(h))) return 0;
+        if (!WaitReady(ctx, fd, POLLOUT)) return 0;
         ssize_t n = send(fd, p + sent, (size_t)(length - sent), MSG_NOSIGNAL);
         if (n < 0) {
             if (errno == EINTR || errno == EAGAIN) continue;
@@ -202,7 +252,7 @@ int SocketReceive(AppContext* ctx, int slot, void* buffer, int capacity)
     if (!ValidSlot(h, slot) || !buffer || capacity <= 0) return -1;
     int fd = h.sockets[slot];
     for (;;) {
-        if (!WaitReady(fd, POLLIN, TimeoutOf(h))) return -1;
+        if (!WaitReady(ctx, fd, POLLIN)) return -1;
         ssize_t n = recv(fd, buffer, (size_t)capacity, 0);
         if (n >= 0) return (int)n;
         if (errno != EINTR && errno != EAGAIN) return -1;
@@ -237,7 +287,7 @@ static HttpByteSource CurrentConnection(AppContext* ctx) { return HttpByteSource
 // Configuration
 
 static void ApplyConfiguration(HttpState& h, const char* serverHost, const char* proxyHost, const char* basePath,
-                               char useProxy, int port)
+                               char useProxy, int port, int addressPort = 0)
 {
     h.contentTypeLine = kHttpFormContentType;
     CopyText(h.serverHost, (int)sizeof h.serverHost, serverHost ? serverHost : "");
@@ -255,6 +305,7 @@ static void ApplyConfiguration(HttpState& h, const char* serverHost, const char*
 
     h.useProxy = (uint8_t)useProxy;
     h.port = (uint16_t)port;
+    h.addressPort = (uint16_t)addressPort;
     h.cookie[0] = 0;
 }
 
@@ -283,6 +334,17 @@ void HttpSetTimeout(AppContext* ctx, int milliseconds)
     ctx->data.http.timeoutMs = milliseconds > 0 ? milliseconds : kHttpDefaultTimeoutMs;
 }
 
+void HttpSetRequestTimeout(AppContext* ctx, int milliseconds)
+{
+    ctx->data.http.requestTimeoutMs = milliseconds > 0 ? milliseconds : kHttpDefaultRequestTimeoutMs;
+}
+
+void HttpSetMaskedFields(AppContext* ctx, const char* names)
+{
+    HttpState& h = ctx->data.http;
+    CopyText(h.maskedFields, (int)sizeof h.maskedFields, names ? names : "");
+}
+
 const char* HttpUseAddress(AppContext* ctx, const char* address, int* restore)
 {
     HttpState& h = ctx->data.http;
@@ -302,6 +364,7 @@ const char* HttpUseAddress(AppContext* ctx, const char* address, int* restore)
     const char* hostEnd = path;
     const char* colon = (const char*)std::memchr(hostStart, ':', (size_t)(path - hostStart));
     int port = h.configPort;
+    int namedPort = 0;
     if (colon) {
         hostEnd = colon;
         if (colon + 1 < path) {
@@ -311,6 +374,7 @@ const char* HttpUseAddress(AppContext* ctx, const char* address, int* restore)
                 port = port * 10 + (*p - '0');
                 if (port > 65535) return nullptr;
             }
+            namedPort = port;
         }
     }
     int hostLength = (int)(hostEnd - hostStart);
@@ -321,7 +385,12 @@ const char* HttpUseAddress(AppContext* ctx, const char* address, int* restore)
         host[i] = hostStart[i];
     }
     host[hostLength] = 0;
-    ApplyConfiguration(h, host, h.configProxyHost, h.configBasePath, h.configUseProxy, port);
+    // Through a proxy the connection goes to the proxy's own port and the address keeps the port it
+    // named; without one the connection goes to that port.
+    if (h.configUseProxy)
+        ApplyConfiguration(h, host, h.configProxyHost, h.configBasePath, h.configUseProxy, h.configPort, namedPort);
+    else
+        ApplyConfiguration(h, host, h.configProxyHost, h.configBasePath, h.configUseProxy, port);
     if (restore) *restore = 1;
     return path;
 }
@@ -364,13 +433,17 @@ int HttpOpen(AppContext* ctx, int post, const char* path, const char* body, int 
     if (!path) path = "";
     if (h.currentSlot) HttpClose(ctx);   // one request at a time: never leak a slot
     h.headerSkipped = 0;
+    h.carryStart = h.carryLength = 0;
+    h.replyBytes = 0;
+    h.failure = kHttpFailNone;
+    h.deadlineMs = MonotonicMs() + (h.requestTimeoutMs > 0 ? h.requestTimeoutMs : kHttpDefaultRequestTimeoutMs);
     h.currentSlot = SocketConnect(ctx, h.useProxy ? h.proxyHost : h.serverHost, h.port);
     if (!h.currentSlot) {
         HttpLog(ctx, "HttpOpen: Connect to server failed");
         return 0;
     }
 
-    size_t room = 16 + std::strlen(h.serverHost) + std::strlen(h.basePath) + 3 * std::strlen(path) + 16
+    size_t room = 16 + std::strlen(h.serverHost) + 8 + std::strlen(h.basePath) + 3 * std::strlen(path) + 16
                   + sizeof kHttpHeaderBlock + std::strlen(h.contentTypeLine) + 8 + std::strlen(h.hostHeader)
                   + 32 + 12 + std::strlen(h.cookie) + 8;
     char* data = (char*)std::malloc(room);
@@ -384,6 +457,10 @@ int HttpOpen(AppContext* ctx, int post, const char* path, const char* body, int 
     if (h.useProxy) {
         request.Add("http://");
         request.Add(h.serverHost);
+        if (h.addressPort) {
+            char port[12];
+            request.Add(port, FormatText(port, ":%d", (int)h.addressPort));
+        }
     }
     if (path[0] != '/') request.Add(h.basePath);
     AddPath(request, path);
@@ -421,6 +498,8 @@ int HttpClose(AppContext* ctx)
     HttpState& h = ctx->data.http;
     SocketClose(ctx, h.currentSlot);
     h.currentSlot = 0;
+    h.deadlineMs = 0;
+    h.carryStart = h.carryLength = 0;
     return 1;
 }
 

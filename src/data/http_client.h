@@ -3,7 +3,10 @@
 // traffic log. Also owns the small socket table that the TCP device shares.
 //
 // Results: 1 success, 0 failure unless an operation says otherwise. Every socket wait is bounded
-// by HttpState::timeoutMs, so a peer that stalls can never hang the program.
+// by HttpState::timeoutMs, every request as a whole by HttpState::requestTimeoutMs, and a reply by
+// its header and size limits, so a peer that stalls or floods can never hang the program or take
+// its memory. While a socket waits, the wait hook is called every few milliseconds so the window
+// can still end the program.
 #pragma once
 #include <cstdint>
 
@@ -11,6 +14,20 @@ struct AppContext;
 
 constexpr int kHttpSocketSlots = 4;            // slots 1 to 4; slot 0 means "no connection"
 constexpr int kHttpDefaultTimeoutMs = 30000;   // connect, send and receive time-out
+constexpr int kHttpDefaultRequestTimeoutMs = 60000;   // one request from connect to the last byte
+constexpr int kHttpHeaderLimit = 64 * 1024;    // a reply header longer than this fails the request
+constexpr int64_t kHttpDefaultReplyLimit = 64 << 20;   // bytes of one streamed reply, header included
+constexpr int64_t kHttpDefaultLogLimit = 1 << 20;      // "http.log" grows to this, then starts anew
+constexpr int kHttpWaitSliceMs = 20;           // the wait hook is called at least this often
+constexpr int kHttpMaskedFieldsCapacity = 1024;
+
+// Why the last request ended early (HttpState::failure).
+enum HttpFailure : int32_t {
+    kHttpFailNone = 0,
+    kHttpFailTimedOut = 1,    // a wait or the whole request ran out of time
+    kHttpFailTooLong = 2,     // the header or the reply passed its limit
+    kHttpFailCancelled = 3,   // the wait hook asked to stop (the program is ending)
+};
 
 extern const char kHttpHeaderBlock[];          // fixed header lines sent with every request
 extern const char kHttpFormContentType[];      // "Content-Type: application/x-www-form-urlencoded\r\n"
@@ -25,11 +42,20 @@ struct HttpState {
     char cookie[512] = {};              // the one stored cookie ("name=value"), empty at start
     uint8_t useProxy = 0;               // non-zero: connect to the proxy, send absolute URIs
     uint16_t port = 80;                 // port of the server and of the proxy
+    uint16_t addressPort = 0;           // through a proxy: the port an absolute address named, 0 none
     uint16_t headerSkipped = 0;         // the current connection's reply header has been stripped
     int32_t currentSlot = 0;            // socket slot of the open request, 0 when none
     const char* contentTypeLine = kHttpFormContentType;  // Content-Type line of the next request
     int32_t logEnabled = 0;             // 1: traffic goes to the log file
     int32_t timeoutMs = kHttpDefaultTimeoutMs;  // bound of every connect, send and receive wait
+    int32_t requestTimeoutMs = kHttpDefaultRequestTimeoutMs;  // bound of one whole request
+    int64_t deadlineMs = 0;             // monotonic time the open request must end by, 0 none
+    int64_t replyLimit = kHttpDefaultReplyLimit;  // bytes a streamed reply may bring
+    int64_t replyBytes = 0;             // bytes received for the open request
+    int32_t failure = kHttpFailNone;    // why the last request ended early
+    // Called while a socket waits, at least every kHttpWaitSliceMs: returns 1 to go on waiting, 0 to
+    // give the request up. The event pump installs one that watches the window for F12.
+    int (*waitHook)(AppContext* ctx) = nullptr;
     int32_t sockets[kHttpSocketSlots + 1] = {-1, -1, -1, -1, -1};  // descriptor per slot, -1 free
 
     // The configuration last given to HttpConfigure; HttpUseAddress borrows the client for one
@@ -42,6 +68,15 @@ struct HttpState {
 
     char logFileName[256] = "http.log";      // traffic log, relative to the current directory
     char scriptLogFileName[256] = "script.log";
+    int64_t logLimit = kHttpDefaultLogLimit;  // the traffic log moves to "<name>.1" past this size
+    // Names of form fields whose values never reach the log, one per line (the PASSWORD fields of
+    // the page being submitted); matched without regard to case.
+    char maskedFields[kHttpMaskedFieldsCapacity] = {};
+
+    // The bytes of a reply that came with its header and were not handed out yet.
+    char carry[kHttpHeaderLimit] = {};
+    int32_t carryStart = 0;
+    int32_t carryLength = 0;
 };
 
 // --- configuration -----------------------------------------------------------------------------
@@ -53,6 +88,11 @@ void HttpConfigure(AppContext* ctx, const char* serverHost, const char* proxyHos
 void HttpSetLogging(AppContext* ctx, int on);
 // Bound of every connect, send and receive wait in milliseconds (values below 1 use the default).
 void HttpSetTimeout(AppContext* ctx, int milliseconds);
+// Bound of one whole request, from the connect to the last byte read (values below 1: default).
+void HttpSetRequestTimeout(AppContext* ctx, int milliseconds);
+// Form fields whose values are written as asterisks wherever a request is logged: names separated
+// by line feeds, or null/"" for none.
+void HttpSetMaskedFields(AppContext* ctx, const char* names);
 // For an address holding "http://" or "https://" (both reached over plain TCP): configures the
 // client for that host (and its ":port", else the configured port) and returns the path part,
 // which begins with "/"; *restore becomes 1 and the caller calls HttpRestoreConfiguration after
@@ -67,9 +107,12 @@ void HttpRestoreConfiguration(AppContext* ctx);
 // bytes. Returns 1 when request and body were sent, 0 otherwise (the caller then calls HttpClose).
 int HttpOpen(AppContext* ctx, int post, const char* path, const char* body, int bodyLength);
 // Reads the next piece of the reply of the connection HttpOpen made: at most size bytes into a
-// buffer of size + 1 bytes (a zero byte follows the data). The first call strips the reply header
-// and stores the Content-Length value in *contentLength (may be null). Returns the number of body
-// bytes, 0 when the peer has closed, -1 on a failed or timed-out read or a reply without "200 OK".
+// buffer of size + 1 bytes (a zero byte follows the data). The first call reads the whole reply
+// header (at most kHttpHeaderLimit bytes) and stores the Content-Length value in *contentLength
+// (may be null); when no body byte came with the header, it waits for the body unless the header
+// says "Content-Length: 0". Returns the number of body bytes, 0 when the peer has closed, -1 on a
+// failed, timed-out or cancelled read, a reply without "200 OK", or a reply past the reply limit
+// (HttpState::failure tells which).
 int HttpRead(AppContext* ctx, char* buffer, int size, int32_t* contentLength);
 // Closes the current connection. Returns 1.
 int HttpClose(AppContext* ctx);
@@ -91,8 +134,10 @@ int HttpUploadFile(AppContext* ctx, const char* path, const char* formFields, co
 
 // Appends "<milliseconds>:<text>" to the traffic log when logging is on.
 void HttpLog(AppContext* ctx, const char* text);
-// Appends "<milliseconds>:" and length bytes; cookie values and, when maskPassword is set, the
-// value of a form field "P" are written as asterisks.
+// Appends "<milliseconds>:" and length bytes; cookie values, the values of the masked fields and,
+// when maskPassword is set, the value of a form field "P" are written as asterisks. A log that
+// would pass logLimit is first renamed "<name>.1" (replacing an older one) and a new one started;
+// one entry is cut to logLimit bytes.
 void HttpLogBytes(AppContext* ctx, const char* data, int length, int maskPassword);
 // Appends "<text>\n" to the synchronisation command log when logging is on.
 void ScriptLog(AppContext* ctx, const char* text);

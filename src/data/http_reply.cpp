@@ -95,47 +95,80 @@ int32_t HttpFinishDownload(AppContext* ctx, char* buffer, int length)
     return contentLength;
 }
 
-// One receive, clamped to the capacity asked for.
-static int ReceiveOnce(const HttpByteSource& source, char* buffer, int capacity)
+// One receive, clamped to the capacity asked for and counted against the reply limit.
+static int ReceiveOnce(AppContext* ctx, const HttpByteSource& source, char* buffer, int capacity)
 {
+    HttpState& h = ctx->data.http;
     int n = source.receive(source.user, buffer, capacity);
     if (n > capacity) n = capacity;
-    return n < 0 ? -1 : n;
+    if (n < 0) return -1;
+    h.replyBytes += n;
+    if (h.replyBytes > h.replyLimit) {
+        h.failure = kHttpFailTooLong;
+        return -1;
+    }
+    return n;
+}
+
+// Reads the reply header of a new connection into the carry: until its empty line is in, the peer
+// stops sending, or the header limit is passed (failure). Returns the bytes held, -1 on failure.
+static int ReceiveHeader(AppContext* ctx, const HttpByteSource& source)
+{
+    HttpState& h = ctx->data.http;
+    int held = 0;
+    for (;;) {
+        int n = ReceiveOnce(ctx, source, h.carry + held, kHttpHeaderLimit - held);
+        if (n < 0) return -1;
+        if (n == 0) return held;
+        int from = held > 3 ? held - 3 : 0;
+        held += n;
+        if (HttpFind(h.carry + from, held - from, kEmptyLine, (int)sizeof kEmptyLine - 1) >= 0) return held;
+        if (held >= kHttpHeaderLimit) {
+            h.failure = kHttpFailTooLong;
+            return -1;
+        }
+    }
 }
 
 int HttpReadFrom(AppContext* ctx, const HttpByteSource& source, char* buffer, int size, int32_t* contentLength)
 {
     HttpState& h = ctx->data.http;
     if (!buffer || size < 1) return -1;
-    int n = ReceiveOnce(source, buffer, size);
-    if (n < 0) return -1;
-    if (!h.headerSkipped && n > 0) {
-        // A header may arrive in several pieces: gather until its empty line is in, the peer
-        // stops sending or the buffer is full, so no header byte is passed on as body.
-        while (n < size && HttpFind(buffer, n, kEmptyLine, (int)sizeof kEmptyLine - 1) < 0) {
-            int more = ReceiveOnce(source, buffer + n, size - n);
-            if (more < 0) return -1;
-            if (more == 0) break;
-            n += more;
+    if (!h.headerSkipped) {
+        h.carryStart = h.carryLength = 0;
+        int held = ReceiveHeader(ctx, source);
+        if (held < 0) return -1;
+        HttpLog(ctx, "HttpRead:\r\n");
+        HttpLogBytes(ctx, h.carry, held, 0);
+        int32_t length = HttpScanReply(ctx, h.carry, held);
+        if (contentLength) *contentLength = length;
+        if (!HttpReplyIsOk(h.carry, held)) return -1;
+        int at = HttpFind(h.carry, held, kEmptyLine, (int)sizeof kEmptyLine - 1);
+        h.carryStart = at < 0 ? 0 : at + (int)sizeof kEmptyLine - 1;   // no empty line: all is body
+        h.carryLength = held - h.carryStart;
+        h.headerSkipped = 1;
+        int saysEmpty = length == 0 && HttpFind(h.carry, h.carryStart, kContentLength, (int)sizeof kContentLength - 1) >= 0;
+        if (h.carryLength == 0) {
+            if (saysEmpty) {
+                buffer[0] = 0;
+                return 0;
+            }
+            // The header came alone: the body follows in later packets (or the peer closes).
+            HttpLog(ctx, "**Rereading\n");
         }
     }
+    if (h.carryLength > 0) {
+        int n = h.carryLength < size ? h.carryLength : size;
+        std::memcpy(buffer, h.carry + h.carryStart, (size_t)n);
+        buffer[n] = 0;
+        h.carryStart += n;
+        h.carryLength -= n;
+        return n;
+    }
+    int n = ReceiveOnce(ctx, source, buffer, size);
+    if (n < 0) return -1;
     buffer[n] = 0;
     HttpLog(ctx, "HttpRead:\r\n");
     HttpLogBytes(ctx, buffer, n, 0);
-    if (!h.headerSkipped) {
-        int32_t length = HttpScanReply(ctx, buffer, n);
-        if (contentLength) *contentLength = length;
-        if (!HttpReplyIsOk(buffer, n)) return -1;
-        int rest = HttpStripHeader(buffer, n);
-        if (rest >= 0) n = rest;             // no empty line: everything counts as body
-        buffer[n] = 0;
-        h.headerSkipped = 1;
-        if (n == 0 && length != 0) {
-            HttpLog(ctx, "**Rereading\n");
-            n = ReceiveOnce(source, buffer, size);
-            if (n < 0) return -1;
-            buffer[n] = 0;
-        }
-    }
     return n;
 }

@@ -43,11 +43,29 @@ void ResetPageControls(AppContext* ctx)
     page.pageGeneration++;
 }
 
+// The window title of a page without a TITLE of its own: the product line and the page's address.
+// A submission's address carries the form's values, passwords among them: only the part before
+// its query is shown.
+static void ShowAddressInTitle(AppContext* ctx)
+{
+    FormsBlock& page = ctx->page;
+    char address[kPageUrlCapacity];
+    CopyText(address, sizeof address, page.currentPageUrl);
+    if (char* query = address[0] ? std::strchr(address + 1, '?') : nullptr) *query = 0;
+    FormatText(page.windowTitle, "%s [%s]", kProductTitle, address);
+    SetWindowTitle(page.windowTitle);
+}
+
 void RebuildControlsTopFirst(AppContext* ctx)
 {
     FormsBlock& page = ctx->page;
     if (page.controlCount > page.controlsTopFirstCapacity) {
-        page.controlsTopFirst = (Control**)PageAlloc(ctx, (size_t)page.controlCount * sizeof(Control*));
+        // One array per page, resized in place: a page that arrives in pieces (or grows by print)
+        // keeps a single array, counted in page memory once at its current size, as a page built
+        // at once does. Fresh arrays for every piece would cost page memory quadratically.
+        size_t bytes = (size_t)page.controlCount * sizeof(Control*);
+        page.controlsTopFirst = (Control**)lRealloc(ctx, page.controlsTopFirst, bytes);
+        page.pageBytes += bytes - (size_t)page.controlsTopFirstCapacity * sizeof(Control*);
         page.controlsTopFirstCapacity = page.controlCount;
     }
     int i = page.controlCount;
@@ -283,10 +301,7 @@ int BuildPage(AppContext* ctx, char* pageText, const char* url, int partial)
         page.continuing = 1;
     }
 
-    if (!page.pageHasTitle && !page.titleSet && page.currentPageUrl[0]) {
-        FormatText(page.windowTitle, "%s [%s]", kProductTitle, page.currentPageUrl);
-        SetWindowTitle(page.windowTitle);
-    }
+    if (!page.pageHasTitle && !page.titleSet && page.currentPageUrl[0]) ShowAddressInTitle(ctx);
 
     if (page.pageWidth < page.layoutX) page.pageWidth = SaturatedAdd(page.layoutX, 10);
     // The unfinished last line counts once the page is complete; a chunk's cursor may still move
@@ -304,6 +319,7 @@ int GuardedBuildPage(AppContext* ctx, char* pageText, const char* url, int parti
     int result = BuildPage(ctx, pageText, url, partial);
     page.building = 0;
     if (result == kBuildMarkupError) {
+        if (!page.pageHasTitle) ShowAddressInTitle(ctx);   // the failed page's address, not the previous page's
         page.buildFailed = 1;
         page.firstControl = page.lastControl = nullptr;
         page.focusControl = page.previousFocus = nullptr;

@@ -29,6 +29,8 @@ static const char kUnableConnectPage[] =
     "Unable Connect \nto the server:\n\n<link name='test' value='Go Home' URL='?00'>";
 static const char kUnreadablePage[] =
     "Page Not Available \nfrom the server:\n\n<link name='test' value='Go Home' URL='?00'>";
+static const char kTooLongPage[] =
+    "Page Too Large \nfrom the server:\n\n<link name='test' value='Go Home' URL='?00'>";
 constexpr int kDefaultPageBufferCapacity = 32768;
 constexpr int kMaxLoadDepth = 16;  // page scripts that load pages from their own load
 
@@ -103,6 +105,9 @@ int ResetPage(AppContext* ctx)
     if (ctx->data.databaseWorkspace)
         for (int w = 0; w < kDbWorkspaceCount; w++) RecSetClose(ctx->data.databaseWorkspace, w);
     ResetPageControls(ctx);  // releases all page memory, lists, focus, scroll, flow cursor
+    // A page whose markup failed stays on screen until the user goes elsewhere; the page that
+    // replaces it may build again.
+    ctx->page.buildFailed = 0;
     ctx->interaction.overlayMode = 0;
     page.nav.pendingResult = 0;
     page.nav.localSubmit = 0;
@@ -124,6 +129,10 @@ int ApplyPageStyleFile(AppContext* ctx, const char* name)
 }
 
 // --- building ----------------------------------------------------------------------------------
+
+// Built-in and error pages show their own address in the window title, never the title a previous
+// page set.
+static void TakeOwnTitle(AppContext* ctx) { ctx->page.titleSet = 0; }
 
 int BuildAddressedPage(AppContext* ctx, const char* address)
 {
@@ -178,6 +187,7 @@ static int BundlePageAction(AppContext* ctx, const char* argument)
             ApplyPageStyleFile(ctx, style.c_str());
         }
         if (!name[0] || !IsValidBundleName(name[0] == '!' ? name + 1 : name) || !ReadBundleText(ctx, name, &text)) {
+            TakeOwnTitle(ctx);
             char missing[kHistoryEntryCapacity + 32];
             FormatText(missing, "File Not Found %s \n\n\n", name);
             text = missing;
@@ -201,6 +211,7 @@ int RunBuiltinAction(AppContext* ctx, char action, const char* argument)
     case '0':
         ResetCaret(ctx);
         ResetPage(ctx);
+        TakeOwnTitle(ctx);
         if (nav.loggedOn) {
             GenerateHomePage(ctx);
             BuildAddressedPage(ctx, "?00");
@@ -234,6 +245,7 @@ int RunBuiltinAction(AppContext* ctx, char action, const char* argument)
     case 'A':
         ResetCaret(ctx);
         ResetPage(ctx);
+        TakeOwnTitle(ctx);
         GenerateConfigPage(ctx);
         BuildAddressedPage(ctx, "?A");
         nav.localSubmit = 1;
@@ -251,6 +263,7 @@ int RunBuiltinAction(AppContext* ctx, char action, const char* argument)
     default:
         ResetCaret(ctx);
         ResetPage(ctx);
+        TakeOwnTitle(ctx);
         SetPageText(ctx, "No Content\n\n\n", 13);
         GuardedBuildPage(ctx, ctx->runtime.pageBuffer, nullptr, 0);
         return 1;
@@ -300,7 +313,9 @@ static int BuildableLength(const char* text, int length)
 
 static int ShowErrorPage(AppContext* ctx, const char* text)
 {
+    if (ctx->runtime.quitRequested) return 0;   // the program is ending: no page
     ResetPage(ctx);
+    TakeOwnTitle(ctx);
     SetPageText(ctx, text, (int)std::strlen(text));
     BuildAddressedPage(ctx, "Error");
     return 0;
@@ -333,9 +348,20 @@ int BuildPagePiece(AppContext* ctx, int length, int last, const char* address)
     return (int)rest.size();
 }
 
+// Results of reading a server page.
+enum ServerPageResult : int {
+    kServerPageBuilt = 1,
+    kServerPageRefused = 0,     // a build was refused, or the program is ending
+    kServerPageUnreadable = -1, // no body could be read
+    kServerPageTooLong = -2,    // the reply or its page passed the page budget
+};
+
+// A page that passed the budget of page memory while being built is too long, not a markup fault.
+static int PastPageBudget(AppContext* ctx) { return ctx->page.pageBytes > kPageMemoryBudget; }
+
 // Reads the reply body of the open connection into pageBuffer piece by piece and builds it. The
-// request is ended before the last build, whose page script may itself load a page. Returns 1
-// when a page was built, 0 when a build was refused, -1 when no body could be read.
+// request is ended before the last build, whose page script may itself load a page. A read that
+// times out after some of the page came builds what came as the whole page.
 static int ReadServerPage(AppContext* ctx, const char* address, int restore)
 {
     ResetPage(ctx);
@@ -350,9 +376,13 @@ static int ReadServerPage(AppContext* ctx, const char* address, int restore)
     int anyRead = 0;
     for (;;) {
         int n = HttpRead(ctx, ctx->runtime.pageBuffer + carried, capacity - 1 - carried, &contentLength);
-        if (n < 0 && !anyRead) {
-            EndServerRequest(ctx, restore);
-            return -1;
+        if (n < 0) {
+            int32_t failure = ctx->data.http.failure;
+            int ending = ctx->runtime.quitRequested != 0;
+            if (failure == kHttpFailTooLong || ending || !anyRead) {
+                EndServerRequest(ctx, restore);
+                return failure == kHttpFailTooLong ? kServerPageTooLong : ending ? kServerPageRefused : kServerPageUnreadable;
+            }
         }
         int last = n <= 0;
         if (n > 0) {
@@ -362,11 +392,15 @@ static int ReadServerPage(AppContext* ctx, const char* address, int restore)
         }
         if (last) EndServerRequest(ctx, restore);
         carried = BuildPagePiece(ctx, carried + (n > 0 ? n : 0), last, address);
-        if (last) return carried == 0;
+        if (carried < 0 && PastPageBudget(ctx)) {
+            EndServerRequest(ctx, restore);
+            return kServerPageTooLong;
+        }
+        if (last) return carried == 0 ? kServerPageBuilt : kServerPageRefused;
         if (carried < 0) break;
     }
     EndServerRequest(ctx, restore);
-    return 0;
+    return kServerPageRefused;
 }
 
 static int LoadServerPage(AppContext* ctx, const char* address)
@@ -382,8 +416,9 @@ static int LoadServerPage(AppContext* ctx, const char* address)
         return ShowErrorPage(ctx, kUnableConnectPage);
     }
     int built = ReadServerPage(ctx, address, restore);
-    if (built < 0) return ShowErrorPage(ctx, kUnreadablePage);
-    return built == 1;
+    if (built == kServerPageTooLong) return ShowErrorPage(ctx, kTooLongPage);
+    if (built == kServerPageUnreadable) return ShowErrorPage(ctx, kUnreadablePage);
+    return built == kServerPageBuilt;
 }
 
 // --- load page ---------------------------------------------------------------------------------
@@ -399,6 +434,7 @@ static int LoadPageAt(AppContext* ctx, const char* address)
     if (!ResetPage(ctx)) return 0;
 
     if (!nav.loggedOn) {
+        TakeOwnTitle(ctx);
         if (ConfigFileExists(ctx)) {
             GenerateLogonPage(ctx);
             BuildAddressedPage(ctx, "?L");

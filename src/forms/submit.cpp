@@ -5,6 +5,7 @@
 #include <string>
 
 #include "data/form_escape.h"
+#include "data/http_client.h"
 #include "forms/control.h"
 #include "forms/control_events.h"
 #include "forms/page_loader.h"
@@ -87,6 +88,18 @@ int BuildSubmissionText(AppContext* ctx, char* text, int capacity)
     return (int)out.size();
 }
 
+// Names of the page's PASSWORD fields, one per line: their values never reach the traffic log.
+static std::string PasswordFieldNames(AppContext* ctx)
+{
+    std::string names;
+    for (Control* c = ctx->page.firstControl; c; c = c->next) {
+        if (!IsTextFamily(c) || (c->subtype & ~kFieldHidden) != kFieldPassword || !c->Name[0]) continue;
+        if (!names.empty()) names += '\n';
+        names += c->Name;
+    }
+    return names;
+}
+
 int SubmitForm(AppContext* ctx)
 {
     NavigationState& nav = ctx->page.nav;
@@ -116,7 +129,10 @@ int SubmitForm(AppContext* ctx)
         if (!buffer) return 0;
         int length = BuildSubmissionText(ctx, buffer, ctx->runtime.pageBufferCapacity);
         std::string address(buffer, (size_t)length);
-        return LoadPage(ctx, address.c_str());
+        HttpSetMaskedFields(ctx, PasswordFieldNames(ctx).c_str());
+        int loaded = LoadPage(ctx, address.c_str());
+        HttpSetMaskedFields(ctx, nullptr);
+        return loaded;
     }
     int result = RunBuiltinAction(ctx, '4', "");
     if (result == 2) {

@@ -36,6 +36,7 @@ int main(int argc, char** argv)
         return 0;
     }
     SetModalPump(ctx, PumpStep);  // message boxes wait in nested runs of the event pump
+    InstallNetworkWaitHook(ctx);  // F12 and the menu key are seen while a request waits
     std::printf("Initializing Lumo ... ");
     int ready = InitRuntime(ctx, cl.bundleName);
     if (ready == 0) {

@@ -2,8 +2,12 @@
 // events to the hook plug-in, translates keys and delivers keys and pointer events to the input
 // dispatch. The wait sleeps on the connection until an event arrives or a service is due, so the
 // idle program uses no CPU.
+#include <X11/keysym.h>
 #include <poll.h>
 
+#include <cstdint>
+
+#include "data/http_client.h"
 #include "interaction/dispatch.h"
 #include "base/app_context.h"
 #include "runtime/hook_plugin.h"
@@ -112,6 +116,32 @@ int WaitForInput(AppContext* ctx, int flags, int* first, int* second)
         (void)x;
     }
 }
+
+// Event predicate: a key press of the keysym passed in arg (looked up without modifiers).
+static Bool IsKeyPressOf(Display*, XEvent* event, XPointer arg)
+{
+    return event->type == KeyPress && XLookupKeysym(&event->xkey, 0) == (KeySym)(uintptr_t)arg;
+}
+
+// Called by every network wait: the window stays responsive while a request is in flight. F12
+// ends the program at once, as it does between requests; F1 gives the request up and goes back
+// to the queue, so the menu (and its Quit) opens as soon as the wait returns; uncovered parts of
+// the window are redrawn. Every other event waits in the queue for the pump.
+static int NetworkWait(AppContext* ctx)
+{
+    X11State& x = X11();
+    XEvent event;
+    if (XCheckIfEvent(x.display, &event, IsKeyPressOf, (XPointer)(uintptr_t)XK_F12)) ShutdownRuntime(ctx);
+    while (XCheckTypedWindowEvent(x.display, x.window, Expose, &event))
+        Blit(event.xexpose.x, event.xexpose.y, event.xexpose.width, event.xexpose.height);
+    if (XCheckIfEvent(x.display, &event, IsKeyPressOf, (XPointer)(uintptr_t)XK_F1)) {
+        XPutBackEvent(x.display, &event);
+        return 0;
+    }
+    return ctx->runtime.quitRequested ? 0 : 1;
+}
+
+void InstallNetworkWaitHook(AppContext* ctx) { ctx->data.http.waitHook = NetworkWait; }
 
 void LoadHookPlugin() { LoadHook(&hook, "hook.so"); }
 

@@ -15,6 +15,9 @@ void CloseDisplay();
 
 // One step of the event pump: 1 to continue, 0 when the program must end.
 int PumpStep(AppContext* ctx);
+// Lets every network wait watch the window: F12 ends the program, F1 gives the request up so the
+// menu opens at once.
+void InstallNetworkWaitHook(AppContext* ctx);
 // Modifier bits: 4 Alt, 2 Control, 1 Shift.
 int ModifierState();
 // Waits for a key press (or, with flags bit 4, any pointer press), discarding other events.

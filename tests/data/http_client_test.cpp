@@ -7,6 +7,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -281,21 +282,24 @@ struct AddressCase {
     const char* path;   // null: failure
     int restore;
     const char* host;   // configured host afterwards
-    int port;
+    int port;           // without a proxy: the port connected to
+    int addressPort;    // through the proxy: the port written into the request line (0 none); the
+                        // connection goes to the proxy's configured port 81
 };
 
 const AddressCase kAddressCases[] = {
-    {"addr-1.1", "http://10.1.2.3:8080/app/x.asp", "/app/x.asp", 1, "10.1.2.3", 8080},
-    {"addr-1.2", "https://secure.test/p?a=1", "/p?a=1", 1, "secure.test", 81},
-    {"addr-1.3", "go to http://h.test/", "/", 1, "h.test", 81},
-    {"addr-1.4", "http://h.test:/x", "/x", 1, "h.test", 81},
-    {"addr-1.5", "page.htm", "page.htm", 0, "config.test", 81},
-    {"addr-1.6", "!bundle.frm", "!bundle.frm", 0, "config.test", 81},
-    {"addr-2.1", "http://h.test", nullptr, 0, "config.test", 81},
-    {"addr-2.2", "http://:80/x", nullptr, 0, "config.test", 81},
-    {"addr-2.3", "http://h.test:8x/x", nullptr, 0, "config.test", 81},
-    {"addr-2.4", "http://h.test:70000/x", nullptr, 0, "config.test", 81},
-    {"addr-2.5", "http://h\r\nX: y/x", nullptr, 0, "config.test", 81},
+    {"addr-1.1", "http://10.1.2.3:8080/app/x.asp", "/app/x.asp", 1, "10.1.2.3", 8080, 8080},
+    {"addr-1.2", "https://secure.test/p?a=1", "/p?a=1", 1, "secure.test", 81, 0},
+    {"addr-1.3", "go to http://h.test/", "/", 1, "h.test", 81, 0},
+    {"addr-1.4", "http://h.test:/x", "/x", 1, "h.test", 81, 0},
+    {"addr-1.5", "page.htm", "page.htm", 0, "config.test", 81, 0},
+    {"addr-1.6", "!bundle.frm", "!bundle.frm", 0, "config.test", 81, 0},
+    {"addr-1.7", "http://h.test:81/x", "/x", 1, "h.test", 81, 81},
+    {"addr-2.1", "http://h.test", nullptr, 0, "config.test", 81, 0},
+    {"addr-2.2", "http://:80/x", nullptr, 0, "config.test", 81, 0},
+    {"addr-2.3", "http://h.test:8x/x", nullptr, 0, "config.test", 81, 0},
+    {"addr-2.4", "http://h.test:70000/x", nullptr, 0, "config.test", 81, 0},
+    {"addr-2.5", "http://h\r\nX: y/x", nullptr, 0, "config.test", 81, 0},
 };
 
 TEST(HttpClient, UseAddress)
@@ -303,23 +307,26 @@ TEST(HttpClient, UseAddress)
     TestContext context = CreateTestContext();
     AppContext* ctx = context.get();
     for (const AddressCase& c : kAddressCases) {
-        SCOPED_TRACE(c.id);
-        HttpConfigure(ctx, "config.test", "proxy.test", "base", '1', 81);
-        int restore = -1;
-        const char* path = HttpUseAddress(ctx, c.address, &restore);
-        if (c.path) {
-            ASSERT_NE(path, nullptr);
-            EXPECT_STREQ(path, c.path);
-        } else {
-            EXPECT_EQ(path, nullptr);
+        for (char useProxy : {'1', '\0'}) {
+            SCOPED_TRACE(std::string(c.id) + (useProxy ? " proxy" : " direct"));
+            HttpConfigure(ctx, "config.test", "proxy.test", "base", useProxy, 81);
+            int restore = -1;
+            const char* path = HttpUseAddress(ctx, c.address, &restore);
+            if (c.path) {
+                ASSERT_NE(path, nullptr);
+                EXPECT_STREQ(path, c.path);
+            } else {
+                EXPECT_EQ(path, nullptr);
+            }
+            const HttpState& h = ctx->data.http;
+            EXPECT_EQ(restore, c.restore);
+            EXPECT_STREQ(h.serverHost, c.host);
+            EXPECT_EQ(h.port, useProxy ? 81 : c.port);
+            EXPECT_EQ(h.addressPort, useProxy ? c.addressPort : 0);
+            EXPECT_STREQ(h.proxyHost, "proxy.test");   // proxy, base path and use-proxy stay configured
+            EXPECT_STREQ(h.basePath, "/base/");
+            EXPECT_EQ(h.useProxy, useProxy);
         }
-        const HttpState& h = ctx->data.http;
-        EXPECT_EQ(restore, c.restore);
-        EXPECT_STREQ(h.serverHost, c.host);
-        EXPECT_EQ(h.port, c.port);
-        EXPECT_STREQ(h.proxyHost, "proxy.test");   // proxy, base path and use-proxy stay configured
-        EXPECT_STREQ(h.basePath, "/base/");
-        EXPECT_EQ(h.useProxy, '1');
     }
 }
 
@@ -409,6 +416,134 @@ TEST_F(HttpClientTest, TrafficLogMasksSecrets)
     ASSERT_NE(colon, std::string::npos);
     EXPECT_EQ(text.find_first_not_of("0123456789"), colon);
     EXPECT_EQ(ReadFile(scriptLog), "LDBC:delete from t\n");
+}
+
+// Replies of a hostile or slow server: each must end the request at its limit (header size, reply
+// size, the request's deadline, the wait hook), and a reply whose body comes late must still be read.
+const char kHostileReplies[] = R"([
+  {"match": "/endless ", "reply": "HTTP/1.0 200 OK\r\n\r\n", "forever": "no tags at all, only text "},
+  {"match": "/endlesshead ", "reply": "HTTP/1.0 200 OK\r\n", "forever": "X-Pad: aaaaaaaaaaaaaaaa\r\n"},
+  {"match": "/drip ", "body": "0123456789012345678901234567890123456789", "split": 1, "split_delay": 0.25},
+  {"match": "/headfirst ", "reply": "HTTP/1.0 200 OK\r\n\r\nthe body came later", "split": 19, "split_delay": 0.3},
+  {"match": "/lengthfirst ", "reply": "HTTP/1.0 200 OK\r\nContent-Length: 4\r\n\r\nbody", "split": 38, "split_delay": 0.3},
+  {"match": "/emptyheld ", "reply": "HTTP/1.0 200 OK\r\nContent-Length: 0\r\n\r\n", "forever": ""},
+  {"match": "/silent ", "stall": "forever"}
+])";
+
+struct LimitCase {
+    const char* id;
+    const char* path;
+    int download;         // 1: HttpDownload into a 100-byte buffer, 0: streamed reads
+    int hookCalls;        // the wait hook gives up after this many calls (0: no hook)
+    int result;           // last read (streamed) or download result
+    int32_t failure;
+    std::string body;     // body read (a prefix of it when the request failed)
+    int64_t maxBytes;     // bytes the client may have received at most
+};
+
+TEST(HttpClientLimits, HostileRepliesEndAtTheirLimits)
+{
+    std::string dir = MakeScratchDir("http_limits");
+    StandinServer server(dir, kHostileReplies);
+    ASSERT_TRUE(server.Running());
+    TestContext context = CreateTestContext();
+    AppContext* ctx = context.get();
+    const HttpState& h = ctx->data.http;
+    EXPECT_EQ(h.requestTimeoutMs, 60000);   // the defaults the program runs with
+    EXPECT_EQ(h.replyLimit, int64_t(64) << 20);
+    HttpSetTimeout(ctx, 1000);               // every single wait below is shorter than this
+    HttpSetRequestTimeout(ctx, 2000);
+    ctx->data.http.replyLimit = 1 << 20;
+    HttpConfigure(ctx, "127.0.0.1", "", "", 0, server.Port());
+
+    const LimitCase cases[] = {
+        {"lim-1", "endless", 0, 0, -1, kHttpFailTooLong, "no tags at all, only text no tags", (1 << 20) + 16384},
+        {"lim-2", "endlesshead", 0, 0, -1, kHttpFailTooLong, "", kHttpHeaderLimit},
+        {"lim-3", "drip", 0, 0, -1, kHttpFailTimedOut, "", 100},
+        {"lim-4", "drip", 1, 0, 0, kHttpFailTimedOut, "", 100},
+        {"lim-5", "headfirst", 0, 0, 0, kHttpFailNone, "the body came later", 100},
+        {"lim-6", "lengthfirst", 0, 0, 0, kHttpFailNone, "body", 100},
+        {"lim-7", "emptyheld", 0, 0, 0, kHttpFailNone, "", 100},
+        {"lim-8", "silent", 0, 5, -1, kHttpFailCancelled, "", 0},
+        {"lim-9", "silent", 1, 5, 0, kHttpFailCancelled, "", 0},
+    };
+    static int hookCallsLeft;
+    for (const LimitCase& c : cases) {
+        SCOPED_TRACE(c.id);
+        hookCallsLeft = c.hookCalls;
+        ctx->data.http.waitHook = c.hookCalls ? +[](AppContext*) { return --hookCallsLeft > 0 ? 1 : 0; } : nullptr;
+        auto started = std::chrono::steady_clock::now();
+        std::string body;
+        int result;
+        if (c.download) {
+            char buffer[100];
+            result = HttpDownload(ctx, 0, c.path, nullptr, 0, buffer, sizeof buffer);
+            body = buffer;
+        } else {
+            ASSERT_EQ(HttpOpen(ctx, 0, c.path, nullptr, 0), 1);
+            std::vector<char> buffer(4097);
+            while ((result = HttpRead(ctx, buffer.data(), 4096, nullptr)) > 0) body.append(buffer.data(), (size_t)result);
+            HttpClose(ctx);
+        }
+        double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+        EXPECT_EQ(result, c.result);
+        EXPECT_EQ(h.failure, c.failure);
+        EXPECT_LE(h.replyBytes, c.maxBytes);
+        if (c.failure == kHttpFailNone) EXPECT_EQ(body, c.body);
+        else EXPECT_EQ(body.substr(0, c.body.size()), c.body);
+        // Generous bounds: what matters is that the request ended at all, long before its peer.
+        EXPECT_LT(seconds, c.failure == kHttpFailTimedOut ? 6.0 : 4.0);
+        if (c.failure == kHttpFailTimedOut) EXPECT_GT(seconds, 1.5);   // ended by the deadline
+    }
+    ctx->data.http.waitHook = nullptr;
+    for (int slot = 1; slot <= kHttpSocketSlots; slot++) EXPECT_EQ(h.sockets[slot], -1);
+}
+
+TEST_F(HttpClientTest, PasswordFieldsMaskedAndLogRotates)
+{
+    HttpState& h = ctx()->data.http;
+    std::string log = dir_ + "/http.log";
+    std::snprintf(h.logFileName, sizeof h.logFileName, "%s", log.c_str());
+    HttpSetLogging(ctx(), 1);
+    HttpSetMaskedFields(ctx(), "pass\nPin");
+    char buffer[200];
+    HttpDownload(ctx(), 0, "form2.asp?user=bob&pass=Hunter2xyz&PIN=1234&passx=keep&xpass=keep2", nullptr, 0,
+                 buffer, sizeof buffer);
+    const char kBody[] = "user=bob&Pass=s3cr3t&pin=";
+    HttpDownload(ctx(), 1, "plain", kBody, (int)std::strlen(kBody), buffer, sizeof buffer);
+    HttpSetMaskedFields(ctx(), nullptr);
+    HttpDownload(ctx(), 0, "plain?pass=shown", nullptr, 0, buffer, sizeof buffer);
+
+    std::string text = ReadFile(log);
+    struct Expect { const char* id; const char* part; bool present; };
+    const Expect expects[] = {
+        {"mask-1", "GET /form2.asp?user=bob&pass=**********&PIN=****&passx=keep&xpass=keep2 HTTP/1.0\r\n", true},
+        {"mask-2", "Hunter2xyz", false},
+        {"mask-3", "1234", false},
+        {"mask-4", "user=bob&Pass=******&pin=", true},
+        {"mask-5", "s3cr3t", false},
+        {"mask-6", "GET /plain?pass=shown HTTP/1.0", true},   // no masked fields: nothing hidden
+    };
+    for (const Expect& e : expects) {
+        SCOPED_TRACE(e.id);
+        EXPECT_EQ(text.find(e.part) != std::string::npos, e.present) << text;
+    }
+
+    // rot: past its limit the log becomes "http.log.1" (replacing the older one) and starts anew.
+    h.logLimit = 3000;
+    for (int i = 0; i < 12; i++) {
+        char line[40];
+        std::snprintf(line, sizeof line, "entry %02d ", i);
+        HttpLog(ctx(), (line + std::string(400, 'x')).c_str());
+    }
+    HttpLog(ctx(), std::string(5000, 'y').c_str());   // one entry above the limit is cut to it
+    HttpLog(ctx(), "last entry");
+    std::string current = ReadFile(log), old = ReadFile(log + ".1");
+    EXPECT_LE(current.size(), 3000u);
+    EXPECT_EQ(old.size(), 3000u);
+    EXPECT_EQ(old.find_first_not_of('y', old.find(':') + 1), std::string::npos);
+    EXPECT_NE(current.find("last entry"), std::string::npos);
+    EXPECT_FALSE(std::ifstream(log + ".2").good());
 }
 
 }  // namespace

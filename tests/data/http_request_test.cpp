@@ -230,6 +230,51 @@ TEST(HttpStandinServer, ServesPagesFromFolder)
     EXPECT_EQ(server.Requests().size(), std::size(cases));
 }
 
+// With the proxy on, absolute addresses go through the configured proxy too, in absolute form with
+// the port they name: tinyproxy on loopback forwards them to the stand-in server.
+TEST(HttpProxy, AbsoluteAddressesGoThroughTheProxy)
+{
+    if (!LoopbackProxy::Available()) GTEST_SKIP() << "tinyproxy is not installed (scripts/setup.sh installs it)";
+    std::string dir = MakeScratchDir("http_tinyproxy");
+    std::string root = dir + "/pages";
+    std::filesystem::create_directories(root + "/lumoss");
+    std::ofstream(root + "/lumoss/start.htm", std::ios::binary) << "<p>start</p>";
+    StandinServer server(dir, R"([{"match": "A=M", "body": "posted"}])", root);
+    ASSERT_TRUE(server.Running());
+    LoopbackProxy proxy(dir);
+    ASSERT_TRUE(proxy.Running());
+    TestContext context = CreateTestContext();
+    AppContext* ctx = context.get();
+    HttpSetTimeout(ctx, 5000);
+
+    const std::string origin = "http://127.0.0.1:" + std::to_string(server.Port());
+    struct ProxyCase { const char* id; std::string address; const char* body; const char* reply; const char* line; };
+    const ProxyCase cases[] = {
+        {"prx-1", origin + "/lumoss/start.htm", "", "<p>start</p>", "GET /lumoss/start.htm HTTP/1.0"},
+        {"prx-2", origin + "/lumoss/lsync.asp", "A=M&D=1", "posted", "POST /lumoss/lsync.asp HTTP/1.0"},
+        {"prx-3", "see " + origin + "/lumoss/start.htm?x=1", "", "<p>start</p>", "GET /lumoss/start.htm?x=1 HTTP/1.0"},
+    };
+    for (const ProxyCase& c : cases) {
+        SCOPED_TRACE(c.id);
+        HttpConfigure(ctx, "gateway.invalid", "127.0.0.1", "lumoss", '1', proxy.Port());
+        int restore = 0;
+        const char* path = HttpUseAddress(ctx, c.address.c_str(), &restore);
+        ASSERT_NE(path, nullptr);
+        char reply[200];
+        int bodyLength = (int)std::strlen(c.body);
+        EXPECT_EQ(HttpDownload(ctx, bodyLength > 0, path, c.body, bodyLength, reply, sizeof reply), (int)std::strlen(c.reply));
+        EXPECT_STREQ(reply, c.reply);
+        HttpRestoreConfiguration(ctx);
+        std::vector<std::string> requests = server.Requests();
+        ASSERT_FALSE(requests.empty());
+        const std::string& got = requests.back();
+        EXPECT_EQ(got.substr(0, got.find("\r\n")), c.line);
+        EXPECT_NE(got.find("tinyproxy"), std::string::npos) << got;   // the proxy's Via line: it came through
+        if (bodyLength) EXPECT_EQ(got.substr(got.size() - bodyLength), c.body);
+    }
+    EXPECT_EQ(server.Requests().size(), std::size(cases));
+}
+
 TEST_F(HttpRequestTest, UploadFailures)
 {
     Start("http_upload_fail", R"([{"match": "denied", "status": "403 Forbidden", "body": "no"}, {"body": "ok"}])");

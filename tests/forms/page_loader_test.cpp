@@ -267,4 +267,72 @@ TEST_F(NavigationTest, ScriptsNavigateThroughTheLoader)
     }
 }
 
+// After a page whose markup fails, its error display stays (later pieces and prints into it are
+// refused) but Home, Back, the menu and links load pages again; the next page that builds clears
+// the failed state.
+TEST_F(NavigationTest, FailedPageDoesNotLockTheSession)
+{
+    BundleFiles files = kPages;
+    files.push_back({"bad.frm", "Broken <TEXT NAME='x' VALUE>"});
+    struct RecoverCase { const char* id; const char* address; const char* controls; };
+    const RecoverCase cases[] = {
+        {"fail-1", "?H", "next"},          // Back (the menu's Back loads "?H" too)
+        {"fail-2", "?00", ","},            // Home, as the menu and the error page's link load it
+        {"fail-3", "!orders.frm", "id"},   // a link
+        {"fail-4", "?A", "Label1,link1,Label2,UID,Label2,OLD,Label2,PWD,Label2,CON,Label2,USRID,Label2,IP,Label2,Port,"
+                         "Label2,BP,UP,LOG,Label2,PI,Label2,HN,s1"},
+    };
+    for (const RecoverCase& c : cases) {
+        SCOPED_TRACE(c.id);
+        Open(c.id, files);
+        LogOn();
+        ASSERT_EQ(FollowLink(ctx, "!a.frm"), 1);
+        FollowLink(ctx, "!bad.frm");
+        ASSERT_EQ(ctx->page.buildFailed, 1);
+        EXPECT_NE(std::string(ctx->page.errorExcerpt).find("<TEXT"), std::string::npos);
+        // The error display stays while nobody navigates: markup printed into it is refused.
+        AddMarkupToPage(ctx, "<CHECK NAME='late'>", -1, kPrintBuild);
+        EXPECT_EQ(ctx->page.buildFailed, 1);
+        EXPECT_EQ(Names(), "");
+
+        EXPECT_EQ(FollowLink(ctx, c.address), 1);
+        EXPECT_EQ(ctx->page.buildFailed, 0);
+        EXPECT_EQ(Names(), c.controls);
+        EXPECT_EQ(FollowLink(ctx, "!orders.frm"), 1);   // and the session goes on
+        EXPECT_EQ(Names(), "id");
+    }
+}
+
+// Built-in and error pages show their own address in the window title, never the title an
+// earlier page set with TITLE.
+TEST_F(NavigationTest, BuiltinAndErrorPagesSetTheirOwnTitle)
+{
+    BundleFiles files = kPages;
+    files.push_back({"titled.frm", "<TITLE VALUE='Orders Desk'>Orders"});
+    files.push_back({"bad.frm", "Broken <TEXT NAME='x' VALUE>"});
+    struct TitleCase { const char* id; const char* address; const char* title; };
+    const TitleCase cases[] = {
+        {"title-1", "?00", "Lumo Version 3.6 [?00]"},
+        {"title-2", "?A", "Lumo Version 3.6 [?A]"},
+        {"title-3", "?Q", "Lumo Version 3.6 [?Q]"},                       // "No Content"
+        {"title-4", "!missing.frm", "Lumo Version 3.6 [!missing.frm]"},   // "File Not Found"
+        {"title-5", "!bad.frm", "Lumo Version 3.6 [!bad.frm]"},           // "Tag Error Near"
+        {"title-6", "!orders.frm", "Orders Desk"},   // an ordinary page keeps the title a page set
+    };
+    Open("titles", files);
+    LogOn();
+    for (const TitleCase& c : cases) {
+        SCOPED_TRACE(c.id);
+        ASSERT_EQ(FollowLink(ctx, "!titled.frm"), 1);
+        ASSERT_STREQ(ctx->page.windowTitle, "Orders Desk");
+        FollowLink(ctx, c.address);
+        EXPECT_STREQ(ctx->page.windowTitle, c.title);
+    }
+    // The logon page of the gate too.
+    ctx->page.nav.loggedOn = 0;
+    ctx->page.titleSet = 1;
+    LoadPage(ctx, "!orders.frm");
+    EXPECT_STREQ(ctx->page.windowTitle, "Lumo Version 3.6 [?L]");
+}
+
 }  // namespace

@@ -156,4 +156,76 @@ TEST_F(ServerPageTest, ServerDownShowsUnableConnect)
     EXPECT_STREQ(home->Value, "Go Home");
 }
 
+// Replies of hostile or slow servers as the page loader meets them: a body that follows its header
+// later still shows the page; a reply past the page budget is an error page (the session goes on);
+// a wait given up because the program ends builds nothing.
+TEST_F(ServerPageTest, HostileRepliesEndInAPageOrAnErrorPage)
+{
+    Open("srv_hostile", {{"config.ini", "?A?UID=a&PWD=&"}, {"a.frm", "Page A <TEXT NAME='a'>"}});
+    StandinServer server(dir, R"([
+      {"match": "/late.htm ", "reply": "HTTP/1.0 200 OK\r\n\r\nLate <TEXT NAME='late'>", "split": 19, "split_delay": 0.3},
+      {"match": "/endless.htm ", "reply": "HTTP/1.0 200 OK\r\n\r\n", "forever": "text without any tag "},
+      {"match": "/big.htm ", "body": "<CHECK NAME='c'>", "body_repeat": 40000},
+      {"match": "/silent.htm ", "stall": "forever"}
+    ])");
+    ASSERT_TRUE(server.Running());
+    HttpSetTimeout(ctx, 5000);
+    HttpConfigure(ctx, "127.0.0.1", "", "", 0, server.Port());
+    ctx->data.http.replyLimit = 256 << 10;
+    struct HostileCase { const char* id; const char* address; int result; const char* text; const char* names; const char* history; int ends; };
+    const HostileCase cases[] = {
+        {"host-1", "late.htm", 1, "Late | ", "late", "late.htm", 0},
+        {"host-2", "endless.htm", 0, "Page Too Large |from the server:| ", "test", "Error", 0},
+        {"host-3", "big.htm", 0, "Page Too Large |from the server:| ", "test", "Error", 0},
+        {"host-4", "silent.htm", 0, "", "", "silent.htm", 1},
+    };
+    LogOn();
+    for (const HostileCase& c : cases) {
+        SCOPED_TRACE(c.id);
+        ASSERT_EQ(FollowLink(ctx, "!a.frm"), 1);
+        if (c.ends) {
+            // The window's wait hook on F12: the program is ending, the request is given up.
+            ctx->data.http.waitHook = [](AppContext* hooked) {
+                hooked->runtime.quitRequested = 1;
+                return 0;
+            };
+        }
+        EXPECT_EQ(FollowLink(ctx, c.address), c.result);
+        ctx->data.http.waitHook = nullptr;
+        EXPECT_EQ(Text(), c.text);
+        EXPECT_EQ(Names().substr(0, 4), c.names);
+        EXPECT_STREQ(CurrentHistoryEntry(ctx), c.history);
+        EXPECT_EQ(ctx->page.buildFailed, 0);
+        EXPECT_LE(ctx->data.http.replyBytes, (256 << 10) + 65536);
+        EXPECT_EQ(ctx->data.http.currentSlot, 0);
+        ctx->runtime.quitRequested = 0;
+    }
+}
+
+// A page that arrives in many pieces takes no more page memory than the same page built at once:
+// the pieces share one hit-test array instead of leaving an outgrown one behind per piece.
+TEST_F(ServerPageTest, PageInPiecesTakesNoMorePageMemoryThanAtOnce)
+{
+    Open("srv_pieces_memory", {{"config.ini", "?A?UID=a&PWD=&"}});
+    std::string page;
+    for (int i = 0; i < 30000; i++) page += "<CHECK NAME='c" + std::to_string(i) + "'>" + (i % 40 == 39 ? "\n" : "");
+    ASSERT_GT(page.size(), 18u * 32768u);   // some twenty pieces of the page buffer
+    std::ofstream(dir + "/big.reply", std::ios::binary)
+        << "HTTP/1.0 200 OK\r\nContent-Length: " << page.size() << "\r\n\r\n" << page;
+    StandinServer server(dir, R"([{"reply_file": "big.reply"}])");
+    ASSERT_TRUE(server.Running());
+    HttpSetTimeout(ctx, 5000);
+    HttpConfigure(ctx, "127.0.0.1", "", "", 0, server.Port());
+    LogOn();
+    ASSERT_EQ(FollowLink(ctx, "big.htm"), 1);
+    ASSERT_EQ(ctx->page.controlCount, 30000);
+    uint64_t inPieces = ctx->page.pageBytes;
+    std::string loaded = Snapshot();
+
+    EXPECT_EQ(WholeBuild(page, "big.htm"), loaded);
+    ASSERT_EQ(ctx->page.controlCount, 30000);
+    EXPECT_LE(inPieces, ctx->page.pageBytes);
+    EXPECT_EQ(ctx->page.controlsTopFirst[0], ctx->page.lastControl);
+}
+
 }  // namespace

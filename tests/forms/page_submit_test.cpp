@@ -1,6 +1,9 @@
 // Form submission: the exact submission text with its escapes and limits, validation that stops a
 // submission, sending to the server, and CANCEL on the runtime's own pages.
+#include <cstdio>
 #include <cstring>
+#include <fstream>
+#include <iterator>
 
 #include "data/http_client.h"
 #include "forms/page_loader_fixture.h"
@@ -129,6 +132,39 @@ TEST_F(NavigationTest, CancelOnTheRuntimesOwnPagesGoesBack)
     Focus("no");
     EXPECT_EQ(SubmitForm(ctx), 1);
     EXPECT_EQ(Text(), "Page A");
+}
+
+// A submission's PASSWORD values never reach the traffic log or the window title.
+TEST_F(NavigationTest, SubmittedPasswordsStayOutOfLogAndTitle)
+{
+    Open("submit_secret", {{"config.ini", "?A?UID=a&PWD=&"}});
+    StandinServer server(dir, R"([{"body": "Welcome <TEXT NAME='done'>"}])");
+    ASSERT_TRUE(server.Running());
+    HttpSetTimeout(ctx, 5000);
+    HttpConfigure(ctx, "127.0.0.1", "", "", 0, server.Port());
+    std::string log = dir + "/http.log";
+    std::snprintf(ctx->data.http.logFileName, sizeof ctx->data.http.logFileName, "%s", log.c_str());
+    HttpSetLogging(ctx, 1);
+    LogOn();
+    ResetPage(ctx);
+    char markup[] = "<TEXT NAME='user'><PASSWORD NAME='pass'><PASSWORD NAME='Pin'><SUBMIT NAME='s' URL='form2.asp'>";
+    ASSERT_EQ(GuardedBuildPage(ctx, markup, "!logon2.frm", 0), kBuildDone);
+    SetValue("user", "bob");
+    SetValue("pass", "Hunter2xyz");
+    SetValue("Pin", "4711");
+    Focus("s");
+    EXPECT_EQ(SubmitForm(ctx), 1);
+    EXPECT_EQ(Names(), "done");
+    // The server gets the values; nobody else sees them.
+    ASSERT_EQ(server.Requests().size(), 1u);
+    EXPECT_NE(server.Requests()[0].find("?user=bob&pass=Hunter2xyz&Pin=4711&s="), std::string::npos);
+    std::ifstream in(log, std::ios::binary);
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_NE(text.find("GET /form2.asp?user=bob&pass=**********&Pin=****&s= HTTP/1.0"), std::string::npos) << text;
+    EXPECT_EQ(text.find("Hunter2xyz"), std::string::npos);
+    EXPECT_EQ(text.find("4711"), std::string::npos);
+    EXPECT_STREQ(ctx->page.windowTitle, "Lumo Version 3.6 [form2.asp]");
+    EXPECT_STREQ(ctx->data.http.maskedFields, "");   // only while the submission runs
 }
 
 }  // namespace

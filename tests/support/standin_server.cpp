@@ -1,7 +1,10 @@
 // Starts and stops the stand-in server and reads its record file.
 #include "support/standin_server.h"
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
 #include <signal.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -9,6 +12,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
+#include <thread>
 
 #include "support/test_context.h"
 
@@ -83,4 +87,69 @@ std::vector<std::string> StandinServer::Requests() const
         at = newline + 1 + length + 1;
     }
     return requests;
+}
+
+static const char kTinyproxy[] = "/usr/bin/tinyproxy";
+
+bool LoopbackProxy::Available() { return access(kTinyproxy, X_OK) == 0; }
+
+// A loopback port nobody listens on at the moment.
+static int FreeLoopbackPort()
+{
+    int s = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t n = sizeof a;
+    int port = 0;
+    if (bind(s, (sockaddr*)&a, sizeof a) == 0 && getsockname(s, (sockaddr*)&a, &n) == 0) port = ntohs(a.sin_port);
+    close(s);
+    return port;
+}
+
+static bool Accepts(int port)
+{
+    int s = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    a.sin_port = htons((uint16_t)port);
+    bool ok = connect(s, (sockaddr*)&a, sizeof a) == 0;
+    close(s);
+    return ok;
+}
+
+LoopbackProxy::LoopbackProxy(const std::string& dir)
+{
+    if (!Available()) return;
+    int port = FreeLoopbackPort();
+    if (port <= 0) return;
+    std::string config = dir + "/tinyproxy.conf";
+    std::ofstream(config) << "Port " << port << "\nListen 127.0.0.1\nAllow 127.0.0.1\nTimeout 20\n"
+                          << "MaxClients 8\nLogLevel Critical\nLogFile \"" << dir << "/tinyproxy.log\"\n";
+    pid_ = fork();
+    if (pid_ == 0) {
+        execl(kTinyproxy, "tinyproxy", "-d", "-c", config.c_str(), (char*)nullptr);
+        _exit(127);
+    }
+    if (pid_ < 0) return;
+    for (int i = 0; i < 100; i++) {   // up to 5 s for it to listen
+        if (Accepts(port)) {
+            port_ = port;
+            return;
+        }
+        if (waitpid(pid_, nullptr, WNOHANG) == pid_) {
+            pid_ = -1;
+            return;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+}
+
+LoopbackProxy::~LoopbackProxy()
+{
+    if (pid_ > 0) {
+        kill(pid_, SIGTERM);
+        waitpid(pid_, nullptr, 0);
+    }
 }

@@ -24,3 +24,21 @@ private:
     int stdinFd_ = -1;
     std::string recordPath_;
 };
+
+// Runs tinyproxy on 127.0.0.1 for one test, allowing loopback clients only. Running() is false when
+// the tinyproxy binary is missing (the test then skips with a message).
+class LoopbackProxy {
+public:
+    explicit LoopbackProxy(const std::string& dir);
+    ~LoopbackProxy();
+    LoopbackProxy(const LoopbackProxy&) = delete;
+    LoopbackProxy& operator=(const LoopbackProxy&) = delete;
+
+    static bool Available();   // the tinyproxy binary is installed
+    bool Running() const { return port_ > 0; }
+    int Port() const { return port_; }
+
+private:
+    int pid_ = -1;
+    int port_ = 0;
+};

@@ -38,6 +38,9 @@ the raw request (request line, headers or body; absent or "" matches every reque
                          send the reply in pieces of n bytes with a pause between them
   "cut": n               send only the first n bytes of the reply
   "reset": true          end the connection with a reset instead of an orderly close
+  "forever": text        after the reply, send text again and again (every "forever_delay"
+                         seconds, default none) until the client leaves; "" holds the connection
+                         open without sending
 """
 import argparse
 import json
@@ -163,6 +166,19 @@ def read_request(conn, timeout):
     return data
 
 
+def send_forever(conn, piece, delay):
+    """Sends piece repeatedly (or nothing, when it is empty) until the client closes."""
+    if not piece:
+        while conn.recv(4096):
+            pass
+        return
+    block = piece * max(1, 16384 // len(piece)) if delay == 0 else piece
+    while True:
+        conn.sendall(block)
+        if delay:
+            time.sleep(delay)
+
+
 class Handler(socketserver.BaseRequestHandler):
     def handle(self):
         script = self.server.script
@@ -190,6 +206,9 @@ class Handler(socketserver.BaseRequestHandler):
                     time.sleep(float(entry.get("split_delay", 0.02)))
             else:
                 conn.sendall(reply)
+            if "forever" in entry:
+                send_forever(conn, to_bytes(entry["forever"]), float(entry.get("forever_delay", 0)))
+                return
             if entry.get("reset"):
                 conn.setsockopt(socket.SOL_SOCKET, socket.SO_LINGER, struct.pack("ii", 1, 0))
         except OSError:
