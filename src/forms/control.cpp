@@ -12,7 +12,7 @@
 #include "runtime/allocator.h"
 #include "runtime/app_context.h"
 #include "runtime/format_text.h"
-#include "runtime/presentation.h"
+#include "graphics/screen_refresh.h"
 #include "runtime/text_utils.h"
 
 // ORDER TAG CODE: one row per tag code.
@@ -509,7 +509,7 @@ void FinishControl(AppContext* ctx, Control* c)
         c->W = 0;
         if (c->Value[0]) {
             CopyText(page.windowTitle, sizeof page.windowTitle, c->Value);
-            SetWindowTitle(page.windowTitle);
+            SetWindowTitle(ctx, page.windowTitle);
             page.titleSet = 1;
         } else {
             page.titleSet = 0;

@@ -16,7 +16,7 @@
 #include "interaction/scroll_bars.h"
 #include "runtime/app_context.h"
 #include "runtime/format_text.h"
-#include "runtime/presentation.h"
+#include "graphics/screen_refresh.h"
 #include "runtime/text_utils.h"
 
 namespace {

@@ -11,7 +11,7 @@
 #include "runtime/allocator.h"
 #include "runtime/app_context.h"
 #include "runtime/format_text.h"
-#include "runtime/presentation.h"
+#include "graphics/screen_refresh.h"
 #include "runtime/text_utils.h"
 
 static const char* const kProductTitle = "Lumo Version 3.6";
@@ -285,7 +285,7 @@ int BuildPage(AppContext* ctx, char* pageText, const char* url, int partial)
 
     if (!page.pageHasTitle && !page.titleSet && page.currentPageUrl[0]) {
         FormatText(page.windowTitle, "%s [%s]", kProductTitle, page.currentPageUrl);
-        SetWindowTitle(page.windowTitle);
+        SetWindowTitle(ctx, page.windowTitle);
     }
 
     if (page.pageWidth < page.layoutX) page.pageWidth = SaturatedAdd(page.layoutX, 10);

@@ -4,7 +4,7 @@
 #include "forms/message_box.h"
 #include "runtime/app_context.h"
 #include "runtime/command_line.h"
-#include "runtime/presentation.h"
+#include "graphics/screen_refresh.h"
 #include "runtime/runtime_init.h"
 #include "runtime/text_utils.h"
 #include "runtime/x11_host.h"
@@ -25,14 +25,14 @@ int main(int argc, char** argv)
     r.screenWidth = 640;
     r.screenHeight = 480;
     ApplyScreenSize(cl, &r.screenWidth, &r.screenHeight);
-    if (!OpenDisplay(cl.verbosity)) {
-        CloseDisplay();
+    if (!OpenDisplay(ctx, cl.verbosity)) {
+        CloseDisplay(ctx);
         return 0;
     }
     int created = CreateAppWindow(ctx);
     if (created < 0) return 0;
     if (created == 0) {
-        CloseDisplay();
+        CloseDisplay(ctx);
         return 0;
     }
     SetModalPump(ctx, PumpStep);  // message boxes wait in nested runs of the event pump
@@ -41,7 +41,7 @@ int main(int argc, char** argv)
     if (ready == 0) {
         std::printf(" failed ...");
         std::puts("Unable to find zad file ");
-        CloseDisplay();
+        CloseDisplay(ctx);
         return 0;
     }
     std::printf("Initial Allocs completed ... ");
@@ -51,11 +51,11 @@ int main(int argc, char** argv)
     }
     ShowStartPage(ctx);
     std::puts("Lumo Init complete.");
-    RefreshScreen(ctx);
+    RefreshScreen(ctx);  // presented with the page's own marks by the pump's first wait: one frame
     std::fflush(stdout);
-    LoadHookPlugin();
+    LoadHookPlugin(ctx);
     while (PumpStep(ctx)) {
     }
-    UnloadHookPlugin();
-    return UnmapAppWindow() ? 0 : 0;
+    UnloadHookPlugin(ctx);
+    return UnmapAppWindow(ctx) ? 0 : 0;
 }

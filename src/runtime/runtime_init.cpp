@@ -22,6 +22,7 @@
 #include "runtime/allocator.h"
 #include "interaction/dispatch.h"
 #include "runtime/app_context.h"
+#include "graphics/screen_refresh.h"
 #include "runtime/presentation.h"
 #include "runtime/text_utils.h"
 #include "storage/bundle_store.h"
@@ -90,7 +91,7 @@ void ReleaseContext(AppContext* ctx)
     CloseBundle(ctx);
     FreeAllFonts(ctx);
     FreeSymbols(ctx);
-    ReleasePresentation();
+    ReleasePresentation(ctx);
     std::free(ctx->graphics.framebuffer);
     if (GetAppContext() == ctx) SetAppContext(nullptr);
     delete ctx;

@@ -10,7 +10,7 @@
 #include <ctime>
 
 #include "runtime/library_loader.h"
-#include "runtime/presentation.h"
+#include "runtime/app_context.h"
 #include "runtime/text_utils.h"
 
 namespace {
@@ -63,7 +63,12 @@ void* LoadPluginLibrary(const char* path) { return LoadLibrary(path); }
 void* PluginSymbol(void* library, const char* name) { return ResolveSymbol(library, name); }
 void UnloadPluginLibrary(void* library) { UnloadLibrary(library); }
 
-void SetTitle(const char* text) { SetWindowTitle(text); }
+void SetTitle(const char* text)
+{
+    // The window layer installs the title call in the context (storage sits below graphics).
+    AppContext* ctx = GetAppContext();
+    if (ctx && ctx->graphics.marks.setTitle) ctx->graphics.marks.setTitle(ctx, text ? text : "");
+}
 
 void PlatformRunStart(AppContext*) {}
 void PlatformRunEnd(AppContext*) {}
