@@ -41,7 +41,10 @@ Window& TheWindow()
     return window;
 }
 
-void Present(benchmark::State& state, int x, int y, int w, int h)
+// Presents the rectangle once per iteration. latency: each presentation waits for the server to
+// finish it (what a user's event costs); otherwise presentations follow each other and the server
+// is caught up every 32 frames, as x11perf measures its copies.
+void Present(benchmark::State& state, int x, int y, int w, int h, bool latency)
 {
     Window& win = TheWindow();
     if (!win.ready) {
@@ -51,22 +54,27 @@ void Present(benchmark::State& state, int x, int y, int w, int h)
     AppContext* ctx = win.ctx;
     long bytesBefore = ctx->runtime.presentation.bytesSent;
     long sendsBefore = ctx->runtime.presentation.blitCount;
+    long n = 0;
     for (auto _ : state) {
         RefreshRect(ctx, x, y, w, h);
         PresentMarks(ctx);
-        SyncWindow(ctx);
+        if (latency || (++n & 31) == 0) SyncWindow(ctx);
     }
-    double n = (double)state.iterations();
-    state.counters["bytes_per_update"] = (double)(ctx->runtime.presentation.bytesSent - bytesBefore) / n;
-    state.counters["sends_per_update"] = (double)(ctx->runtime.presentation.blitCount - sendsBefore) / n;
+    SyncWindow(ctx);
+    double count = (double)state.iterations();
+    state.counters["bytes_per_update"] = (double)(ctx->runtime.presentation.bytesSent - bytesBefore) / count;
+    state.counters["sends_per_update"] = (double)(ctx->runtime.presentation.blitCount - sendsBefore) / count;
     state.counters["shm"] = WindowUsesSharedMemory(ctx);
 }
 
-void BM_FullFrame(benchmark::State& state) { Present(state, 0, 0, 640, 480); }
+void BM_FullFrame(benchmark::State& state) { Present(state, 0, 0, 640, 480, false); }
 BENCHMARK(BM_FullFrame)->UseRealTime()->Unit(benchmark::kMicrosecond);
 
-// A one-line text field of 200 x 24 pixels.
-void BM_FieldUpdate(benchmark::State& state) { Present(state, 100, 100, 200, 24); }
+void BM_FullFrameLatency(benchmark::State& state) { Present(state, 0, 0, 640, 480, true); }
+BENCHMARK(BM_FullFrameLatency)->UseRealTime()->Unit(benchmark::kMicrosecond);
+
+// A one-line text field of 200 x 24 pixels, each update waited for.
+void BM_FieldUpdate(benchmark::State& state) { Present(state, 100, 100, 200, 24, true); }
 BENCHMARK(BM_FieldUpdate)->UseRealTime()->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -51,7 +51,8 @@ int main(int argc, char** argv)
     }
     ShowStartPage(ctx);
     std::puts("Lumo Init complete.");
-    RefreshScreen(ctx);  // presented with the page's own marks by the pump's first wait: one frame
+    RefreshScreen(ctx);
+    PresentNow(ctx);  // the first frame, sent once, before the hook plug-in is looked for
     std::fflush(stdout);
     LoadHookPlugin(ctx);
     while (PumpStep(ctx)) {

@@ -53,7 +53,6 @@ void ReleasePresentation(AppContext* ctx)
     p.ownsConversionBuffer = false;
     p.windowBlit = nullptr;
     p.windowTitle = nullptr;
-    p.windowAwait = nullptr;
     p.blitBusy = 0;
     SetScreenPresenter(ctx, nullptr, nullptr);
     ctx->graphics.marks.count = 0;
@@ -97,7 +96,6 @@ int PresentMarks(AppContext* ctx)
         ClipRect c = ClipToView(rects[i].x, rects[i].y, rects[i].w, rects[i].h, ctx->runtime.viewWidth, ctx->runtime.viewHeight);
         if (c.w <= 0 || c.h <= 0) continue;
         if (p.conversionBuffer) {
-            if (p.windowAwait) p.windowAwait(ctx);
             ConvertRect(p.format, p.grey, g.framebuffer, g.framebufferWidth, c.x, c.y, c.w, c.h, p.conversionBuffer);
             p.pixelsConverted += (long)c.w * c.h;
         }
@@ -112,7 +110,6 @@ void BlinkCaret(AppContext* ctx)
 {
     if (!CaretVisible(ctx)) return;
     PresentationState& p = ctx->runtime.presentation;
-    if (p.conversionBuffer && p.windowAwait) p.windowAwait(ctx);
     InvertCaretBar(ctx, p.format, p.conversionBuffer);
     Blit(ctx, ctx->graphics.caretX, ctx->graphics.caretY, 2, ctx->graphics.fontHeight);
 }

@@ -32,9 +32,6 @@ struct PresentationState {
     // Calls into the window layer, installed when the window exists.
     void (*windowBlit)(AppContext* ctx, int x, int y, int w, int h) = nullptr;
     void (*windowTitle)(AppContext* ctx, const char* text) = nullptr;
-    // Waits until the window system has read the image, before the image is written again (shared
-    // memory is read by the server after the request was sent); null when copies are synchronous.
-    void (*windowAwait)(AppContext* ctx) = nullptr;
 };
 
 // Input state of the event pump, for the whole run.

@@ -2,6 +2,8 @@
 // through its own interface, in the order the runtime depends on.
 #include "runtime/runtime_init.h"
 
+#include <sys/shm.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -92,7 +94,9 @@ void ReleaseContext(AppContext* ctx)
     FreeAllFonts(ctx);
     FreeSymbols(ctx);
     ReleasePresentation(ctx);
-    std::free(ctx->graphics.framebuffer);
+    // An RGB565 window's pixel buffer may be its shared-memory image: detached, not freed.
+    if (ctx->runtime.x11.framebufferShared) shmdt(ctx->graphics.framebuffer);
+    else std::free(ctx->graphics.framebuffer);
     if (GetAppContext() == ctx) SetAppContext(nullptr);
     delete ctx;
 }

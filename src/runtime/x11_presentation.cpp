@@ -171,37 +171,19 @@ static int ConvertedBitsPerPixel(WindowFormatKind kind)
     }
 }
 
-static Bool IsShmCompletion(Display*, XEvent* event, XPointer type) { return event->type == *(int*)type ? True : False; }
-
-// Waits for the server's notice that it has read the shared image of the last copy.
-static void AwaitSharedImage(AppContext* ctx)
-{
-    X11State& x = ctx->runtime.x11;
-    if (!x.shm || !x.shmPending || !x.display) return;
-    XEvent event;
-    XIfEvent(x.display, &event, IsShmCompletion, (XPointer)&x.shmCompletionType);
-    x.shmPending = false;
-}
-
+// Copies never wait for the server to read the shared image: whatever is drawn or converted after
+// a copy was sent is marked and copied again, and the server handles copies in order, so the
+// window always ends on the latest picture. RGB565 windows send no pixels at all: the pixel buffer
+// is the shared image.
 static void WindowBlit(AppContext* ctx, int bx, int by, int bw, int bh)
 {
     X11State& x = ctx->runtime.x11;
     if (!x.display || !x.image || !x.window || bw <= 0 || bh <= 0) return;
     unsigned long serial = NextRequest(x.display);
-    if (x.shm) {
-        if (ctx->runtime.presentation.format == FORMAT_NATIVE565) {
-            // The image is a copy of the pixel buffer: bring the rectangle's rows over.
-            AwaitSharedImage(ctx);
-            const GraphicsBlock& g = ctx->graphics;
-            for (int row = by; row < by + bh; row++)
-                std::memcpy(x.image->data + (size_t)row * x.image->bytes_per_line + (size_t)bx * 2,
-                            g.framebuffer + (size_t)row * g.framebufferWidth + bx, (size_t)bw * 2);
-        }
-        XShmPutImage(x.display, x.window, x.gc, x.image, bx, by, bx, by, (unsigned)bw, (unsigned)bh, True);
-        x.shmPending = true;
-    } else {
+    if (x.shm)
+        XShmPutImage(x.display, x.window, x.gc, x.image, bx, by, bx, by, (unsigned)bw, (unsigned)bh, False);
+    else
         XPutImage(x.display, x.window, x.gc, x.image, bx, by, bx, by, (unsigned)bw, (unsigned)bh);
-    }
     if (bx == 0 && by == 0 && bw >= x.image->width && bh >= x.image->height) x.wholePutSerial = serial;
     XFlush(x.display);
 }
@@ -274,20 +256,26 @@ static int CreateSharedImage(AppContext* ctx, WindowFormatKind kind, Visual* vis
     }
     x.image = image;
     x.shm = true;
-    x.shmPending = false;
-    x.shmCompletionType = XShmGetEventBase(x.display) + ShmCompletion;
     return 1;
 }
 
-static void ReleaseSharedImage(X11State& x)
+static void ReleaseSharedImage(AppContext* ctx)
 {
+    X11State& x = ctx->runtime.x11;
     if (!x.shm) return;
+    if (x.framebufferShared) {
+        // The pixel buffer outlives the segment: move it back into memory of its own.
+        size_t bytes = (size_t)ctx->graphics.framebufferWidth * ctx->graphics.framebufferHeight * 2;
+        uint16_t* own = (uint16_t*)std::malloc(bytes);
+        if (own) std::memcpy(own, ctx->graphics.framebuffer, bytes);
+        ctx->graphics.framebuffer = own;
+        x.framebufferShared = false;
+    }
     if (x.display) XShmDetach(x.display, reinterpret_cast<XShmSegmentInfo*>(&x.shmSegment));
     if (x.display) XSync(x.display, False);
     shmdt(x.shmSegment.shmaddr);
     x.shmSegment = X11ShmSegment();
     x.shm = false;
-    x.shmPending = false;
 }
 
 int WindowUsesSharedMemory(AppContext* ctx) { return ctx->runtime.x11.shm ? 1 : 0; }
@@ -323,6 +311,15 @@ int CreateAppWindow(AppContext* ctx)
     }
     Visual* imageVisual = visual ? visual : DefaultVisual(x.display, screen);
     int shared = CreateSharedImage(ctx, kind, imageVisual);
+    if (shared && x.verbosity) std::puts("\tshared memory image");
+    if (shared && kind == FORMAT_NATIVE565) {
+        // The image shows the pixel buffer itself: the pixel buffer moves into the segment.
+        size_t bytes = (size_t)r.screenWidth * r.screenHeight * 2;
+        std::memcpy(x.image->data, ctx->graphics.framebuffer, bytes);
+        std::free(ctx->graphics.framebuffer);
+        ctx->graphics.framebuffer = (uint16_t*)x.image->data;
+        x.framebufferShared = true;
+    }
     void* lent = shared && kind != FORMAT_NATIVE565 ? x.image->data : nullptr;
     if (!SetUpPresentation(ctx, kind, lent)) {
         std::puts("unable to get x-image");
@@ -360,7 +357,6 @@ int CreateAppWindow(AppContext* ctx)
     XFlush(x.display);
     r.presentation.windowBlit = WindowBlit;
     r.presentation.windowTitle = WindowTitle;
-    r.presentation.windowAwait = shared ? AwaitSharedImage : nullptr;
     return 1;
 }
 
@@ -379,8 +375,7 @@ void CloseDisplay(AppContext* ctx)
     PresentationState& p = ctx->runtime.presentation;
     p.windowBlit = nullptr;
     p.windowTitle = nullptr;
-    p.windowAwait = nullptr;
-    ReleaseSharedImage(x);
+    ReleaseSharedImage(ctx);
     if (!p.ownsConversionBuffer) p.conversionBuffer = nullptr;  // it was the shared segment
     if (x.image) DestroyImageKeepingData(x.image);
     if (x.display) XCloseDisplay(x.display);

@@ -33,8 +33,7 @@ struct X11State {
     // Shared-memory images (MIT-SHM), used when the server offers them for this connection.
     bool shm = false;
     X11ShmSegment shmSegment;
-    int shmCompletionType = -1;     // event type of the server's "done reading" notice
-    bool shmPending = false;        // a shared-memory copy was sent and is not known to be done
+    bool framebufferShared = false; // the pixel buffer itself is the segment (RGB565 windows)
     bool shmAttachFailed = false;   // the server refused the segment (set by the error handler)
     unsigned long wholePutSerial = 0;  // request number of the last copy of the whole window
 };
