@@ -9,7 +9,7 @@
 
 #include "graphics/framebuffer.h"
 #include "graphics/screen_refresh.h"
-#include "runtime/app_context.h"
+#include "base/app_context.h"
 #include "runtime/presentation.h"
 #include "runtime/x11_host.h"
 

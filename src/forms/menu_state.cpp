@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "graphics/framebuffer.h"
-#include "runtime/app_context.h"
+#include "base/app_context.h"
 #include "graphics/screen_refresh.h"
 
 void SaveArea(AppContext* ctx, SavedArea* area, int x, int y, int w, int h)

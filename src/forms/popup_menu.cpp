@@ -14,7 +14,7 @@
 #include "graphics/framebuffer.h"
 #include "graphics/text.h"
 #include "interaction/dispatch.h"
-#include "runtime/app_context.h"
+#include "base/app_context.h"
 #include "graphics/screen_refresh.h"
 #include "script/interpreter.h"
 

@@ -5,7 +5,7 @@
 
 #include <chrono>
 
-#include "runtime/app_context.h"
+#include "base/app_context.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 
 #include <sys/time.h>
 
-#include "runtime/app_context.h"
+#include "base/app_context.h"
 #include "runtime/presentation.h"
 
 void SetScriptTimerService(AppContext* ctx, void (*service)(AppContext* ctx)) { ctx->runtime.pump.timerService = service; }

@@ -4,7 +4,7 @@
 
 #include <cstddef>
 
-#include "runtime/app_context.h"
+#include "base/app_context.h"
 
 static inline uint32_t XrgbOf(uint32_t p) { return ((p << 8) & 0xF80000) | ((p << 5) & 0x00FC00) | ((p & 0x1F) << 3); }
 

@@ -6,7 +6,7 @@
 #include <cstdlib>
 
 #include "graphics/screen_refresh.h"
-#include "runtime/app_context.h"
+#include "base/app_context.h"
 
 PresentationState::~PresentationState()
 {

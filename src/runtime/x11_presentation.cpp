@@ -14,7 +14,7 @@
 #include <cstring>
 
 #include "graphics/screen_refresh.h"
-#include "runtime/app_context.h"
+#include "base/app_context.h"
 #include "runtime/presentation.h"
 #include "runtime/x11_host.h"
 #include "runtime/x11_state.h"
