@@ -31,17 +31,6 @@ PENDING = {
     ("src/forms/control_keys.cpp", "interaction/scroll_bars.h"),
     ("src/forms/text_field.cpp", "interaction/scroll_bars.h"),
     ("src/forms/popup_menu.cpp", "interaction/dispatch.h"),
-    ("src/forms/control.cpp", "runtime/presentation.h"),
-    ("src/forms/control_keys.cpp", "runtime/presentation.h"),
-    ("src/forms/form_builder.cpp", "runtime/presentation.h"),
-    ("src/forms/menu_state.cpp", "runtime/presentation.h"),
-    ("src/forms/message_box.cpp", "runtime/presentation.h"),
-    ("src/forms/page_loader.cpp", "runtime/presentation.h"),
-    ("src/forms/paint.cpp", "runtime/presentation.h"),
-    ("src/forms/popup_menu.cpp", "runtime/presentation.h"),
-    ("src/forms/text_field.cpp", "runtime/presentation.h"),
-    ("src/graphics/framebuffer.cpp", "runtime/presentation.h"),
-    ("src/interaction/dispatch.cpp", "runtime/presentation.h"),
 }
 
 INCLUDE = re.compile(r'^\s*#\s*include\s*([<"])([^">]+)[">]')

@@ -12,7 +12,7 @@
 #include "base/allocator.h"
 #include "base/app_context.h"
 #include "base/format_text.h"
-#include "runtime/presentation.h"
+#include "graphics/screen_refresh.h"
 #include "base/text_utils.h"
 
 // ORDER TAG CODE: one row per tag code.
@@ -509,7 +509,7 @@ void FinishControl(AppContext* ctx, Control* c)
         c->W = 0;
         if (c->Value[0]) {
             CopyText(page.windowTitle, sizeof page.windowTitle, c->Value);
-            SetWindowTitle(page.windowTitle);
+            SetWindowTitle(ctx, page.windowTitle);
             page.titleSet = 1;
         } else {
             page.titleSet = 0;

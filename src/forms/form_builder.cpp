@@ -11,7 +11,7 @@
 #include "base/allocator.h"
 #include "base/app_context.h"
 #include "base/format_text.h"
-#include "runtime/presentation.h"
+#include "graphics/screen_refresh.h"
 #include "base/text_utils.h"
 
 static const char* const kProductTitle = "Lumo Version 3.6";
@@ -53,7 +53,7 @@ static void ShowAddressInTitle(AppContext* ctx)
     CopyText(address, sizeof address, page.currentPageUrl);
     if (char* query = address[0] ? std::strchr(address + 1, '?') : nullptr) *query = 0;
     FormatText(page.windowTitle, "%s [%s]", kProductTitle, address);
-    SetWindowTitle(page.windowTitle);
+    SetWindowTitle(ctx, page.windowTitle);
 }
 
 void RebuildControlsTopFirst(AppContext* ctx)

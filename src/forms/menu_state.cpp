@@ -4,7 +4,7 @@
 
 #include "graphics/framebuffer.h"
 #include "base/app_context.h"
-#include "runtime/presentation.h"
+#include "graphics/screen_refresh.h"
 
 void SaveArea(AppContext* ctx, SavedArea* area, int x, int y, int w, int h)
 {

@@ -13,7 +13,7 @@
 #include "graphics/framebuffer.h"
 #include "graphics/text.h"
 #include "base/app_context.h"
-#include "runtime/presentation.h"
+#include "graphics/screen_refresh.h"
 
 namespace {
 

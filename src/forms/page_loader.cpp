@@ -20,7 +20,7 @@
 #include "graphics/text.h"
 #include "base/app_context.h"
 #include "base/format_text.h"
-#include "runtime/presentation.h"
+#include "graphics/screen_refresh.h"
 #include "base/text_utils.h"
 #include "script/interpreter.h"
 #include "storage/bundle_store.h"

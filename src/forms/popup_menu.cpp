@@ -15,7 +15,7 @@
 #include "graphics/text.h"
 #include "interaction/dispatch.h"
 #include "base/app_context.h"
-#include "runtime/presentation.h"
+#include "graphics/screen_refresh.h"
 #include "script/interpreter.h"
 
 namespace {

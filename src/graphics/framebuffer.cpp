@@ -10,7 +10,7 @@
 
 #include "graphics/text.h"
 #include "base/app_context.h"
-#include "runtime/presentation.h"
+#include "graphics/screen_refresh.h"
 
 // Fills n pixels with one colour at memset speed: equal bytes go to memset, others to wmemset
 // with the colour doubled into 32-bit words (after one pixel when the row is not 4-byte aligned).
@@ -253,7 +253,9 @@ int DrawBusyIndicator(AppContext* ctx)
             bool frame = i == cx - 10 || i == cx || i == cx + 10 || j == cy - 10 || j == cy || j == cy + 10;
             SetPixel(ctx, i, j, dark || frame ? 1 : 0xFFFF);
         }
-    RefreshScreen(ctx);
+    // Shown at once: the long work that follows runs before the pump presents again.
+    RefreshRect(ctx, cx - 10, cy - 10, 21, 21);
+    PresentNow(ctx);
     return 1;
 }
 

@@ -3,6 +3,8 @@
 #pragma once
 #include <cstdint>
 
+struct AppContext;
+
 // One cell of a fixed cell table (kind 1): advance width, a zero byte, 15 rows, bit 15 = leftmost.
 struct FontCell {
     uint8_t width;
@@ -27,6 +29,21 @@ struct FontSlot {
     uint8_t kind = 0;                // kFontCellTable or kFontGlyphPages; 0 while empty
     const FontCell* cells = nullptr; // kind 1: 256 cells indexed by code (built-in, never freed)
     FontGlyph*** pages = nullptr;    // kind 3: 256 pages of 256 glyph pointers (malloc'ed)
+};
+
+// Rectangles of the pixel buffer changed since the window was last brought up to date, and the
+// calls through which the window layer (installed at start-up) presents them and titles the window.
+struct MarkedRect {
+    int32_t x, y, w, h;
+};
+enum { kMaxMarks = 8 };
+struct ScreenMarks {
+    int32_t count = 0;
+    MarkedRect rects[kMaxMarks] = {};
+    int64_t firstMarkMicros = 0;  // monotonic time of the oldest mark still waiting
+    int64_t maxWaitMicros = 40000;  // a mark made when the oldest has waited this long presents
+    void (*present)(AppContext* ctx) = nullptr;
+    void (*setTitle)(AppContext* ctx, const char* text) = nullptr;
 };
 
 struct GraphicsBlock {
@@ -63,4 +80,6 @@ struct GraphicsBlock {
 
     int32_t rawTextMode = 0;                     // not 0: every byte of a text is one code
     uint16_t textScratch[kTextScratchCodes + 1] = {};  // decoded codes shared by drawing and measuring
+
+    ScreenMarks marks;  // what the window has not been shown yet (screen_refresh.h)
 };

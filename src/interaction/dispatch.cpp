@@ -23,7 +23,7 @@
 #include "interaction/scroll_bars.h"
 #include "base/app_context.h"
 #include "base/format_text.h"
-#include "runtime/presentation.h"
+#include "graphics/screen_refresh.h"
 #include "base/text_utils.h"
 
 namespace {

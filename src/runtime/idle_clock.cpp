@@ -6,9 +6,7 @@
 #include "base/app_context.h"
 #include "runtime/presentation.h"
 
-static void (*scriptTimerService)(AppContext* ctx) = nullptr;
-
-void SetScriptTimerService(void (*service)(AppContext* ctx)) { scriptTimerService = service; }
+void SetScriptTimerService(AppContext* ctx, void (*service)(AppContext* ctx)) { ctx->runtime.pump.timerService = service; }
 
 uint32_t WallClockMicros()
 {
@@ -21,9 +19,10 @@ int ServiceIdle(AppContext* ctx, IdleClock* clock, uint32_t now)
 {
     bool timerActive = ctx->script.timerInterval > 0;
     if (!clock->started || (uint32_t)(now - clock->lastTimer) > 999) {
-        if (timerActive && scriptTimerService) scriptTimerService(ctx);
+        if (timerActive && ctx->runtime.pump.timerService) ctx->runtime.pump.timerService(ctx);
         clock->lastTimer = now;
     }
+    PresentMarks(ctx);  // what the timer's handlers changed, before the caret is drawn over it
     if (!clock->started || (uint32_t)(now - clock->lastBlink) > 599999) {
         BlinkCaret(ctx);
         clock->lastBlink = now;

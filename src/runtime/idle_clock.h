@@ -14,9 +14,9 @@ struct IdleClock {
 // Wall clock as (seconds modulo 65536) x 1000000 + microseconds, an unsigned 32-bit number.
 uint32_t WallClockMicros();
 
-// Services what is due at now (the timer when active, the caret); returns the milliseconds to
-// sleep before the next service is due.
+// Services what is due at now (the timer when active, the caret) and presents what its handlers
+// marked; returns the milliseconds to sleep before the next service is due.
 int ServiceIdle(AppContext* ctx, IdleClock* clock, uint32_t now);
 
 // The script timer service; installed by the interpreter when it supports timers.
-void SetScriptTimerService(void (*service)(AppContext* ctx));
+void SetScriptTimerService(AppContext* ctx, void (*service)(AppContext* ctx));

@@ -4,7 +4,7 @@
 #include "forms/message_box.h"
 #include "base/app_context.h"
 #include "runtime/command_line.h"
-#include "runtime/presentation.h"
+#include "graphics/screen_refresh.h"
 #include "runtime/runtime_init.h"
 #include "base/text_utils.h"
 #include "runtime/x11_host.h"
@@ -25,14 +25,14 @@ int main(int argc, char** argv)
     r.screenWidth = 640;
     r.screenHeight = 480;
     ApplyScreenSize(cl, &r.screenWidth, &r.screenHeight);
-    if (!OpenDisplay(cl.verbosity)) {
-        CloseDisplay();
+    if (!OpenDisplay(ctx, cl.verbosity)) {
+        CloseDisplay(ctx);
         return 0;
     }
     int created = CreateAppWindow(ctx);
     if (created < 0) return 0;
     if (created == 0) {
-        CloseDisplay();
+        CloseDisplay(ctx);
         return 0;
     }
     SetModalPump(ctx, PumpStep);  // message boxes wait in nested runs of the event pump
@@ -42,7 +42,7 @@ int main(int argc, char** argv)
     if (ready == 0) {
         std::printf(" failed ...");
         std::puts("Unable to find zad file ");
-        CloseDisplay();
+        CloseDisplay(ctx);
         return 0;
     }
     std::printf("Initial Allocs completed ... ");
@@ -53,10 +53,11 @@ int main(int argc, char** argv)
     ShowStartPage(ctx);
     std::puts("Lumo Init complete.");
     RefreshScreen(ctx);
+    PresentNow(ctx);  // the first frame, sent once, before the hook plug-in is looked for
     std::fflush(stdout);
-    LoadHookPlugin();
+    LoadHookPlugin(ctx);
     while (PumpStep(ctx)) {
     }
-    UnloadHookPlugin();
-    return UnmapAppWindow() ? 0 : 0;
+    UnloadHookPlugin(ctx);
+    return UnmapAppWindow(ctx) ? 0 : 0;
 }

@@ -6,6 +6,8 @@
 
 #include "base/app_context.h"
 
+static inline uint32_t XrgbOf(uint32_t p) { return ((p << 8) & 0xF80000) | ((p << 5) & 0x00FC00) | ((p & 0x1F) << 3); }
+
 static int GreyOfPixel(int q)
 {
     double r = (double)((q >> 11) << 3), g = (double)(((q >> 5) & 0x3F) << 2), b = (double)((q & 0x1F) << 3);
@@ -46,14 +48,23 @@ uint32_t ConvertPixel(WindowFormatKind kind, const GreyTables& grey, uint16_t p)
     case FORMAT_RGB332: return (uint32_t)(((p >> 13) << 5) | (((p >> 8) & 7) << 2) | ((p >> 3) & 3));
     case FORMAT_RGB444: return (uint32_t)(((p & 0xF000) >> 4) | ((p & 0x0780) >> 3) | ((p & 0x001E) >> 1));
     case FORMAT_RGB555: return (uint32_t)((p & 0xF81F) | ((p & 0x07C0) >> 1));
-    case FORMAT_XRGB8888: return (((uint32_t)p << 8) & 0xF80000) | (((uint32_t)p << 5) & 0x00FC00) | (((uint32_t)p & 0x1F) << 3);
+    case FORMAT_XRGB8888: return XrgbOf(p);
     }
     return 0;
+}
+
+// One row of 32-bit pixels: plain arithmetic the compiler turns into vector code.
+static void ConvertRowXrgb(const uint16_t* s, uint32_t* d, int n)
+{
+    for (int i = 0; i < n; i++) {
+        d[i] = XrgbOf(s[i]);
+    }
 }
 
 void ConvertRect(WindowFormatKind kind, const GreyTables& grey, const uint16_t* src, int stride, int x, int y,
                  int w, int h, void* out)
 {
+    if (kind == FORMAT_NATIVE565) return;
     for (int row = y; row < y + h; row++) {
         const uint16_t* s = src + (size_t)row * stride;
         size_t base = (size_t)row * stride;
@@ -82,11 +93,7 @@ void ConvertRect(WindowFormatKind kind, const GreyTables& grey, const uint16_t* 
             for (int col = x; col < x + w; col++) d[col] = (uint16_t)ConvertPixel(kind, grey, s[col]);
             break;
         }
-        case FORMAT_XRGB8888: {
-            uint32_t* d = (uint32_t*)out + base;
-            for (int col = x; col < x + w; col++) d[col] = ConvertPixel(FORMAT_XRGB8888, grey, s[col]);
-            break;
-        }
+        case FORMAT_XRGB8888: ConvertRowXrgb(s + x, (uint32_t*)out + base + x, w); break;
         }
     }
 }

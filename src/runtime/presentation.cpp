@@ -1,87 +1,115 @@
-// Refreshes of the window from the pixel buffer. The whole view is always copied; only the 8-bit
-// true-colour formats convert just the changed rectangle, every other format converts everything.
+// Presentation of the marked rectangles: each is converted into the window format (unless the
+// window shows the pixel buffer itself) and copied on its own, so an update costs what it changed.
 #include "runtime/presentation.h"
 
 #include <cstdio>
 #include <cstdlib>
 
+#include "graphics/screen_refresh.h"
 #include "base/app_context.h"
 
-PresentationState& Presentation()
+PresentationState::~PresentationState()
 {
-    static PresentationState state;
-    return state;
+    if (ownsConversionBuffer) std::free(conversionBuffer);
 }
 
-int SetUpPresentation(AppContext* ctx, WindowFormatKind format)
+static void PresentHook(AppContext* ctx) { PresentMarks(ctx); }
+
+static void TitleHook(AppContext* ctx, const char* text)
 {
-    PresentationState& p = Presentation();
+    PresentationState& p = ctx->runtime.presentation;
+    if (p.windowTitle) p.windowTitle(ctx, text);
+}
+
+int SetUpPresentation(AppContext* ctx, WindowFormatKind format, void* lentBuffer)
+{
+    PresentationState& p = ctx->runtime.presentation;
     p.format = format;
     if (format == FORMAT_GREY4 || format == FORMAT_GREY8) {
         std::puts("setting up gray scale converter");
         BuildGreyTables(&p.grey);
     }
-    std::free(p.conversionBuffer);
+    if (p.ownsConversionBuffer) std::free(p.conversionBuffer);
     p.conversionBuffer = nullptr;
+    p.ownsConversionBuffer = false;
+    SetScreenPresenter(ctx, PresentHook, TitleHook);
     long size = ConversionBufferSize(format, ctx->graphics.framebufferWidth, ctx->graphics.framebufferHeight);
-    if (size > 0) {
-        p.conversionBuffer = std::calloc((size_t)size, 1);
-        if (!p.conversionBuffer) return 0;
+    if (size <= 0) return 1;
+    if (lentBuffer) {
+        p.conversionBuffer = lentBuffer;
+        return 1;
     }
+    p.conversionBuffer = std::calloc((size_t)size, 1);
+    if (!p.conversionBuffer) return 0;
+    p.ownsConversionBuffer = true;
     return 1;
 }
 
-void ReleasePresentation()
+void ReleasePresentation(AppContext* ctx)
 {
-    PresentationState& p = Presentation();
-    std::free(p.conversionBuffer);
+    PresentationState& p = ctx->runtime.presentation;
+    if (p.ownsConversionBuffer) std::free(p.conversionBuffer);
     p.conversionBuffer = nullptr;
+    p.ownsConversionBuffer = false;
+    p.windowBlit = nullptr;
+    p.windowTitle = nullptr;
+    p.blitBusy = 0;
+    SetScreenPresenter(ctx, nullptr, nullptr);
+    ctx->graphics.marks.count = 0;
 }
 
-void Blit(int x, int y, int w, int h)
+static long BytesOf(WindowFormatKind kind, int w, int h)
 {
-    PresentationState& p = Presentation();
+    long pixels = (long)w * h;
+    switch (kind) {
+    case FORMAT_GREY4: return (pixels + 1) / 2;
+    case FORMAT_GREY8:
+    case FORMAT_BGR233:
+    case FORMAT_RGB332: return pixels;
+    case FORMAT_XRGB8888: return pixels * 4;
+    default: return pixels * 2;
+    }
+}
+
+void Blit(AppContext* ctx, int x, int y, int w, int h)
+{
+    PresentationState& p = ctx->runtime.presentation;
     if (p.blitBusy) return;
+    ClipRect c = ClipToView(x, y, w, h, ctx->runtime.viewWidth, ctx->runtime.viewHeight);
+    if (c.w <= 0 || c.h <= 0) return;
     p.blitBusy = 1;
     p.blitCount++;
-    if (p.windowBlit) p.windowBlit(x, y, w, h);
+    p.bytesSent += BytesOf(p.format, c.w, c.h);
+    if (p.windowBlit) p.windowBlit(ctx, c.x, c.y, c.w, c.h);
     p.blitBusy = 0;
 }
 
-void RefreshScreen(AppContext* ctx)
+int PresentMarks(AppContext* ctx)
 {
-    PresentationState& p = Presentation();
+    MarkedRect rects[kMaxMarks];
+    int n = TakeMarks(ctx, rects);
+    PresentationState& p = ctx->runtime.presentation;
     const GraphicsBlock& g = ctx->graphics;
-    if (!g.framebuffer) return;
-    if (p.conversionBuffer) ConvertWhole(p.format, p.grey, g.framebuffer, g.framebufferWidth, g.framebufferHeight, p.conversionBuffer);
-    Blit(0, 0, ctx->runtime.viewWidth, ctx->runtime.viewHeight);
-}
-
-void RefreshRect(AppContext* ctx, int x, int y, int w, int h)
-{
-    PresentationState& p = Presentation();
-    const GraphicsBlock& g = ctx->graphics;
-    if (!g.framebuffer) return;
-    ClipRect c = ClipToView(x, y, w, h, ctx->runtime.viewWidth, ctx->runtime.viewHeight);
-    if (c.w <= 0 || c.h <= 0) return;
-    if (p.conversionBuffer) {
-        if (p.format == FORMAT_BGR233 || p.format == FORMAT_RGB332)
+    if (!g.framebuffer || p.blitBusy) return 0;
+    int sent = 0;
+    for (int i = 0; i < n; i++) {
+        ClipRect c = ClipToView(rects[i].x, rects[i].y, rects[i].w, rects[i].h, ctx->runtime.viewWidth, ctx->runtime.viewHeight);
+        if (c.w <= 0 || c.h <= 0) continue;
+        if (p.conversionBuffer) {
             ConvertRect(p.format, p.grey, g.framebuffer, g.framebufferWidth, c.x, c.y, c.w, c.h, p.conversionBuffer);
-        else
-            ConvertWhole(p.format, p.grey, g.framebuffer, g.framebufferWidth, g.framebufferHeight, p.conversionBuffer);
+            p.pixelsConverted += (long)c.w * c.h;
+        }
+        Blit(ctx, c.x, c.y, c.w, c.h);
+        sent++;
     }
-    Blit(0, 0, ctx->runtime.viewWidth, ctx->runtime.viewHeight);
+    if (sent) p.presentCount++;
+    return sent;
 }
 
 void BlinkCaret(AppContext* ctx)
 {
     if (!CaretVisible(ctx)) return;
-    PresentationState& p = Presentation();
+    PresentationState& p = ctx->runtime.presentation;
     InvertCaretBar(ctx, p.format, p.conversionBuffer);
-    Blit(ctx->graphics.caretX, ctx->graphics.caretY, 2, ctx->graphics.fontHeight);
-}
-
-void SetWindowTitle(const char* text)
-{
-    if (Presentation().windowTitle) Presentation().windowTitle(text ? text : "");
+    Blit(ctx, ctx->graphics.caretX, ctx->graphics.caretY, 2, ctx->graphics.fontHeight);
 }

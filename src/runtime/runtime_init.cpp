@@ -2,6 +2,8 @@
 // through its own interface, in the order the runtime depends on.
 #include "runtime/runtime_init.h"
 
+#include <sys/shm.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -25,6 +27,7 @@
 #include "script/script_errors.h"
 #include "base/allocator.h"
 #include "interaction/dispatch.h"
+#include "graphics/screen_refresh.h"
 #include "base/app_context.h"
 #include "interaction/overlay_builtins.h"
 #include "runtime/presentation.h"
@@ -104,8 +107,10 @@ void ReleaseContext(AppContext* ctx)
     CloseBundle(ctx);
     FreeAllFonts(ctx);
     FreeSymbols(ctx);
-    ReleasePresentation();
-    std::free(ctx->graphics.framebuffer);
+    ReleasePresentation(ctx);
+    // An RGB565 window's pixel buffer may be its shared-memory image: detached, not freed.
+    if (ctx->runtime.x11.framebufferShared) shmdt(ctx->graphics.framebuffer);
+    else std::free(ctx->graphics.framebuffer);
     if (GetAppContext() == ctx) SetAppContext(nullptr);
     delete ctx;
 }

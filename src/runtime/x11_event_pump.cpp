@@ -1,13 +1,17 @@
 // The event pump: waits for a window event while servicing the script timer and the caret, hands
 // events to the hook plug-in, translates keys and delivers keys and pointer events to the input
-// dispatch. The wait sleeps on the connection until an event arrives or a service is due, so the
-// idle program uses no CPU.
+// dispatch. What the handlers marked as changed is presented once the event is handled, and again
+// whenever the wait finds new marks (timer handlers). The wait sleeps on the connection until an
+// event arrives or a service is due, so the idle program uses no CPU.
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
 #include <X11/keysym.h>
 #include <poll.h>
 
 #include <cstdint>
 
 #include "data/http_client.h"
+#include "graphics/screen_refresh.h"
 #include "interaction/dispatch.h"
 #include "base/app_context.h"
 #include "runtime/hook_plugin.h"
@@ -18,68 +22,76 @@
 #include "runtime/x11_host.h"
 #include "runtime/x11_state.h"
 
-static int modifierBits = 0;
-static uint32_t lastPressTime = 0;
-static HookPlugin hook;
-
-int ModifierState() { return modifierBits; }
+int ModifierState(AppContext* ctx) { return ctx->runtime.pump.modifierBits; }
 
 static unsigned long LookupFromEvent(void* data, int index) { return XLookupKeysym((XKeyEvent*)data, index); }
 
 static unsigned long KeysymOf(XKeyEvent* key) { return TranslateKeysym((key->state & ShiftMask) != 0, LookupFromEvent, key); }
 
 // Next event of the window without blocking; 0 when none is pending.
-static int PollEvent(XEvent* event)
+static int PollEvent(AppContext* ctx, XEvent* event)
 {
-    X11State& x = X11();
+    X11State& x = ctx->runtime.x11;
     return XCheckWindowEvent(x.display, x.window, ~0L, event) ? 1 : 0;
 }
 
-static void SleepOnConnection(int milliseconds)
+static void SleepOnConnection(AppContext* ctx, int milliseconds)
 {
-    pollfd fd = {ConnectionNumber(X11().display), POLLIN, 0};
+    pollfd fd = {ConnectionNumber(ctx->runtime.x11.display), POLLIN, 0};
     poll(&fd, 1, milliseconds);
 }
 
 static void HandleKeyPress(AppContext* ctx, XKeyEvent* key)
 {
+    PumpState& pump = ctx->runtime.pump;
     unsigned long keysym = KeysymOf(key);
     int code = 0;
-    KeyAction action = MapKeysym(keysym, key->keycode, (key->state & ShiftMask) != 0, &modifierBits, &code);
+    KeyAction action = MapKeysym(keysym, key->keycode, (key->state & ShiftMask) != 0, &pump.modifierBits, &code);
     if (action == KEY_SHUTDOWN) ShutdownRuntime(ctx);
     if (action == KEY_IGNORE) return;
-    ctx->interaction.modifiers = modifierBits;
+    ctx->interaction.modifiers = pump.modifierBits;
     if (DispatchKey(ctx, code, (int)key->keycode, 0) == 7) ShutdownRuntime(ctx);
 }
 
 static void HandleButtonPress(AppContext* ctx, XButtonEvent* button)
 {
     if (button->button != Button1) return;
+    PumpState& pump = ctx->runtime.pump;
     uint32_t time = (uint32_t)button->time;
-    int result = IsDoublePress(time, lastPressTime) ? DispatchDoublePress(ctx, button->x, button->y)
-                                                     : DispatchPointerDown(ctx, button->x, button->y);
+    int result = IsDoublePress(time, pump.lastPressTime) ? DispatchDoublePress(ctx, button->x, button->y)
+                                                          : DispatchPointerDown(ctx, button->x, button->y);
     if (result == 7) ShutdownRuntime(ctx);
     if (result == 1) RefreshScreen(ctx);
     if (ctx->script.scriptError != 0) ShutdownRuntime(ctx);
-    lastPressTime = time;
+    pump.lastPressTime = time;
+}
+
+// An exposure the server reported before it handled a later copy of the whole window is already
+// repaired by that copy (the first frame after the window was mapped, typically).
+static bool ExposureRepaired(AppContext* ctx, const XExposeEvent& e)
+{
+    const X11State& x = ctx->runtime.x11;
+    return x.wholePutSerial != 0 && (long)(e.serial - x.wholePutSerial) < 0;
 }
 
 int PumpStep(AppContext* ctx)
 {
     XEvent event;
     IdleClock clock;
-    while (!PollEvent(&event)) {
+    while (!PollEvent(ctx, &event)) {
         if (ctx->runtime.quitRequested == 1) return 0;
         int wait = ServiceIdle(ctx, &clock, WallClockMicros());
         if (ctx->runtime.quitRequested == 1) return 0;
-        SleepOnConnection(wait);
+        // Presenting may have read events off the connection into the queue: look there first.
+        if (PollEvent(ctx, &event)) break;
+        SleepOnConnection(ctx, wait);
     }
     if (ctx->runtime.quitRequested == 1) return 0;
-    DeliverToHook(&hook, event.type, &event);
-    ctx->interaction.modifiers = modifierBits;
+    DeliverToHook(&ctx->runtime.pump.hook, event.type, &event);
+    ctx->interaction.modifiers = ctx->runtime.pump.modifierBits;
     switch (event.type) {
     case KeyPress: HandleKeyPress(ctx, &event.xkey); break;
-    case KeyRelease: NoteKeyRelease(KeysymOf(&event.xkey), &modifierBits); break;
+    case KeyRelease: NoteKeyRelease(KeysymOf(&event.xkey), &ctx->runtime.pump.modifierBits); break;
     case ButtonPress: HandleButtonPress(ctx, &event.xbutton); break;
     case ButtonRelease:
         if (event.xbutton.button != Button1) break;
@@ -88,20 +100,24 @@ int PumpStep(AppContext* ctx)
     case MotionNotify:
         if (event.xmotion.state & Button1Mask) DispatchPointerDrag(ctx, event.xmotion.x, event.xmotion.y);
         break;
-    case Expose: Blit(event.xexpose.x, event.xexpose.y, event.xexpose.width, event.xexpose.height); break;
+    case Expose:
+        if (!ExposureRepaired(ctx, event.xexpose))
+            Blit(ctx, event.xexpose.x, event.xexpose.y, event.xexpose.width, event.xexpose.height);
+        break;
     default: break;
     }
+    PresentMarks(ctx);
     return 1;
 }
 
 int WaitForInput(AppContext* ctx, int flags, int* first, int* second)
 {
-    X11State& x = X11();
     XEvent event;
+    PresentMarks(ctx);  // the user answers what is on the screen
     for (;;) {
-        if (!PollEvent(&event)) {
+        if (!PollEvent(ctx, &event)) {
             if (ctx->runtime.quitRequested == 1) return 0;
-            SleepOnConnection(100);
+            SleepOnConnection(ctx, 100);
             continue;
         }
         if (event.type == KeyPress) {
@@ -113,7 +129,6 @@ int WaitForInput(AppContext* ctx, int flags, int* first, int* second)
             *second = event.xbutton.y;
             return 1;
         }
-        (void)x;
     }
 }
 
@@ -129,11 +144,11 @@ static Bool IsKeyPressOf(Display*, XEvent* event, XPointer arg)
 // the window are redrawn. Every other event waits in the queue for the pump.
 static int NetworkWait(AppContext* ctx)
 {
-    X11State& x = X11();
+    X11State& x = ctx->runtime.x11;
     XEvent event;
     if (XCheckIfEvent(x.display, &event, IsKeyPressOf, (XPointer)(uintptr_t)XK_F12)) ShutdownRuntime(ctx);
     while (XCheckTypedWindowEvent(x.display, x.window, Expose, &event))
-        Blit(event.xexpose.x, event.xexpose.y, event.xexpose.width, event.xexpose.height);
+        Blit(ctx, event.xexpose.x, event.xexpose.y, event.xexpose.width, event.xexpose.height);
     if (XCheckIfEvent(x.display, &event, IsKeyPressOf, (XPointer)(uintptr_t)XK_F1)) {
         XPutBackEvent(x.display, &event);
         return 0;
@@ -143,6 +158,6 @@ static int NetworkWait(AppContext* ctx)
 
 void InstallNetworkWaitHook(AppContext* ctx) { ctx->data.http.waitHook = NetworkWait; }
 
-void LoadHookPlugin() { LoadHook(&hook, "hook.so"); }
+void LoadHookPlugin(AppContext* ctx) { LoadHook(&ctx->runtime.pump.hook, "hook.so"); }
 
-void UnloadHookPlugin() { UnloadHook(&hook); }
+void UnloadHookPlugin(AppContext* ctx) { UnloadHook(&ctx->runtime.pump.hook); }

@@ -1,23 +1,32 @@
 // The X11 window: connection, pixmap format, visual choice, grey palette, the image that shows the
 // pixel buffer (directly for RGB565 visuals, through the conversion buffer otherwise) and its copy
-// to the window.
+// to the window. Where the server offers shared memory the image lives in a segment both sides
+// map: conversions write straight into it and a copy sends only the rectangle's position.
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/XShm.h>
+#include <sys/ipc.h>
+#include <sys/shm.h>
+
+#include <cstddef>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
+#include "graphics/screen_refresh.h"
 #include "base/app_context.h"
 #include "runtime/presentation.h"
 #include "runtime/x11_host.h"
 #include "runtime/x11_state.h"
 
-X11State& X11()
-{
-    static X11State state;
-    return state;
-}
+static_assert(sizeof(X11ShmSegment) == sizeof(XShmSegmentInfo), "X11ShmSegment mirrors XShmSegmentInfo");
+static_assert(offsetof(X11ShmSegment, shmid) == offsetof(XShmSegmentInfo, shmid), "X11ShmSegment mirrors XShmSegmentInfo");
+static_assert(offsetof(X11ShmSegment, shmaddr) == offsetof(XShmSegmentInfo, shmaddr), "X11ShmSegment mirrors XShmSegmentInfo");
+static_assert(offsetof(X11ShmSegment, readOnly) == offsetof(XShmSegmentInfo, readOnly), "X11ShmSegment mirrors XShmSegmentInfo");
 
-int OpenDisplay(int verbosity)
+int OpenDisplay(AppContext* ctx, int verbosity)
 {
-    X11State& x = X11();
+    X11State& x = ctx->runtime.x11;
     x.verbosity = verbosity;
     x.display = XOpenDisplay(nullptr);
     if (!x.display) {
@@ -49,9 +58,8 @@ int OpenDisplay(int verbosity)
     return 0;
 }
 
-static Visual* ChooseVisual(Visual* rootVisual)
+static Visual* ChooseVisual(X11State& x, Visual* rootVisual)
 {
-    X11State& x = X11();
     std::printf("display depth %d\n", x.depth);
     std::printf("display bits_per_pixel %d\n", x.bitsPerPixel);
     std::printf("display scanline_pad %d\n", x.scanlinePad);
@@ -117,9 +125,8 @@ static Visual* ChooseVisual(Visual* rootVisual)
     return rootVisual;
 }
 
-static int InstallGreyPalette(Visual* visual)
+static int InstallGreyPalette(X11State& x, Visual* visual)
 {
-    X11State& x = X11();
     XColor* cells = (XColor*)std::calloc(256, sizeof(XColor));
     if (!cells) {
         std::puts("insufficient memory to create palette");
@@ -139,9 +146,8 @@ static int InstallGreyPalette(Visual* visual)
 }
 
 // Which conversion the window needs, from the depth, the visual's masks and the presentation mode.
-static int ChooseWindowFormat(WindowFormatKind* kind)
+static int ChooseWindowFormat(const X11State& x, WindowFormatKind* kind)
 {
-    X11State& x = X11();
     switch (x.depth) {
     case 4: *kind = FORMAT_GREY4; return 1;
     case 8: *kind = x.presentationMode == 1 ? FORMAT_BGR233 : x.presentationMode == 2 ? FORMAT_RGB332 : FORMAT_GREY8; return 1;
@@ -152,27 +158,141 @@ static int ChooseWindowFormat(WindowFormatKind* kind)
     }
 }
 
-static void WindowBlit(int bx, int by, int bw, int bh)
+// Bits per pixel the conversion writes for a window format.
+static int ConvertedBitsPerPixel(WindowFormatKind kind)
 {
-    X11State& x = X11();
+    switch (kind) {
+    case FORMAT_GREY4: return 4;
+    case FORMAT_GREY8:
+    case FORMAT_BGR233:
+    case FORMAT_RGB332: return 8;
+    case FORMAT_XRGB8888: return 32;
+    default: return 16;
+    }
+}
+
+// Copies never wait for the server to read the shared image: whatever is drawn or converted after
+// a copy was sent is marked and copied again, and the server handles copies in order, so the
+// window always ends on the latest picture. RGB565 windows send no pixels at all: the pixel buffer
+// is the shared image.
+static void WindowBlit(AppContext* ctx, int bx, int by, int bw, int bh)
+{
+    X11State& x = ctx->runtime.x11;
     if (!x.display || !x.image || !x.window || bw <= 0 || bh <= 0) return;
-    XPutImage(x.display, x.window, x.gc, x.image, bx, by, bx, by, (unsigned)bw, (unsigned)bh);
+    unsigned long serial = NextRequest(x.display);
+    if (x.shm)
+        XShmPutImage(x.display, x.window, x.gc, x.image, bx, by, bx, by, (unsigned)bw, (unsigned)bh, False);
+    else
+        XPutImage(x.display, x.window, x.gc, x.image, bx, by, bx, by, (unsigned)bw, (unsigned)bh);
+    if (bx == 0 && by == 0 && bw >= x.image->width && bh >= x.image->height) x.wholePutSerial = serial;
     XFlush(x.display);
 }
 
-static void WindowTitle(const char* text)
+static void WindowTitle(AppContext* ctx, const char* text)
 {
-    X11State& x = X11();
+    X11State& x = ctx->runtime.x11;
     if (x.display && x.window) XStoreName(x.display, x.window, text);
+}
+
+static int ShmAttachError(Display*, XErrorEvent*)
+{
+    if (AppContext* ctx = GetAppContext()) ctx->runtime.x11.shmAttachFailed = true;
+    return 0;
+}
+
+static void DestroyImageKeepingData(XImage* image)
+{
+    image->data = nullptr;    // the pixel buffer, the conversion buffer or the shared segment
+    image->obdata = nullptr;  // the segment record lives in the context
+    XDestroyImage(image);
+}
+
+// Creates the image in a shared segment when the server offers shared memory for this connection
+// and the image's rows are laid out as the conversion writes them. Returns 1 when it did.
+static int CreateSharedImage(AppContext* ctx, WindowFormatKind kind, Visual* visual)
+{
+    X11State& x = ctx->runtime.x11;
+    const char* off = std::getenv("LUMO_NO_SHM");
+    if (off && off[0] && std::strcmp(off, "0") != 0) return 0;
+    if (!XShmQueryExtension(x.display)) return 0;
+    int bits = ConvertedBitsPerPixel(kind);
+    if (bits < 8 || bits != x.bitsPerPixel) return 0;
+    int w = ctx->runtime.screenWidth, h = ctx->runtime.screenHeight;
+    XShmSegmentInfo* info = reinterpret_cast<XShmSegmentInfo*>(&x.shmSegment);
+    XImage* image = XShmCreateImage(x.display, visual, (unsigned)x.depth, ZPixmap, nullptr, info, (unsigned)w, (unsigned)h);
+    if (!image) return 0;
+    if (image->bytes_per_line != w * bits / 8) {
+        DestroyImageKeepingData(image);
+        return 0;
+    }
+    info->shmid = shmget(IPC_PRIVATE, (size_t)image->bytes_per_line * h, IPC_CREAT | 0600);
+    if (info->shmid < 0) {
+        DestroyImageKeepingData(image);
+        return 0;
+    }
+    info->shmaddr = (char*)shmat(info->shmid, nullptr, 0);
+    if (info->shmaddr == (char*)-1) {
+        shmctl(info->shmid, IPC_RMID, nullptr);
+        x.shmSegment = X11ShmSegment();
+        DestroyImageKeepingData(image);
+        return 0;
+    }
+    image->data = info->shmaddr;
+    info->readOnly = False;
+    // A server on another machine (or in another IPC namespace) refuses the attach: catch that
+    // error instead of letting the default handler end the program.
+    x.shmAttachFailed = false;
+    XSync(x.display, False);
+    XErrorHandler previous = XSetErrorHandler(ShmAttachError);
+    XShmAttach(x.display, info);
+    XSync(x.display, False);
+    XSetErrorHandler(previous);
+    shmctl(info->shmid, IPC_RMID, nullptr);  // the segment goes when both sides have detached
+    if (x.shmAttachFailed) {
+        shmdt(info->shmaddr);
+        x.shmSegment = X11ShmSegment();
+        DestroyImageKeepingData(image);
+        return 0;
+    }
+    x.image = image;
+    x.shm = true;
+    return 1;
+}
+
+static void ReleaseSharedImage(AppContext* ctx)
+{
+    X11State& x = ctx->runtime.x11;
+    if (!x.shm) return;
+    if (x.framebufferShared) {
+        // The pixel buffer outlives the segment: move it back into memory of its own.
+        size_t bytes = (size_t)ctx->graphics.framebufferWidth * ctx->graphics.framebufferHeight * 2;
+        uint16_t* own = (uint16_t*)std::malloc(bytes);
+        if (own) std::memcpy(own, ctx->graphics.framebuffer, bytes);
+        ctx->graphics.framebuffer = own;
+        x.framebufferShared = false;
+    }
+    if (x.display) XShmDetach(x.display, reinterpret_cast<XShmSegmentInfo*>(&x.shmSegment));
+    if (x.display) XSync(x.display, False);
+    shmdt(x.shmSegment.shmaddr);
+    x.shmSegment = X11ShmSegment();
+    x.shm = false;
+}
+
+int WindowUsesSharedMemory(AppContext* ctx) { return ctx->runtime.x11.shm ? 1 : 0; }
+
+void SyncWindow(AppContext* ctx)
+{
+    if (ctx->runtime.x11.display) XSync(ctx->runtime.x11.display, False);
 }
 
 int CreateAppWindow(AppContext* ctx)
 {
-    X11State& x = X11();
+    X11State& x = ctx->runtime.x11;
     RuntimeBlock& r = ctx->runtime;
     int screen = DefaultScreen(x.display);
     Window root = RootWindow(x.display, screen);
-    x.visual = ChooseVisual(DefaultVisual(x.display, screen));
+    Visual* visual = ChooseVisual(x, DefaultVisual(x.display, screen));
+    x.visual = visual;
     x.pixmap = XCreatePixmap(x.display, root, (unsigned)r.screenWidth, (unsigned)r.screenHeight, (unsigned)x.depth);
     x.gc = XCreateGC(x.display, x.pixmap, 0, nullptr);
     if (!x.gc) {
@@ -185,25 +305,39 @@ int CreateAppWindow(AppContext* ctx)
         return 0;
     }
     WindowFormatKind kind;
-    if (!ChooseWindowFormat(&kind)) {
+    if (!ChooseWindowFormat(x, &kind)) {
         std::printf("unsupported depth %d\n", x.depth);
         return -1;
     }
-    if (!SetUpPresentation(ctx, kind)) {
+    Visual* imageVisual = visual ? visual : DefaultVisual(x.display, screen);
+    int shared = CreateSharedImage(ctx, kind, imageVisual);
+    if (shared && x.verbosity) std::puts("\tshared memory image");
+    if (shared && kind == FORMAT_NATIVE565) {
+        // The image shows the pixel buffer itself: the pixel buffer moves into the segment.
+        size_t bytes = (size_t)r.screenWidth * r.screenHeight * 2;
+        std::memcpy(x.image->data, ctx->graphics.framebuffer, bytes);
+        std::free(ctx->graphics.framebuffer);
+        ctx->graphics.framebuffer = (uint16_t*)x.image->data;
+        x.framebufferShared = true;
+    }
+    void* lent = shared && kind != FORMAT_NATIVE565 ? x.image->data : nullptr;
+    if (!SetUpPresentation(ctx, kind, lent)) {
         std::puts("unable to get x-image");
         return 0;
     }
-    char* data = kind == FORMAT_NATIVE565 ? (char*)ctx->graphics.framebuffer : (char*)Presentation().conversionBuffer;
-    int bytesPerLine = r.screenWidth * x.bitsPerPixel / 8;
-    x.image = XCreateImage(x.display, x.visual ? x.visual : DefaultVisual(x.display, screen), (unsigned)x.depth, ZPixmap, 0,
-                           data, (unsigned)r.screenWidth, (unsigned)r.screenHeight, x.scanlinePad, bytesPerLine);
-    if (!x.image) {
-        std::puts("unable to get x-image");
-        return 0;
+    if (!shared) {
+        char* data = kind == FORMAT_NATIVE565 ? (char*)ctx->graphics.framebuffer : (char*)r.presentation.conversionBuffer;
+        int bytesPerLine = r.screenWidth * x.bitsPerPixel / 8;
+        x.image = XCreateImage(x.display, imageVisual, (unsigned)x.depth, ZPixmap, 0, data, (unsigned)r.screenWidth,
+                               (unsigned)r.screenHeight, x.scanlinePad, bytesPerLine);
+        if (!x.image) {
+            std::puts("unable to get x-image");
+            return 0;
+        }
     }
     x.window = XCreateSimpleWindow(x.display, root, 0, 0, (unsigned)r.screenWidth, (unsigned)r.screenHeight, 0, 0, 0);
     r.windowId = (uint32_t)x.window;
-    if (x.visual && (x.visual->c_class == PseudoColor || x.visual->c_class == GrayScale)) InstallGreyPalette(x.visual);
+    if (visual && (visual->c_class == PseudoColor || visual->c_class == GrayScale)) InstallGreyPalette(x, visual);
     XStoreName(x.display, x.window, "Lumo");
     // The class stays "Lumo" whatever title a page gives the window, so tools can find it.
     XClassHint classHint = {(char*)"lumo", (char*)"Lumo"};
@@ -221,25 +355,29 @@ int CreateAppWindow(AppContext* ctx)
     XClearWindow(x.display, x.window);
     XMapRaised(x.display, x.window);
     XFlush(x.display);
-    Presentation().windowBlit = WindowBlit;
-    Presentation().windowTitle = WindowTitle;
+    r.presentation.windowBlit = WindowBlit;
+    r.presentation.windowTitle = WindowTitle;
     return 1;
 }
 
-int UnmapAppWindow()
+int UnmapAppWindow(AppContext* ctx)
 {
-    X11State& x = X11();
+    X11State& x = ctx->runtime.x11;
     if (!x.display || !x.window) return 0;
     int result = XUnmapWindow(x.display, x.window);
     XFlush(x.display);
     return result;
 }
 
-void CloseDisplay()
+void CloseDisplay(AppContext* ctx)
 {
-    X11State& x = X11();
-    Presentation().windowBlit = nullptr;
-    Presentation().windowTitle = nullptr;
+    X11State& x = ctx->runtime.x11;
+    PresentationState& p = ctx->runtime.presentation;
+    p.windowBlit = nullptr;
+    p.windowTitle = nullptr;
+    ReleaseSharedImage(ctx);
+    if (!p.ownsConversionBuffer) p.conversionBuffer = nullptr;  // it was the shared segment
+    if (x.image) DestroyImageKeepingData(x.image);
     if (x.display) XCloseDisplay(x.display);
-    x.display = nullptr;
+    x = X11State();
 }

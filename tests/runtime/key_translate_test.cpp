@@ -122,13 +122,13 @@ TEST(IdleClock, FirstPollServicesBothThenWaitsForTheNextDueTime)
 {
     TestContext ctx = CreateTestContext(16, 16);
     SetUpPresentation(ctx.get(), FORMAT_NATIVE565);
-    SetScriptTimerService(CountTimer);
+    SetScriptTimerService(ctx.get(), CountTimer);
     ctx->graphics.caretX = 1, ctx->graphics.caretY = 1, ctx->graphics.fontHeight = 4;
     timerCalls = 0;
     IdleClock clock;
-    long blits = Presentation().blitCount;
+    long blits = ctx->runtime.presentation.blitCount;
     EXPECT_EQ(ServiceIdle(ctx.get(), &clock, 5000000), 600);  // no timer: sleep until the next blink
-    EXPECT_EQ(Presentation().blitCount, blits + 1);
+    EXPECT_EQ(ctx->runtime.presentation.blitCount, blits + 1);
     EXPECT_EQ(timerCalls, 0);
     ctx->script.timerInterval = 50;
     EXPECT_EQ(ServiceIdle(ctx.get(), &clock, 5000500), 1);  // timer active: at most once per millisecond
@@ -136,13 +136,11 @@ TEST(IdleClock, FirstPollServicesBothThenWaitsForTheNextDueTime)
     EXPECT_EQ(ServiceIdle(ctx.get(), &clock, 5001000), 1);
     EXPECT_EQ(timerCalls, 1);
     EXPECT_EQ(ServiceIdle(ctx.get(), &clock, 5600000), 1);
-    EXPECT_EQ(Presentation().blitCount, blits + 2);  // caret every 600 ms
+    EXPECT_EQ(ctx->runtime.presentation.blitCount, blits + 2);  // caret every 600 ms
     IdleClock fresh;  // a new wait services both at its first poll
     ServiceIdle(ctx.get(), &fresh, 5600001);
     EXPECT_EQ(timerCalls, 3);
-    EXPECT_EQ(Presentation().blitCount, blits + 3);
-    SetScriptTimerService(nullptr);
-    ReleasePresentation();
+    EXPECT_EQ(ctx->runtime.presentation.blitCount, blits + 3);
 }
 
 }  // namespace
