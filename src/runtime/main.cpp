@@ -36,6 +36,7 @@ int main(int argc, char** argv)
         return 0;
     }
     SetModalPump(ctx, PumpStep);  // message boxes wait in nested runs of the event pump
+    InstallScriptQuitCheck(ctx);  // F12 ends a script that runs away
     std::printf("Initializing Lumo ... ");
     int ready = InitRuntime(ctx, cl.bundleName);
     if (ready == 0) {

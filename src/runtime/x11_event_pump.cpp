@@ -113,6 +113,32 @@ int WaitForInput(AppContext* ctx, int flags, int* first, int* second)
     }
 }
 
+// Asked by the interpreter every few thousand statements while a script runs: F12 pressed in the
+// meantime ends the program (the script's run stops first). Other key presses stay queued for the
+// pump in their order.
+static int ScriptQuitPending(AppContext* ctx)
+{
+    X11State& x = X11();
+    if (!x.display) return 0;
+    XEvent kept[64];
+    int n = 0;
+    int quit = 0;
+    XEvent event;
+    while (n < 64 && XCheckTypedWindowEvent(x.display, x.window, KeyPress, &event)) {
+        int bits = modifierBits;
+        int code = 0;
+        KeyAction action = MapKeysym(KeysymOf(&event.xkey), event.xkey.keycode, (event.xkey.state & ShiftMask) != 0, &bits, &code);
+        if (action == KEY_SHUTDOWN)
+            quit = 1;
+        else
+            kept[n++] = event;
+    }
+    while (n > 0) XPutBackEvent(x.display, &kept[--n]);
+    return quit;
+}
+
+void InstallScriptQuitCheck(AppContext* ctx) { ctx->script.quitRequestPending = ScriptQuitPending; }
+
 void LoadHookPlugin() { LoadHook(&hook, "hook.so"); }
 
 void UnloadHookPlugin() { UnloadHook(&hook); }

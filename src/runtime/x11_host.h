@@ -15,6 +15,8 @@ void CloseDisplay();
 
 // One step of the event pump: 1 to continue, 0 when the program must end.
 int PumpStep(AppContext* ctx);
+// Lets a running script notice F12: the interpreter asks the pump every few thousand statements.
+void InstallScriptQuitCheck(AppContext* ctx);
 // Modifier bits: 4 Alt, 2 Control, 1 Shift.
 int ModifierState();
 // Waits for a key press (or, with flags bit 4, any pointer press), discarding other events.

@@ -25,7 +25,8 @@ constexpr int kMaxIfDepth = 24;
 constexpr int kMaxParameters = 255;
 constexpr int kMaxDimNames = 255;
 constexpr int kMaxNestedRuns = 16;
-constexpr int kContinue = -1;  // statement result: go on with the next statement
+constexpr int kContinue = -1;
+constexpr int kQuitPollSteps = 4096;  // statements between two asks for a quit request  // statement result: go on with the next statement
 
 static bool IsDelim(const ScriptToken& t, char c) { return t.kind == TokenDelimiter && t.text[0] == c; }
 static bool IsKeyword(const ScriptToken& t, int id) { return t.kind == TokenKeyword && t.id == id; }
@@ -976,11 +977,11 @@ static int StatementDim(AppContext* ctx, int id)
                 ok = DeclareValue(ctx, v, dimCount ? ValueIntArray : s.defaultType, dims, dimCount, 0);
             else if (dimCount == 0)
                 ok = DeclareValue(ctx, v, ValueString, nullptr, 0, full);
-            else if (dimCount == 1)
-                ok = dims[0] > 0 ? DeclareValue(ctx, v, ValueString, nullptr, 0, dims[0] + 1)
-                                 : (RaiseScriptError(ctx, 21), 0);
             else if (dims[dimCount - 1] <= 0 || dims[dimCount - 1] >= kScriptMaxBlock)
+                // The last number is the length of each string; its capacity is one more.
                 ok = (RaiseScriptError(ctx, dims[dimCount - 1] <= 0 ? 21 : 69), 0);
+            else if (dimCount == 1)
+                ok = DeclareValue(ctx, v, ValueString, nullptr, 0, dims[0] + 1);
             else
                 ok = DeclareValue(ctx, v, ValueStringArray, dims, dimCount - 1, dims[dimCount - 1] + 1);
             break;
@@ -1698,6 +1699,19 @@ static int DispatchKeyword(AppContext* ctx, int id, int mode)
     return kContinue;
 }
 
+// Asks the installed hook whether the user wants the program to end. When so, the run ends with
+// error 44 set without a message box (nobody is there to read it) and the quit request set, so
+// every caller unwinds and the program shuts down in order.
+static int PollQuitRequest(AppContext* ctx)
+{
+    ScriptBlock& s = ctx->script;
+    s.quitPollCountdown = kQuitPollSteps;
+    if (!s.quitRequestPending || !s.quitRequestPending(ctx)) return 0;
+    ctx->runtime.quitRequested = 1;
+    if (!s.scriptError) s.scriptError = 44;
+    return 1;
+}
+
 int ExecuteStatements(AppContext* ctx, int mode)
 {
     ScriptBlock& s = ctx->script;
@@ -1708,6 +1722,7 @@ int ExecuteStatements(AppContext* ctx, int mode)
             RaiseScriptError(ctx, 44);
             return RunStopped;
         }
+        if (--s.quitPollCountdown <= 0 && PollQuitRequest(ctx)) return RunStopped;
         NextToken(ctx);
         if (s.scriptError) return RunStopped;
         switch (s.token.kind) {

@@ -452,23 +452,36 @@ static int32_t IntegerPower(int32_t a, int32_t b)
     return (int32_t)result;
 }
 
+// Bit-for-bit the same value (the sign of a zero or an infinity counts).
+static bool SameReal(double x, double y)
+{
+    if (std::isnan(x) || std::isnan(y)) return std::isnan(x) && std::isnan(y);
+    return x == y && std::signbit(x) == std::signbit(y);
+}
+
+// a ^ b on floats: each step multiplies by a and truncates toward zero, b - 1 steps rounded up.
+// The value settles within a few thousand steps (a fixed point such as 1.1 ^ n staying 1, or 0
+// or infinity, or a swing between two values under a negative base), and from there the result
+// of the remaining steps is known without taking them, so a huge exponent costs no more.
 static double RealPower(double a, double b)
 {
     if (b == 0) return 1.0;
     if (b <= 1 || std::isnan(b)) return a;
     double acc = a;
+    double before = 0;
+    bool haveBefore = false;
     double counter = 0;
     while (counter < b - 1) {
-        acc = std::trunc(acc * a);
+        double next = std::trunc(acc * a);
         counter += 1;
-        // Once the value is fixed (0, infinite, NaN, or 1 from a start of 1) further steps keep it;
-        // a start of -1 alternates, decided by the parity of the remaining steps.
-        if (acc == 0 || std::isinf(acc) || std::isnan(acc) || (a == 1 && acc == 1)) break;
-        if (a == -1) {
+        if (SameReal(next, acc)) return next;
+        if (haveBefore && SameReal(next, before)) {
             double remaining = std::ceil(b - 1 - counter);
-            if (std::fmod(remaining, 2) != 0) acc = -acc;
-            break;
+            return std::fmod(remaining, 2) != 0 ? acc : next;
         }
+        before = acc;
+        haveBefore = true;
+        acc = next;
     }
     return acc;
 }

@@ -243,4 +243,10 @@ struct ScriptBlock {
     int32_t loggedOn = 1;
     char lastUrl[1024] = {};
     int32_t menuSelection = -1;
+
+    // Runaway scripts: the executor asks this hook every few thousand statements whether the user
+    // wants the program to end (F12, window closed); 1 ends the run. Installed by the event pump;
+    // null = never asked.
+    int (*quitRequestPending)(AppContext* ctx) = nullptr;
+    int32_t quitPollCountdown = 0;
 };

@@ -1,5 +1,5 @@
 // Variables and their storage. Page variables live in an open-addressing table of pointers that
-// grows by 256 slots; locals are a list per call frame; "~" variables a list for the whole run.
+// doubles when half full; locals are a list per call frame; "~" variables a list for the whole run.
 #include "script/variables.h"
 
 #include <cmath>
@@ -145,8 +145,11 @@ static int AddPageVariable(AppContext* ctx, ScriptVariable* var)
 {
     ScriptBlock& s = ctx->script;
     if (!EnsurePageTable(ctx)) return 0;
-    if (s.pageCount > s.pageTableSize - 50) {
-        int32_t size = s.pageTableSize + 256;
+    // The table doubles when half full: linear probing in a nearly full table makes every
+    // lookup and insertion walk long runs of slots.
+    if (s.pageCount >= s.pageTableSize / 2) {
+        if (s.pageTableSize > (1 << 28)) return 0;
+        int32_t size = s.pageTableSize * 2;
         ScriptVariable** table = (ScriptVariable**)calloc((size_t)size, sizeof(ScriptVariable*));
         if (!table) return 0;
         for (int32_t k = 0; k < s.pageTableSize; k++) {
