@@ -99,19 +99,6 @@ static void MakeReal(ScriptValue* v, double value)
     v->real = value;
 }
 
-// A string operand meeting a numeric chain counts as integer 0.
-static void StringCountsAsZero(ScriptValue* v)
-{
-    if (v->type == ValueString) MakeInteger(v, 0);
-}
-
-// Brings two numeric operands to the same type (integer meeting float becomes float).
-static void Balance(ScriptValue* a, ScriptValue* b)
-{
-    if (a->type == ValueInt && b->type == ValueFloat) MakeReal(a, (double)a->integer);
-    if (b->type == ValueInt && a->type == ValueFloat) MakeReal(b, (double)b->integer);
-}
-
 static bool IsDelim(const ScriptToken& t, char c) { return t.kind == TokenDelimiter && t.text[0] == c; }
 
 static void Logical(AppContext* ctx, ScriptValue* acc);
@@ -438,6 +425,26 @@ static void Unary(AppContext* ctx, ScriptValue* acc)
     Primary(ctx, acc);
 }
 
+static void SetNumberInteger(ScriptNumber* n, int32_t value)
+{
+    n->type = ValueInt;
+    n->integer = value;
+    n->real = value;
+}
+
+// Brings two numeric operands to the same type (integer meeting float becomes float).
+static void BalanceNumbers(ScriptNumber* a, ScriptNumber* b)
+{
+    if (a->type == ValueInt && b->type == ValueFloat) {
+        a->type = ValueFloat;
+        a->real = (double)a->integer;
+    }
+    if (b->type == ValueInt && a->type == ValueFloat) {
+        b->type = ValueFloat;
+        b->real = (double)b->integer;
+    }
+}
+
 static int32_t IntegerPower(int32_t a, int32_t b)
 {
     if (b == 0) return 1;
@@ -486,18 +493,17 @@ static double RealPower(double a, double b)
     return acc;
 }
 
-int ApplyArithmetic(AppContext* ctx, char op, ScriptValue* acc, ScriptValue* right)
+int ArithmeticOnNumbers(AppContext* ctx, char op, ScriptNumber* acc, ScriptNumber right)
 {
-    StringCountsAsZero(right);
-    Balance(acc, right);
+    BalanceNumbers(acc, &right);
     if (acc->type == ValueInt) {
-        int32_t a = acc->integer, b = right->integer;
+        int32_t a = acc->integer, b = right.integer;
         uint32_t ua = (uint32_t)a, ub = (uint32_t)b;
         switch (op) {
-        case '+': MakeInteger(acc, (int32_t)(ua + ub)); return 1;
-        case '-': MakeInteger(acc, (int32_t)(ua - ub)); return 1;
-        case '*': MakeInteger(acc, (int32_t)(ua * ub)); return 1;
-        case '^': MakeInteger(acc, IntegerPower(a, b)); return 1;
+        case '+': SetNumberInteger(acc, (int32_t)(ua + ub)); return 1;
+        case '-': SetNumberInteger(acc, (int32_t)(ua - ub)); return 1;
+        case '*': SetNumberInteger(acc, (int32_t)(ua * ub)); return 1;
+        case '^': SetNumberInteger(acc, IntegerPower(a, b)); return 1;
         default: break;
         }
         if (b == 0) {
@@ -505,12 +511,12 @@ int ApplyArithmetic(AppContext* ctx, char op, ScriptValue* acc, ScriptValue* rig
             return 0;
         }
         if (a == INT32_MIN && b == -1)
-            MakeInteger(acc, op == '%' ? 0 : INT32_MIN);
+            SetNumberInteger(acc, op == '%' ? 0 : INT32_MIN);
         else
-            MakeInteger(acc, op == '%' ? a - (a / b) * b : a / b);
+            SetNumberInteger(acc, op == '%' ? a - (a / b) * b : a / b);
         return 1;
     }
-    double a = acc->real, b = right->real;
+    double a = acc->real, b = right.real;
     switch (op) {
     case '+': acc->real = a + b; return 1;
     case '-': acc->real = a - b; return 1;
@@ -529,6 +535,60 @@ int ApplyArithmetic(AppContext* ctx, char op, ScriptValue* acc, ScriptValue* rig
     else
         acc->real = std::trunc(a - std::trunc(a / b) * b);
     return 1;
+}
+
+void CompareNumbers(int op, ScriptNumber* acc, ScriptNumber right)
+{
+    BalanceNumbers(acc, &right);
+    if (acc->type == ValueInt) {
+        int32_t a = acc->integer, b = right.integer;
+        bool r = op == '<' ? a < b : op == '>' ? a > b : op == '=' ? a == b : op == 'l' ? a <= b
+                                                                          : op == 'g' ? a >= b
+                                                                                      : a != b;
+        SetNumberInteger(acc, r ? 1 : 0);
+    } else {
+        double a = acc->real, b = right.real;
+        bool r = op == '<' ? a < b : op == '>' ? a > b : op == '=' ? a == b : op == 'l' ? a <= b
+                                                                          : op == 'g' ? a >= b
+                                                                                      : !(a == b);
+        acc->type = ValueFloat;
+        acc->real = r ? 1.0 : 0.0;
+    }
+}
+
+void CombineLogical(bool isAnd, ScriptNumber* acc, ScriptNumber right)
+{
+    BalanceNumbers(acc, &right);
+    if (acc->type == ValueInt) {
+        bool r = isAnd ? (acc->integer != 0 && right.integer != 0) : (acc->integer != 0 || right.integer != 0);
+        SetNumberInteger(acc, r ? 1 : 0);
+    } else {
+        bool r = isAnd ? (acc->real != 0 && right.real != 0) : (acc->real != 0 || right.real != 0);
+        acc->type = ValueFloat;
+        acc->real = r ? 1.0 : 0.0;
+    }
+}
+
+// The numeric fields of a value record; a string counts as integer 0.
+static ScriptNumber NumberOf(const ScriptValue* v)
+{
+    if (v->type == ValueString) return {ValueInt, 0, 0.0};
+    return {v->type, v->integer, v->real};
+}
+
+static void StoreNumberInto(ScriptValue* v, const ScriptNumber& n)
+{
+    v->type = n.type;
+    v->integer = n.integer;
+    v->real = n.real;
+}
+
+int ApplyArithmetic(AppContext* ctx, char op, ScriptValue* acc, ScriptValue* right)
+{
+    ScriptNumber a = NumberOf(acc);
+    int ok = ArithmeticOnNumbers(ctx, op, &a, NumberOf(right));
+    StoreNumberInto(acc, a);
+    return ok;
 }
 
 // Power: right-associative.
@@ -680,21 +740,9 @@ static void Comparison(AppContext* ctx, ScriptValue* acc)
                                                                                                       : cmp != 0;
             MakeInteger(acc, r ? 1 : 0);
         } else {
-            StringCountsAsZero(&right);
-            Balance(acc, &right);
-            if (acc->type == ValueInt) {
-                int32_t a = acc->integer, b = right.integer;
-                bool r = op == '<' ? a < b : op == '>' ? a > b : op == '=' ? a == b : op == 'l' ? a <= b
-                                                                                          : op == 'g' ? a >= b
-                                                                                                      : a != b;
-                MakeInteger(acc, r ? 1 : 0);
-            } else {
-                double a = acc->real, b = right.real;
-                bool r = op == '<' ? a < b : op == '>' ? a > b : op == '=' ? a == b : op == 'l' ? a <= b
-                                                                                          : op == 'g' ? a >= b
-                                                                                                      : !(a == b);
-                MakeReal(acc, r ? 1.0 : 0.0);
-            }
+            ScriptNumber a = NumberOf(acc);
+            CompareNumbers(op, &a, NumberOf(&right));
+            StoreNumberInto(acc, a);
         }
         FreeTemporary(&right);
     }
@@ -731,15 +779,9 @@ static void Logical(AppContext* ctx, ScriptValue* acc)
         InitTemporary(ctx, &right, acc->type);
         Comparison(ctx, &right);
         if (!s.scriptError) {
-            StringCountsAsZero(&right);
-            Balance(acc, &right);
-            if (acc->type == ValueInt) {
-                bool r = isAnd ? (acc->integer != 0 && right.integer != 0) : (acc->integer != 0 || right.integer != 0);
-                MakeInteger(acc, r ? 1 : 0);
-            } else {
-                bool r = isAnd ? (acc->real != 0 && right.real != 0) : (acc->real != 0 || right.real != 0);
-                MakeReal(acc, r ? 1.0 : 0.0);
-            }
+            ScriptNumber a = NumberOf(acc);
+            CombineLogical(isAnd, &a, NumberOf(&right));
+            StoreNumberInto(acc, a);
         }
         FreeTemporary(&right);
     }
