@@ -13,6 +13,7 @@
 #include "script/executor.h"
 #include "script/keyword_table.h"
 #include "script/labels.h"
+#include "script/resolved_code.h"
 #include "script/script_hooks.h"
 #include "script/script_errors.h"
 #include "script/tokenizer.h"
@@ -237,7 +238,7 @@ static void FunctionOperand(AppContext* ctx, ScriptValue* acc, const char* name)
         NumericOperand(ctx, acc, ValueFloat, 0, RealOf(r));
     else
         MakeReal(acc, RealOf(r));
-    FreeVariable(result);
+    ReleaseVariable(ctx, result);
 }
 
 // A name operand; text is the token's text, which the next read overwrites.
@@ -792,6 +793,8 @@ int EvaluateExpression(AppContext* ctx, ScriptValue* acc)
     ScriptBlock& s = ctx->script;
     if (s.scriptError) return 0;
     int context = acc->type;
+    int resolvedOk = 0;
+    if ((context == ValueInt || context == ValueFloat) && TryEvaluateResolved(ctx, acc, &resolvedOk)) return resolvedOk;
     if (context == ValueString && !acc->text && !InitTemporary(ctx, acc, ValueString)) return 0;
     // Expressions nest through indices, arguments and calls as well as parentheses.
     if (!EnterLevel(ctx)) return 0;

@@ -33,11 +33,19 @@ ScriptVariable* CreateVariable(AppContext* ctx, const char* name);
 ScriptVariable* FindOrCreateVariable(AppContext* ctx, const char* name, int type);
 // Adds a local to the current frame without checking the name (parameters, result variables).
 ScriptVariable* AddLocal(AppContext* ctx, const char* name);
+// The same with the name already cut to its 49 characters and hashed.
+ScriptVariable* AddLocalHashed(AppContext* ctx, const char* name, uint32_t hash);
+// A new variable record with an unset value (reusing a released one when there is one); the name
+// is cut and hashed by the caller. Null when memory is exhausted.
+ScriptVariable* NewVariableRecord(AppContext* ctx, const char* name, uint32_t hash);
+// Frees a variable's storage and keeps its record for reuse.
+void ReleaseVariable(AppContext* ctx, ScriptVariable* var);
+void FreeSpareVariables(AppContext* ctx);
 
 // Frees owned storage of a value and leaves it unset.
 void FreeValue(ScriptValue* v);
 // Frees the locals of a frame (owned storage only) and the result variable.
-void FreeFrameLocals(CallFrame* frame);
+void FreeFrameLocals(AppContext* ctx, CallFrame* frame);
 void FreeVariable(ScriptVariable* var);
 // Frees every page variable and empties the table (keeping its size).
 void ResetPageVariables(AppContext* ctx);
