@@ -815,32 +815,44 @@ static int StatementFor(AppContext* ctx)
     return kContinue;
 }
 
-// Takes the innermost loop of the current frame when it is of the given kind (1 for, 2 while);
-// otherwise raises emptyError (no loop open) or 70 (a loop of the other kind) and returns false.
-static bool PopInnermostLoop(AppContext* ctx, int kind, int emptyError, LoopEntry* out)
+// The innermost loop of the current frame when it is of the given kind (1 for, 2 while);
+// otherwise raises emptyError (no loop open) or 70 (a loop of the other kind) and gives null.
+static LoopEntry* InnermostLoop(AppContext* ctx, int kind, int emptyError)
 {
     ScriptBlock& s = ctx->script;
     if (Frame(ctx).loopCount == 0) {
         RaiseScriptError(ctx, emptyError);
-        return false;
+        return nullptr;
     }
-    *out = s.loops[s.loopDepth - 1];
-    if (out->kind != kind) {
+    LoopEntry* e = &s.loops[s.loopDepth - 1];
+    if (e->kind != kind) {
         RaiseScriptError(ctx, 70);
-        return false;
+        return nullptr;
     }
+    return e;
+}
+
+// Takes the innermost loop of the current frame (see InnermostLoop) off the stack.
+static bool PopInnermostLoop(AppContext* ctx, int kind, int emptyError, LoopEntry* out)
+{
+    LoopEntry* e = InnermostLoop(ctx, kind, emptyError);
+    if (!e) return false;
+    *out = *e;
     PopLoop(ctx);
     return true;
 }
 
 static int StatementNext(AppContext* ctx)
 {
-    LoopEntry e;
-    if (!PopInnermostLoop(ctx, 1, 11, &e)) return kContinue;
-    StepLoop(e);
-    if (LoopFinished(e)) return kContinue;
-    PushLoop(ctx, e);
-    JumpTo(ctx, e.position);
+    // The entry is stepped where it stands and popped only when the loop is finished.
+    LoopEntry* e = InnermostLoop(ctx, 1, 11);
+    if (!e) return kContinue;
+    StepLoop(*e);
+    if (LoopFinished(*e)) {
+        PopLoop(ctx);
+        return kContinue;
+    }
+    JumpTo(ctx, e->position);
     return kContinue;
 }
 
@@ -1827,7 +1839,7 @@ static int RunResolvedAssignment(AppContext* ctx, ResolvedStatement* st)
     int type = v->type;
     if (element ? (type != ValueIntArray && type != ValueFloatArray) : (type != ValueInt && type != ValueFloat))
         return kNotResolved;
-    if (!element && ResolvedCopiesArray(ctx, st)) return kNotResolved;
+    if (!element && st->valueIsName && ResolvedCopiesArray(ctx, st)) return kNotResolved;
     s.tokenStart = st->start;
     s.token.from = s.token.begin = nullptr;
     int32_t k = 0;
@@ -1920,6 +1932,15 @@ static int RunResolvedStatement(AppContext* ctx)
     case ResolvedAssignElement: r = RunResolvedAssignment(ctx, st); break;
     case ResolvedIf: r = RunResolvedIf(ctx, st); break;
     case ResolvedWhile: r = RunResolvedWhile(ctx, st); break;
+    case ResolvedKeyword:
+        s.tokenStart = st->start;
+        s.position = st->end;
+        s.token.from = s.token.begin = nullptr;
+        r = st->keyword == KwNext    ? StatementNext(ctx)
+            : st->keyword == KwWend  ? StatementWend(ctx)
+            : st->keyword == KwEndIf ? StatementEndIf(ctx)
+                                     : StatementElse(ctx);
+        break;
     default: r = kNotResolved; break;
     }
     EndResolvedUse(ctx);

@@ -626,6 +626,32 @@ static void Indexed(AppContext* ctx, ResolvedExpr* e, Node& n, ScriptNumber* acc
         SetReal(acc, v->reals[k]);
 }
 
+// A literal, or a numeric variable whose binding holds: its value without a call. False when
+// the node needs the general evaluation.
+static inline bool Leaf(ScriptBlock& s, const Node& n, ScriptNumber* acc)
+{
+    if (n.kind == NodeNumber) {
+        if (acc->type == ValueInt && !n.hasPoint)
+            SetInt(acc, n.integer);
+        else
+            SetReal(acc, n.real);
+        return true;
+    }
+    if (n.kind != NodeVariable || !n.binding.variable || n.binding.epoch != s.bindingEpoch ||
+        n.binding.serial != s.frames[s.frameTop].serial)
+        return false;
+    const ScriptValue* v = VariableValue(n.binding.variable);
+    if (v->type == ValueInt) {
+        SetInt(acc, v->integer);
+        return true;
+    }
+    if (v->type == ValueFloat) {
+        SetReal(acc, v->real);
+        return true;
+    }
+    return false;
+}
+
 static void Eval(AppContext* ctx, ResolvedExpr* e, int32_t index, ScriptNumber* acc)
 {
     ScriptBlock& s = ctx->script;
@@ -683,13 +709,34 @@ static void Eval(AppContext* ctx, ResolvedExpr* e, int32_t index, ScriptNumber* 
     default: break;
     }
     // Two-operand levels: the right operand starts with the type the left one ended with.
-    Eval(ctx, e, n.left, acc);
-    if (s.scriptError) return;
+    if (!Leaf(s, e->nodes[(size_t)n.left], acc)) {
+        Eval(ctx, e, n.left, acc);
+        if (s.scriptError) return;
+    }
     ScriptNumber right{acc->type, 0, 0};
-    Eval(ctx, e, n.right, &right);
-    if (s.scriptError) return;
+    if (!Leaf(s, e->nodes[(size_t)n.right], &right)) {
+        Eval(ctx, e, n.right, &right);
+        if (s.scriptError) return;
+    }
     switch (n.kind) {
-    case NodeArithmetic: ArithmeticOnNumbers(ctx, n.op, acc, right); return;
+    case NodeArithmetic:
+        if (acc->type == ValueInt && right.type == ValueInt) {
+            uint32_t a = (uint32_t)acc->integer, b = (uint32_t)right.integer;
+            switch (n.op) {
+            case '+': SetInt(acc, (int32_t)(a + b)); return;
+            case '-': SetInt(acc, (int32_t)(a - b)); return;
+            case '*': SetInt(acc, (int32_t)(a * b)); return;
+            case '%':
+                if (right.integer > 0) {  // no division by 0 and no INT32_MIN / -1
+                    SetInt(acc, acc->integer % right.integer);
+                    return;
+                }
+                break;
+            default: break;
+            }
+        }
+        ArithmeticOnNumbers(ctx, n.op, acc, right);
+        return;
     case NodeCompare: CompareNumbers(n.op, acc, right); return;
     case NodeLogical: CombineLogical(n.op == 'a', acc, right); return;
     default: return;
@@ -789,12 +836,17 @@ static ResolvedStatement* ResolveStatementHere(AppContext* ctx, ResolvedCode* co
         st.value = ResolveExpressionHere(ctx);
         if (!st.value) return nullptr;
         code->ownedExprs.push_back(st.value);
+        st.valueIsName = st.value->nodes[(size_t)st.value->root].kind == NodeVariable;
         NextToken(ctx);
         if (s.quietTokenFailed || !LineEnd(t)) return nullptr;
         st.end = s.position;
         st.lineAfter = t.kind == TokenEndOfLine ? s.lineStart : nullptr;
         st.name = strdup(name.c_str());
         if (!st.name) return nullptr;
+    } else if (t.kind == TokenKeyword && (t.id == KwNext || t.id == KwWend || t.id == KwEndIf || t.id == KwElse)) {
+        st.kind = ResolvedKeyword;
+        st.keyword = t.id;
+        st.end = s.position;
     } else if (t.kind == TokenKeyword && (t.id == KwIf || t.id == KwWhile)) {
         st.kind = t.id == KwIf ? ResolvedIf : ResolvedWhile;
         st.value = ResolveExpressionHere(ctx);
@@ -820,7 +872,13 @@ static ResolvedStatement* ResolveStatementHere(AppContext* ctx, ResolvedCode* co
 ResolvedStatement* ResolvedStatementAt(AppContext* ctx, const char* p)
 {
     ScriptBlock& s = ctx->script;
-    ResolvedCode* code = CodeFor(ctx, p);
+    ResolvedCode* code = s.resolved;
+    if (code && code->script == s.script && s.sourceStart == s.script && s.storedMode == code->storedMode &&
+        code->length == s.scriptLength && p >= s.script && p <= s.script + s.scriptLength) {
+        ResolvedStatement* known = code->statementAt[(size_t)(p - s.script)];
+        if (known) return known == kNoStatement ? nullptr : known;
+    }
+    code = CodeFor(ctx, p);
     if (!code) return nullptr;
     ResolvedStatement*& slot = code->statementAt[(size_t)(p - s.script)];
     if (slot == kNoStatement) return nullptr;

@@ -27,6 +27,7 @@ enum ResolvedStatementKind : int32_t {
     ResolvedAssignElement = 2,  // numeric name(indices) = expression, line end
     ResolvedIf = 3,             // if condition then
     ResolvedWhile = 4,          // while condition
+    ResolvedKeyword = 5,        // next, wend, endif or else alone: only its token is passed over
 };
 
 struct ResolvedStatement {
@@ -38,8 +39,10 @@ struct ResolvedStatement {
     uint32_t hash;
     NameBinding binding;
     ResolvedExpr* value;        // assigned value, or the condition
+    int32_t valueIsName;        // the value is a name alone (an array is copied whole)
     ResolvedExpr* indices[5];
     int32_t indexCount;
+    int32_t keyword;            // ResolvedKeyword: the keyword id
 };
 
 // Formal parameters of a sub or function, read once per page script.

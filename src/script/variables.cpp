@@ -43,25 +43,7 @@ int IsStringName(const char* name)
     return n > 0 && name[n - 1] == '$';
 }
 
-int32_t TruncateToInt(double value)
-{
-    if (std::isnan(value)) return 0;
-    if (value >= 2147483647.0) return INT32_MAX;
-    if (value <= -2147483648.0) return INT32_MIN;
-    return (int32_t)value;
-}
 
-void SetNumber(ScriptValue* v, double value)
-{
-    v->real = value;
-    v->integer = TruncateToInt(value);
-}
-
-void SetInteger(ScriptValue* v, int32_t value)
-{
-    v->integer = value;
-    v->real = value;
-}
 
 constexpr int32_t kSpareVariablesMax = 512;
 

@@ -72,10 +72,24 @@ int AppendString(AppContext* ctx, ScriptValue* v, const char* text, int32_t leng
 int AssignStringElement(AppContext* ctx, ScriptValue* v, int32_t k, const char* text, int32_t length);
 // Replaces dst with a copy of the array src (type, dims, contents).
 int CopyArrayValue(AppContext* ctx, ScriptValue* dst, const ScriptValue* src);
-// Sets a numeric scalar from a double: float field and the integer field truncated.
-void SetNumber(ScriptValue* v, double value);
-void SetInteger(ScriptValue* v, int32_t value);
 // Truncation toward zero into 32 bits, saturating (NaN gives 0).
-int32_t TruncateToInt(double value);
+inline int32_t TruncateToInt(double value)
+{
+    if (value != value) return 0;
+    if (value >= 2147483647.0) return INT32_MAX;
+    if (value <= -2147483648.0) return INT32_MIN;
+    return (int32_t)value;
+}
+// Sets a numeric scalar from a double: float field and the integer field truncated.
+inline void SetNumber(ScriptValue* v, double value)
+{
+    v->real = value;
+    v->integer = TruncateToInt(value);
+}
+inline void SetInteger(ScriptValue* v, int32_t value)
+{
+    v->integer = value;
+    v->real = value;
+}
 // 1 when the name is a string name (ends with '$').
 int IsStringName(const char* name);
