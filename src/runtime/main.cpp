@@ -37,6 +37,7 @@ int main(int argc, char** argv)
     }
     SetModalPump(ctx, PumpStep);  // message boxes wait in nested runs of the event pump
     InstallNetworkWaitHook(ctx);  // F12 and the menu key are seen while a request waits
+    InstallScriptQuitCheck(ctx);  // F12 ends a script that runs away
     std::printf("Initializing Lumo ... ");
     int ready = InitRuntime(ctx, cl.bundleName);
     if (ready == 0) {

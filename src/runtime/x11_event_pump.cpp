@@ -138,6 +138,33 @@ static Bool IsKeyPressOf(Display*, XEvent* event, XPointer arg)
     return event->type == KeyPress && XLookupKeysym(&event->xkey, 0) == (KeySym)(uintptr_t)arg;
 }
 
+// Asked by the interpreter every few thousand statements while a script runs: F12 pressed in the
+// meantime ends the program (the script's run stops first). Other key presses stay queued for the
+// pump in their order.
+static int ScriptQuitPending(AppContext* ctx)
+{
+    X11State& x = ctx->runtime.x11;
+    if (!x.display) return 0;
+    XEvent kept[64];
+    int n = 0;
+    int quit = 0;
+    XEvent event;
+    while (n < 64 && XCheckTypedWindowEvent(x.display, x.window, KeyPress, &event)) {
+        int bits = ctx->runtime.pump.modifierBits;
+        int code = 0;
+        KeyAction action = MapKeysym(KeysymOf(&event.xkey), event.xkey.keycode, (event.xkey.state & ShiftMask) != 0, &bits, &code);
+        if (action == KEY_SHUTDOWN)
+            quit = 1;
+        else
+            kept[n++] = event;
+    }
+    while (n > 0) XPutBackEvent(x.display, &kept[--n]);
+    return quit;
+}
+
+void InstallScriptQuitCheck(AppContext* ctx) { ctx->script.quitRequestPending = ScriptQuitPending; }
+
+
 // Called by every network wait: the window stays responsive while a request is in flight. F12
 // ends the program at once, as it does between requests; F1 gives the request up and goes back
 // to the queue, so the menu (and its Quit) opens as soon as the wait returns; uncovered parts of

@@ -24,6 +24,8 @@ int PumpStep(AppContext* ctx);
 // Lets every network wait watch the window: F12 ends the program, F1 gives the request up so the
 // menu opens at once.
 void InstallNetworkWaitHook(AppContext* ctx);
+// Lets a running script notice F12: the interpreter asks the pump every few thousand statements.
+void InstallScriptQuitCheck(AppContext* ctx);
 // Modifier bits: 4 Alt, 2 Control, 1 Shift.
 int ModifierState(AppContext* ctx);
 // Waits for a key press (or, with flags bit 4, any pointer press), discarding other events.

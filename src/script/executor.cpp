@@ -16,6 +16,7 @@
 #include "script/interpreter.h"
 #include "script/keyword_table.h"
 #include "script/labels.h"
+#include "script/resolved_code.h"
 #include "script/script_errors.h"
 #include "script/script_hooks.h"
 #include "script/tokenizer.h"
@@ -25,7 +26,8 @@ constexpr int kMaxIfDepth = 24;
 constexpr int kMaxParameters = 255;
 constexpr int kMaxDimNames = 255;
 constexpr int kMaxNestedRuns = 16;
-constexpr int kContinue = -1;  // statement result: go on with the next statement
+constexpr int kContinue = -1;
+constexpr int kQuitPollSteps = 4096;  // statements between two asks for a quit request  // statement result: go on with the next statement
 
 static bool IsDelim(const ScriptToken& t, char c) { return t.kind == TokenDelimiter && t.text[0] == c; }
 static bool IsKeyword(const ScriptToken& t, int id) { return t.kind == TokenKeyword && t.id == id; }
@@ -105,7 +107,7 @@ void UnwindFrames(AppContext* ctx, int depth)
         CallFrame& f = s.frames[s.frameTop];
         s.loopDepth -= f.loopCount;
         if (s.loopDepth < 0) s.loopDepth = 0;
-        FreeFrameLocals(&f);
+        FreeFrameLocals(ctx, &f);
         f = CallFrame();
         s.frameTop--;
     }
@@ -133,10 +135,10 @@ static int ReturnFromCall(AppContext* ctx)
     const char* returnPosition = f.returnPosition;
     const char* returnSource = f.returnSource;
     int returnMode = f.returnStoredMode;
-    FreeVariable(s.returnedResult);
+    ReleaseVariable(ctx, s.returnedResult);
     s.returnedResult = f.result;
     f.result = nullptr;
-    FreeFrameLocals(&f);
+    FreeFrameLocals(ctx, &f);
     f = CallFrame();
     s.frameTop--;
     if (returnPosition) {
@@ -149,59 +151,86 @@ static int ReturnFromCall(AppContext* ctx)
 
 // Calls ----------------------------------------------------------------------------------------
 
-struct Formal {
-    char name[50];
-    bool isString;
-};
-
 struct Argument {
     ScriptValue value;            // by-value argument (numeric or string)
     ScriptValue* alias = nullptr; // by-reference argument
     bool isString = false;
 };
 
-// Reads the formal parameter list after the label name; the body begins at *body.
-static int ReadFormals(AppContext* ctx, const LabelSlot* label, std::vector<Formal>& formals, const char** body)
+// Raises an error of the formal parameter list, unless reading ahead quietly.
+static void FormalsError(AppContext* ctx, int quiet, int code, bool* failed)
+{
+    *failed = true;
+    if (!quiet) RaiseScriptError(ctx, code);
+}
+
+// Reads the formal parameter list after the label name into formals (items malloc'ed).
+static int ReadFormals(AppContext* ctx, const LabelSlot* label, CallFormals* formals, int quiet)
 {
     ScriptBlock& s = ctx->script;
     ReaderState saved = SaveReader(ctx);
     JumpTo(ctx, label->position);
-    *body = label->position;
+    std::vector<CallFormal> items;
+    bool failed = false;
+    formals->body = label->position;
     NextToken(ctx);
     if (IsDelim(s.token, '(')) {
         NextToken(ctx);
         if (!IsDelim(s.token, ')')) {
             for (;;) {
-                if (s.scriptError) break;
-                if (IsLineEnd(s.token)) {
-                    RaiseScriptError(ctx, 57);
+                if (s.scriptError || s.quietTokenFailed) {
+                    failed = true;
                     break;
                 }
-                if (!IsName(s.token) || formals.size() >= (size_t)kMaxParameters) {
-                    RaiseScriptError(ctx, 57);
+                if (IsLineEnd(s.token) || !IsName(s.token) || items.size() >= (size_t)kMaxParameters) {
+                    FormalsError(ctx, quiet, 57, &failed);
                     break;
                 }
-                Formal f;
+                CallFormal f;
                 CopyText(f.name, (int)sizeof f.name, s.token.text);
+                f.hash = ScriptNameHash(f.name);
                 f.isString = s.token.kind == TokenStringName;
-                formals.push_back(f);
+                items.push_back(f);
                 NextToken(ctx);
                 if (IsDelim(s.token, ')')) break;
                 if (IsLineEnd(s.token)) {
-                    RaiseScriptError(ctx, 57);
+                    FormalsError(ctx, quiet, 57, &failed);
                     break;
                 }
                 if (!IsDelim(s.token, ',')) {
-                    RaiseScriptError(ctx, 19);
+                    FormalsError(ctx, quiet, 19, &failed);
                     break;
                 }
                 NextToken(ctx);
             }
         }
-        *body = s.position;
+        formals->body = s.position;
     }
     RestoreReader(ctx, saved);
-    return s.scriptError ? 0 : 1;
+    s.token.from = s.token.begin = nullptr;
+    if (failed || s.scriptError || s.quietTokenFailed) return 0;
+    formals->count = (int32_t)items.size();
+    formals->items = (CallFormal*)malloc(items.size() * sizeof(CallFormal) + 1);
+    if (!formals->items) {
+        FormalsError(ctx, quiet, 56, &failed);
+        return 0;
+    }
+    if (!items.empty()) memcpy(formals->items, items.data(), items.size() * sizeof(CallFormal));
+    formals->labelPosition = label->position;
+    return 1;
+}
+
+const CallFormals* FormalsOf(AppContext* ctx, const LabelSlot* label, int quiet)
+{
+    CallFormals* slot = FormalsSlot(ctx, label);
+    if (!slot) {
+        if (!quiet) RaiseScriptError(ctx, 56);
+        return nullptr;
+    }
+    if (slot->labelPosition == label->position && slot->items) return slot;
+    free(slot->items);
+    *slot = CallFormals();
+    return ReadFormals(ctx, label, slot, quiet) ? slot : nullptr;
 }
 
 // 1 when the argument text up to the next ',' or ')' holds an operator or quote, so a string
@@ -216,7 +245,7 @@ static bool ArgumentIsExpression(const char* p)
 }
 
 // Reads one actual argument for a formal parameter.
-static int ReadArgument(AppContext* ctx, const Formal& formal, Argument& arg)
+static int ReadArgument(AppContext* ctx, const CallFormal& formal, Argument& arg)
 {
     ScriptBlock& s = ctx->script;
     ReaderState start = SaveReader(ctx);
@@ -278,26 +307,69 @@ static void FreeArguments(std::vector<Argument>& args)
     for (Argument& a : args) FreeTemporary(&a.value);
 }
 
+// Pushes the frame of a call and creates a function's result variable. 1, or 0 after an error.
+static int PushCallFrame(AppContext* ctx, const LabelSlot* label, int callMode, const char* returnPosition)
+{
+    ScriptBlock& s = ctx->script;
+    s.frameTop++;
+    CallFrame& f = Frame(ctx);
+    f = CallFrame();
+    f.serial = ++s.lastFrameSerial;
+    f.callMode = callMode;
+    f.returnPosition = returnPosition;
+    f.returnSource = s.sourceStart;
+    f.returnStoredMode = s.storedMode;
+    if (!(label->kind & LabelFunctionBit)) return 1;
+    ScriptVariable* result = NewVariableRecord(ctx, label->name, label->hash);
+    if (!result) {
+        f = CallFrame();
+        s.frameTop--;
+        RaiseScriptError(ctx, 56);
+        return 0;
+    }
+    int type = label->kind == LabelFunctionI ? ValueInt : label->kind == LabelFunctionF ? ValueFloat
+                                                       : label->kind == LabelFunctionS ? ValueString
+                                                                                       : s.defaultType;
+    if (IsStringName(label->name)) type = ValueString;
+    f.result = result;
+    if (!DeclareValue(ctx, &result->value, type, nullptr, 0, kStringDefaultLength + 1)) {
+        UnwindFrames(ctx, s.frameTop - 1);
+        return 0;
+    }
+    return 1;
+}
+
+// A numeric parameter passed by value takes the default numeric type.
+static void SetNumericParameter(AppContext* ctx, ScriptVariable* local, double value)
+{
+    ScriptBlock& s = ctx->script;
+    local->value.type = s.defaultType;
+    if (s.defaultType == ValueInt)
+        SetInteger(&local->value, TruncateToInt(value));
+    else
+        SetNumber(&local->value, value);
+}
+
 // Enters a sub or function: reads the formals, the actual arguments at the call site (the "("
 // has been read when argsOpen), pushes the frame and binds the parameters. Returns 1 or 0.
 static int EnterCall(AppContext* ctx, const LabelSlot* label, int argsOpen, int callMode, int returnHere)
 {
     ScriptBlock& s = ctx->script;
-    std::vector<Formal> formals;
-    const char* body = nullptr;
-    if (!ReadFormals(ctx, label, formals, &body)) return 0;
+    const CallFormals* formals = FormalsOf(ctx, label, 0);
+    if (!formals) return 0;
+    size_t formalCount = (size_t)formals->count;
     std::vector<Argument> args;
     if (argsOpen) {
         NextToken(ctx);
         if (!IsDelim(s.token, ')')) {
             PushBackToken(ctx);
             for (;;) {
-                if (args.size() >= formals.size()) {
+                if (args.size() >= formalCount) {
                     RaiseScriptError(ctx, 57);
                     break;
                 }
                 args.emplace_back();
-                if (!ReadArgument(ctx, formals[args.size() - 1], args.back())) break;
+                if (!ReadArgument(ctx, formals->items[args.size() - 1], args.back())) break;
                 NextToken(ctx);
                 if (s.scriptError) break;
                 if (IsDelim(s.token, ')')) break;
@@ -308,62 +380,30 @@ static int EnterCall(AppContext* ctx, const LabelSlot* label, int argsOpen, int 
             }
         }
     }
-    if (!s.scriptError && args.size() != formals.size()) RaiseScriptError(ctx, 57);
+    if (!s.scriptError && args.size() != formalCount) RaiseScriptError(ctx, 57);
     if (!s.scriptError && (label->kind & LabelFunctionBit) && label->kind == LabelFunctionS && !IsStringName(label->name))
         RaiseScriptError(ctx, 95);
     if (!s.scriptError && s.frameTop + 1 >= kScriptFrames) RaiseScriptError(ctx, 12);
-    if (s.scriptError) {
+    if (s.scriptError || !PushCallFrame(ctx, label, callMode, returnHere ? s.position : nullptr)) {
         FreeArguments(args);
         return 0;
     }
-    s.frameTop++;
-    CallFrame& f = Frame(ctx);
-    f = CallFrame();
-    f.callMode = callMode;
-    f.returnPosition = returnHere ? s.position : nullptr;
-    f.returnSource = s.sourceStart;
-    f.returnStoredMode = s.storedMode;
-    if (label->kind & LabelFunctionBit) {
-        ScriptVariable* result = (ScriptVariable*)calloc(1, sizeof(ScriptVariable));
-        if (!result) {
-            FreeArguments(args);
-            s.frameTop--;
-            RaiseScriptError(ctx, 56);
-            return 0;
-        }
-        new (&result->value) ScriptValue();
-        CopyText(result->name, (int)sizeof result->name, label->name);
-        result->hash = ScriptNameHash(result->name);
-        int type = label->kind == LabelFunctionI ? ValueInt : label->kind == LabelFunctionF ? ValueFloat
-                                                           : label->kind == LabelFunctionS ? ValueString
-                                                                                           : s.defaultType;
-        if (IsStringName(label->name)) type = ValueString;
-        f.result = result;
-        if (!DeclareValue(ctx, &result->value, type, nullptr, 0, kStringDefaultLength + 1)) {
-            FreeArguments(args);
-            UnwindFrames(ctx, s.frameTop - 1);
-            return 0;
-        }
-    }
-    for (size_t k = 0; k < formals.size(); k++) {
-        ScriptVariable* local = AddLocal(ctx, formals[k].name);
+    for (size_t k = 0; k < formalCount; k++) {
+        const CallFormal& formal = formals->items[k];
+        ScriptVariable* local = AddLocalHashed(ctx, formal.name, formal.hash);
         if (!local) break;
         Argument& a = args[k];
         if (a.alias) {
             local->alias = a.alias;
             continue;
         }
-        if (formals[k].isString) {
+        if (formal.isString) {
             int32_t length = (int32_t)strlen(a.value.text);
             int32_t capacity = length + 1 > kStringDefaultLength + 1 ? length + 1 : kStringDefaultLength + 1;
             if (!DeclareValue(ctx, &local->value, ValueString, nullptr, 0, capacity)) break;
             memcpy(local->value.text, a.value.text, (size_t)length + 1);
         } else {
-            local->value.type = s.defaultType;
-            if (s.defaultType == ValueInt)
-                SetInteger(&local->value, TruncateToInt(a.value.real));
-            else
-                SetNumber(&local->value, a.value.real);
+            SetNumericParameter(ctx, local, a.value.real);
         }
     }
     FreeArguments(args);
@@ -371,7 +411,7 @@ static int EnterCall(AppContext* ctx, const LabelSlot* label, int argsOpen, int 
         UnwindFrames(ctx, s.frameTop - 1);
         return 0;
     }
-    JumpTo(ctx, body);
+    JumpTo(ctx, formals->body);
     return 1;
 }
 
@@ -380,23 +420,54 @@ int EnterHandlerCall(AppContext* ctx, const LabelSlot* label, int argsOpen)
     return EnterCall(ctx, label, argsOpen, 1, 0);
 }
 
-ScriptVariable* CallFunctionInExpression(AppContext* ctx, const LabelSlot* label)
+// Runs a function entered from an expression to its end; its result variable, or null.
+static ScriptVariable* RunCalledFunction(AppContext* ctx, int depth)
 {
     ScriptBlock& s = ctx->script;
-    int depth = s.frameTop;
-    if (!EnterCall(ctx, label, 1, 1, 1)) return nullptr;
     s.functionCallDepth++;
     int result = ExecuteStatements(ctx, RunHandler);
     s.functionCallDepth--;
     if (s.scriptError || s.stopRun || result != RunCompleted || !s.returnedResult) {
         UnwindFrames(ctx, depth);
-        FreeVariable(s.returnedResult);
+        ReleaseVariable(ctx, s.returnedResult);
         s.returnedResult = nullptr;
         return nullptr;
     }
     ScriptVariable* r = s.returnedResult;
     s.returnedResult = nullptr;
     return r;
+}
+
+ScriptVariable* CallFunctionInExpression(AppContext* ctx, const LabelSlot* label)
+{
+    int depth = ctx->script.frameTop;
+    if (!EnterCall(ctx, label, 1, 1, 1)) return nullptr;
+    return RunCalledFunction(ctx, depth);
+}
+
+ScriptVariable* CallFunctionWithValues(AppContext* ctx, const LabelSlot* label, const CallFormals* formals,
+                                       const double* values, ScriptValue* const* aliases)
+{
+    ScriptBlock& s = ctx->script;
+    int depth = s.frameTop;
+    if (s.frameTop + 1 >= kScriptFrames) {
+        RaiseScriptError(ctx, 12);
+        return nullptr;
+    }
+    if (!PushCallFrame(ctx, label, 1, s.position)) return nullptr;
+    for (int32_t k = 0; k < formals->count; k++) {
+        ScriptVariable* local = AddLocalHashed(ctx, formals->items[k].name, formals->items[k].hash);
+        if (!local) {
+            UnwindFrames(ctx, depth);
+            return nullptr;
+        }
+        if (aliases[k])
+            local->alias = aliases[k];
+        else
+            SetNumericParameter(ctx, local, values[k]);
+    }
+    JumpTo(ctx, formals->body);
+    return RunCalledFunction(ctx, depth);
 }
 
 int ResolveComputedName(AppContext* ctx, const char* name, char* out, int capacity)
@@ -456,11 +527,40 @@ static int ExpectLineEnd(AppContext* ctx)
     return 0;
 }
 
+// Skips whose end is known once taken: they start at the same place and read the same tokens.
+enum SkipKind { SkipToElse = 1, SkipToEndIf = 2, SkipToNext = 3, SkipToWend = 4 };
+
+// Moves past a skip already taken from this position; its closing keyword id, or 0.
+static int TakeKnownSkip(AppContext* ctx, int kind, const char* from)
+{
+    ScriptBlock& s = ctx->script;
+    const char* end = nullptr;
+    const char* tokenStart = nullptr;
+    int id = FindResolvedSkip(ctx, kind, from, &end, &tokenStart);
+    if (!id) return 0;
+    s.position = end;
+    s.tokenStart = tokenStart;
+    s.token.from = s.token.begin = nullptr;
+    return id;
+}
+
+// Records where a skip from this position ended; returns id.
+static int RememberSkip(AppContext* ctx, int kind, const char* from, int id)
+{
+    ScriptBlock& s = ctx->script;
+    RecordResolvedSkip(ctx, kind, from, s.position, s.tokenStart, id);
+    return id;
+}
+
 // Skips a block after a false condition or a taken branch. toEnd: only the matching endif ends
 // the skip; otherwise also an elseif or else of the same depth. Returns the id that ended it.
 static int SkipIfBlock(AppContext* ctx, bool toEnd)
 {
     ScriptBlock& s = ctx->script;
+    int kind = toEnd ? SkipToEndIf : SkipToElse;
+    const char* from = s.position;
+    int known = TakeKnownSkip(ctx, kind, from);
+    if (known) return known;
     int nest = 0;
     for (;;) {
         NextFoldedToken(ctx);
@@ -474,12 +574,12 @@ static int SkipIfBlock(AppContext* ctx, bool toEnd)
         case KwRem: SkipPhysicalLine(ctx); break;
         case KwIf: nest++; break;
         case KwEndIf:
-            if (nest == 0) return KwEndIf;
+            if (nest == 0) return RememberSkip(ctx, kind, from, KwEndIf);
             nest--;
             break;
         case KwElseIf:
         case KwElse:
-            if (nest == 0 && !toEnd) return s.token.id;
+            if (nest == 0 && !toEnd) return RememberSkip(ctx, kind, from, s.token.id);
             break;
         default: break;
         }
@@ -491,6 +591,10 @@ static int SkipIfBlock(AppContext* ctx, bool toEnd)
 static int SkipLoopBody(AppContext* ctx, int openId, int closeId, int missingError, bool adjustIf)
 {
     ScriptBlock& s = ctx->script;
+    // Without if depths to keep in step the skip always ends at the same place: it is taken once.
+    int kind = adjustIf ? 0 : openId == KwFor ? SkipToNext : SkipToWend;
+    const char* from = s.position;
+    if (kind && TakeKnownSkip(ctx, kind, from)) return 1;
     int nest = 0;
     for (;;) {
         NextFoldedToken(ctx);
@@ -506,7 +610,7 @@ static int SkipLoopBody(AppContext* ctx, int openId, int closeId, int missingErr
         } else if (id == openId) {
             nest++;
         } else if (id == closeId) {
-            if (nest == 0) return 1;
+            if (nest == 0) return kind ? (RememberSkip(ctx, kind, from, id) ? 1 : 0) : 1;
             nest--;
         } else if (adjustIf && id == KwIf) {
             CallFrame& f = Frame(ctx);
@@ -711,32 +815,44 @@ static int StatementFor(AppContext* ctx)
     return kContinue;
 }
 
-// Takes the innermost loop of the current frame when it is of the given kind (1 for, 2 while);
-// otherwise raises emptyError (no loop open) or 70 (a loop of the other kind) and returns false.
-static bool PopInnermostLoop(AppContext* ctx, int kind, int emptyError, LoopEntry* out)
+// The innermost loop of the current frame when it is of the given kind (1 for, 2 while);
+// otherwise raises emptyError (no loop open) or 70 (a loop of the other kind) and gives null.
+static LoopEntry* InnermostLoop(AppContext* ctx, int kind, int emptyError)
 {
     ScriptBlock& s = ctx->script;
     if (Frame(ctx).loopCount == 0) {
         RaiseScriptError(ctx, emptyError);
-        return false;
+        return nullptr;
     }
-    *out = s.loops[s.loopDepth - 1];
-    if (out->kind != kind) {
+    LoopEntry* e = &s.loops[s.loopDepth - 1];
+    if (e->kind != kind) {
         RaiseScriptError(ctx, 70);
-        return false;
+        return nullptr;
     }
+    return e;
+}
+
+// Takes the innermost loop of the current frame (see InnermostLoop) off the stack.
+static bool PopInnermostLoop(AppContext* ctx, int kind, int emptyError, LoopEntry* out)
+{
+    LoopEntry* e = InnermostLoop(ctx, kind, emptyError);
+    if (!e) return false;
+    *out = *e;
     PopLoop(ctx);
     return true;
 }
 
 static int StatementNext(AppContext* ctx)
 {
-    LoopEntry e;
-    if (!PopInnermostLoop(ctx, 1, 11, &e)) return kContinue;
-    StepLoop(e);
-    if (LoopFinished(e)) return kContinue;
-    PushLoop(ctx, e);
-    JumpTo(ctx, e.position);
+    // The entry is stepped where it stands and popped only when the loop is finished.
+    LoopEntry* e = InnermostLoop(ctx, 1, 11);
+    if (!e) return kContinue;
+    StepLoop(*e);
+    if (LoopFinished(*e)) {
+        PopLoop(ctx);
+        return kContinue;
+    }
+    JumpTo(ctx, e->position);
     return kContinue;
 }
 
@@ -976,11 +1092,11 @@ static int StatementDim(AppContext* ctx, int id)
                 ok = DeclareValue(ctx, v, dimCount ? ValueIntArray : s.defaultType, dims, dimCount, 0);
             else if (dimCount == 0)
                 ok = DeclareValue(ctx, v, ValueString, nullptr, 0, full);
-            else if (dimCount == 1)
-                ok = dims[0] > 0 ? DeclareValue(ctx, v, ValueString, nullptr, 0, dims[0] + 1)
-                                 : (RaiseScriptError(ctx, 21), 0);
             else if (dims[dimCount - 1] <= 0 || dims[dimCount - 1] >= kScriptMaxBlock)
+                // The last number is the length of each string; its capacity is one more.
                 ok = (RaiseScriptError(ctx, dims[dimCount - 1] <= 0 ? 21 : 69), 0);
+            else if (dimCount == 1)
+                ok = DeclareValue(ctx, v, ValueString, nullptr, 0, dims[0] + 1);
             else
                 ok = DeclareValue(ctx, v, ValueStringArray, dims, dimCount - 1, dims[dimCount - 1] + 1);
             break;
@@ -1340,6 +1456,15 @@ static int TryAppendInPlace(AppContext* ctx, ScriptValue* v)
     return AppendString(ctx, v, rest.data(), (int32_t)rest.size()) ? 1 : -1;
 }
 
+// A function called while the value was evaluated may have redimensioned the array: the element
+// must still be there (error 20 otherwise) before the value is stored.
+static bool StillHoldsElement(AppContext* ctx, const ScriptValue* v, int arrayType, int32_t k)
+{
+    if (v->type == arrayType && k < v->count) return true;
+    RaiseScriptError(ctx, 20);
+    return false;
+}
+
 static int AssignIndexed(AppContext* ctx, const char* name)
 {
     ScriptBlock& s = ctx->script;
@@ -1373,8 +1498,10 @@ static int AssignIndexed(AppContext* ctx, const char* name)
         int32_t k = ElementPosition(ctx, v, idx, n);
         if (k < 0) return 0;
         ScriptValue element;
+        int arrayType = v->type;
         element.type = v->type == ValueIntArray ? ValueInt : ValueFloat;
         if (!StoreNumber(ctx, &element, v->type == ValueIntArray)) return 0;
+        if (!StillHoldsElement(ctx, v, arrayType, k)) return 0;
         if (v->type == ValueIntArray)
             v->integers[k] = element.integer;
         else
@@ -1698,6 +1825,141 @@ static int DispatchKeyword(AppContext* ctx, int id, int mode)
     return kContinue;
 }
 
+constexpr int kNotResolved = -2;  // the statement has no resolved form: read it by tokens
+
+// Runs a resolved numeric assignment; kNotResolved when its target is not a numeric variable of
+// the right kind (creating it, and every error about it, belong to the token path).
+static int RunResolvedAssignment(AppContext* ctx, ResolvedStatement* st)
+{
+    ScriptBlock& s = ctx->script;
+    ScriptVariable* var = ResolvedTarget(ctx, st);
+    if (!var) return kNotResolved;
+    ScriptValue* v = VariableValue(var);
+    bool element = st->kind == ResolvedAssignElement;
+    int type = v->type;
+    if (element ? (type != ValueIntArray && type != ValueFloatArray) : (type != ValueInt && type != ValueFloat))
+        return kNotResolved;
+    if (!element && st->valueIsName && ResolvedCopiesArray(ctx, st)) return kNotResolved;
+    s.tokenStart = st->start;
+    s.token.from = s.token.begin = nullptr;
+    int32_t k = 0;
+    if (element) {
+        int32_t idx[5];
+        for (int j = 0; j < st->indexCount; j++) {
+            ScriptNumber index{ValueInt, 0, 0};
+            if (!EvaluateResolved(ctx, st->indices[j], &index)) return kContinue;
+            idx[j] = index.integer;
+        }
+        k = ElementPosition(ctx, v, idx, st->indexCount);
+        if (k < 0) return kContinue;
+    }
+    bool isInt = type == ValueInt || type == ValueIntArray;
+    ScriptNumber value{isInt ? ValueInt : ValueFloat, 0, 0};
+    if (!EvaluateResolved(ctx, st->value, &value)) return kContinue;
+    if (element) {
+        if (!StillHoldsElement(ctx, v, type, k)) return kContinue;
+        if (isInt)
+            v->integers[k] = value.integer;
+        else
+            v->reals[k] = value.real;
+    } else if (isInt) {
+        SetInteger(v, value.integer);
+    } else {
+        SetNumber(v, value.real);
+    }
+    s.position = st->end;
+    s.tokenStart = st->end;
+    if (st->lineAfter) s.lineStart = st->lineAfter;
+    return kContinue;
+}
+
+static int RunResolvedIf(AppContext* ctx, ResolvedStatement* st)
+{
+    ScriptBlock& s = ctx->script;
+    CallFrame& f = Frame(ctx);
+    s.tokenStart = st->start;
+    s.token.from = s.token.begin = nullptr;
+    if (f.ifDepth >= kMaxIfDepth) {
+        RaiseScriptError(ctx, 49);
+        return kContinue;
+    }
+    f.ifDepth++;
+    ScriptNumber cond{ValueInt, 0, 0};
+    if (!EvaluateResolved(ctx, st->value, &cond)) return kContinue;
+    s.position = st->end;
+    f.ifFlags[f.ifDepth] = cond.integer ? 1 : 0;
+    return cond.integer ? kContinue : AfterFalseCondition(ctx);
+}
+
+static int RunResolvedWhile(AppContext* ctx, ResolvedStatement* st)
+{
+    ScriptBlock& s = ctx->script;
+    s.tokenStart = st->start;
+    s.token.from = s.token.begin = nullptr;
+    ScriptNumber cond{ValueInt, 0, 0};
+    if (!EvaluateResolved(ctx, st->value, &cond)) return kContinue;
+    s.position = st->end;
+    if (!cond.integer) {
+        SkipLoopBody(ctx, KwWhile, KwWend, 38, false);
+        return kContinue;
+    }
+    LoopEntry e = {};
+    e.kind = 2;
+    e.position = st->start;
+    PushLoop(ctx, e);
+    return kContinue;
+}
+
+// The statement at the read position in its resolved form: line ends and blanks before it are
+// passed over as the token path would, then the record runs. kNotResolved when there is none.
+static int RunResolvedStatement(AppContext* ctx)
+{
+    ScriptBlock& s = ctx->script;
+    const char* p = s.position;
+    for (;;) {
+        while (*p == ' ' || *p == '\t') p++;
+        if (*p != '\n' && *p != '\r' && *p != ':') break;
+        p++;
+        s.lineStart = p + ((*p != 0 && (unsigned char)*p < 0x20) ? 1 : 0);
+    }
+    s.position = p;
+    ResolvedStatement* st = ResolvedStatementAt(ctx, p);
+    if (!st) return kNotResolved;
+    BeginResolvedUse(ctx);
+    int r;
+    switch (st->kind) {
+    case ResolvedAssign:
+    case ResolvedAssignElement: r = RunResolvedAssignment(ctx, st); break;
+    case ResolvedIf: r = RunResolvedIf(ctx, st); break;
+    case ResolvedWhile: r = RunResolvedWhile(ctx, st); break;
+    case ResolvedKeyword:
+        s.tokenStart = st->start;
+        s.position = st->end;
+        s.token.from = s.token.begin = nullptr;
+        r = st->keyword == KwNext    ? StatementNext(ctx)
+            : st->keyword == KwWend  ? StatementWend(ctx)
+            : st->keyword == KwEndIf ? StatementEndIf(ctx)
+                                     : StatementElse(ctx);
+        break;
+    default: r = kNotResolved; break;
+    }
+    EndResolvedUse(ctx);
+    return r;
+}
+
+// Asks the installed hook whether the user wants the program to end. When so, the run ends with
+// error 44 set without a message box (nobody is there to read it) and the quit request set, so
+// every caller unwinds and the program shuts down in order.
+static int PollQuitRequest(AppContext* ctx)
+{
+    ScriptBlock& s = ctx->script;
+    s.quitPollCountdown = kQuitPollSteps;
+    if (!s.quitRequestPending || !s.quitRequestPending(ctx)) return 0;
+    ctx->runtime.quitRequested = 1;
+    if (!s.scriptError) s.scriptError = 44;
+    return 1;
+}
+
 int ExecuteStatements(AppContext* ctx, int mode)
 {
     ScriptBlock& s = ctx->script;
@@ -1707,6 +1969,15 @@ int ExecuteStatements(AppContext* ctx, int mode)
         if (s.stepLimit > 0 && ++s.steps > s.stepLimit) {
             RaiseScriptError(ctx, 44);
             return RunStopped;
+        }
+        if (--s.quitPollCountdown <= 0 && PollQuitRequest(ctx)) return RunStopped;
+        if (s.sourceStart == s.script && s.script) {
+            int r = RunResolvedStatement(ctx);
+            if (r != kNotResolved) {
+                if (s.scriptError) return RunStopped;
+                if (r != kContinue) return r;
+                continue;
+            }
         }
         NextToken(ctx);
         if (s.scriptError) return RunStopped;

@@ -4,10 +4,19 @@
 
 struct AppContext;
 struct LabelSlot;
+struct CallFormals;
 
 // Calls a function from inside an expression; the "(" after its name has been read. Returns the
 // result variable (the caller frees it with FreeVariable), or null after an error.
 ScriptVariable* CallFunctionInExpression(AppContext* ctx, const LabelSlot* label);
+// The formal parameters of a sub or function, read once per page script; null after an error
+// (57, 19; raised unless quiet).
+const CallFormals* FormalsOf(AppContext* ctx, const LabelSlot* label, int quiet);
+// Calls a function from a resolved expression whose arguments are evaluated: values[k] for a
+// parameter passed by value, aliases[k] (when not null) for an array passed by name. Returns the
+// result variable (the caller releases it with ReleaseVariable), or null after an error.
+ScriptVariable* CallFunctionWithValues(AppContext* ctx, const LabelSlot* label, const CallFormals* formals,
+                                       const double* values, ScriptValue* const* aliases);
 // Enters a sub or function for a run from outside (mode 1); the "(" of arguments written into
 // the handler text has been read when argsOpen. Returns 1, or 0 after an error.
 int EnterHandlerCall(AppContext* ctx, const LabelSlot* label, int argsOpen);

@@ -13,6 +13,7 @@
 #include "script/executor.h"
 #include "script/keyword_table.h"
 #include "script/labels.h"
+#include "script/resolved_code.h"
 #include "script/script_hooks.h"
 #include "script/script_errors.h"
 #include "script/tokenizer.h"
@@ -97,19 +98,6 @@ static void MakeReal(ScriptValue* v, double value)
 {
     v->type = ValueFloat;
     v->real = value;
-}
-
-// A string operand meeting a numeric chain counts as integer 0.
-static void StringCountsAsZero(ScriptValue* v)
-{
-    if (v->type == ValueString) MakeInteger(v, 0);
-}
-
-// Brings two numeric operands to the same type (integer meeting float becomes float).
-static void Balance(ScriptValue* a, ScriptValue* b)
-{
-    if (a->type == ValueInt && b->type == ValueFloat) MakeReal(a, (double)a->integer);
-    if (b->type == ValueInt && a->type == ValueFloat) MakeReal(b, (double)b->integer);
 }
 
 static bool IsDelim(const ScriptToken& t, char c) { return t.kind == TokenDelimiter && t.text[0] == c; }
@@ -250,7 +238,7 @@ static void FunctionOperand(AppContext* ctx, ScriptValue* acc, const char* name)
         NumericOperand(ctx, acc, ValueFloat, 0, RealOf(r));
     else
         MakeReal(acc, RealOf(r));
-    FreeVariable(result);
+    ReleaseVariable(ctx, result);
 }
 
 // A name operand; text is the token's text, which the next read overwrites.
@@ -438,6 +426,26 @@ static void Unary(AppContext* ctx, ScriptValue* acc)
     Primary(ctx, acc);
 }
 
+static void SetNumberInteger(ScriptNumber* n, int32_t value)
+{
+    n->type = ValueInt;
+    n->integer = value;
+    n->real = value;
+}
+
+// Brings two numeric operands to the same type (integer meeting float becomes float).
+static void BalanceNumbers(ScriptNumber* a, ScriptNumber* b)
+{
+    if (a->type == ValueInt && b->type == ValueFloat) {
+        a->type = ValueFloat;
+        a->real = (double)a->integer;
+    }
+    if (b->type == ValueInt && a->type == ValueFloat) {
+        b->type = ValueFloat;
+        b->real = (double)b->integer;
+    }
+}
+
 static int32_t IntegerPower(int32_t a, int32_t b)
 {
     if (b == 0) return 1;
@@ -452,39 +460,51 @@ static int32_t IntegerPower(int32_t a, int32_t b)
     return (int32_t)result;
 }
 
+// Bit-for-bit the same value (the sign of a zero or an infinity counts).
+static bool SameReal(double x, double y)
+{
+    if (std::isnan(x) || std::isnan(y)) return std::isnan(x) && std::isnan(y);
+    return x == y && std::signbit(x) == std::signbit(y);
+}
+
+// a ^ b on floats: each step multiplies by a and truncates toward zero, b - 1 steps rounded up.
+// The value settles within a few thousand steps (a fixed point such as 1.1 ^ n staying 1, or 0
+// or infinity, or a swing between two values under a negative base), and from there the result
+// of the remaining steps is known without taking them, so a huge exponent costs no more.
 static double RealPower(double a, double b)
 {
     if (b == 0) return 1.0;
     if (b <= 1 || std::isnan(b)) return a;
     double acc = a;
+    double before = 0;
+    bool haveBefore = false;
     double counter = 0;
     while (counter < b - 1) {
-        acc = std::trunc(acc * a);
+        double next = std::trunc(acc * a);
         counter += 1;
-        // Once the value is fixed (0, infinite, NaN, or 1 from a start of 1) further steps keep it;
-        // a start of -1 alternates, decided by the parity of the remaining steps.
-        if (acc == 0 || std::isinf(acc) || std::isnan(acc) || (a == 1 && acc == 1)) break;
-        if (a == -1) {
+        if (SameReal(next, acc)) return next;
+        if (haveBefore && SameReal(next, before)) {
             double remaining = std::ceil(b - 1 - counter);
-            if (std::fmod(remaining, 2) != 0) acc = -acc;
-            break;
+            return std::fmod(remaining, 2) != 0 ? acc : next;
         }
+        before = acc;
+        haveBefore = true;
+        acc = next;
     }
     return acc;
 }
 
-int ApplyArithmetic(AppContext* ctx, char op, ScriptValue* acc, ScriptValue* right)
+int ArithmeticOnNumbers(AppContext* ctx, char op, ScriptNumber* acc, ScriptNumber right)
 {
-    StringCountsAsZero(right);
-    Balance(acc, right);
+    BalanceNumbers(acc, &right);
     if (acc->type == ValueInt) {
-        int32_t a = acc->integer, b = right->integer;
+        int32_t a = acc->integer, b = right.integer;
         uint32_t ua = (uint32_t)a, ub = (uint32_t)b;
         switch (op) {
-        case '+': MakeInteger(acc, (int32_t)(ua + ub)); return 1;
-        case '-': MakeInteger(acc, (int32_t)(ua - ub)); return 1;
-        case '*': MakeInteger(acc, (int32_t)(ua * ub)); return 1;
-        case '^': MakeInteger(acc, IntegerPower(a, b)); return 1;
+        case '+': SetNumberInteger(acc, (int32_t)(ua + ub)); return 1;
+        case '-': SetNumberInteger(acc, (int32_t)(ua - ub)); return 1;
+        case '*': SetNumberInteger(acc, (int32_t)(ua * ub)); return 1;
+        case '^': SetNumberInteger(acc, IntegerPower(a, b)); return 1;
         default: break;
         }
         if (b == 0) {
@@ -492,12 +512,12 @@ int ApplyArithmetic(AppContext* ctx, char op, ScriptValue* acc, ScriptValue* rig
             return 0;
         }
         if (a == INT32_MIN && b == -1)
-            MakeInteger(acc, op == '%' ? 0 : INT32_MIN);
+            SetNumberInteger(acc, op == '%' ? 0 : INT32_MIN);
         else
-            MakeInteger(acc, op == '%' ? a - (a / b) * b : a / b);
+            SetNumberInteger(acc, op == '%' ? a - (a / b) * b : a / b);
         return 1;
     }
-    double a = acc->real, b = right->real;
+    double a = acc->real, b = right.real;
     switch (op) {
     case '+': acc->real = a + b; return 1;
     case '-': acc->real = a - b; return 1;
@@ -516,6 +536,60 @@ int ApplyArithmetic(AppContext* ctx, char op, ScriptValue* acc, ScriptValue* rig
     else
         acc->real = std::trunc(a - std::trunc(a / b) * b);
     return 1;
+}
+
+void CompareNumbers(int op, ScriptNumber* acc, ScriptNumber right)
+{
+    BalanceNumbers(acc, &right);
+    if (acc->type == ValueInt) {
+        int32_t a = acc->integer, b = right.integer;
+        bool r = op == '<' ? a < b : op == '>' ? a > b : op == '=' ? a == b : op == 'l' ? a <= b
+                                                                          : op == 'g' ? a >= b
+                                                                                      : a != b;
+        SetNumberInteger(acc, r ? 1 : 0);
+    } else {
+        double a = acc->real, b = right.real;
+        bool r = op == '<' ? a < b : op == '>' ? a > b : op == '=' ? a == b : op == 'l' ? a <= b
+                                                                          : op == 'g' ? a >= b
+                                                                                      : !(a == b);
+        acc->type = ValueFloat;
+        acc->real = r ? 1.0 : 0.0;
+    }
+}
+
+void CombineLogical(bool isAnd, ScriptNumber* acc, ScriptNumber right)
+{
+    BalanceNumbers(acc, &right);
+    if (acc->type == ValueInt) {
+        bool r = isAnd ? (acc->integer != 0 && right.integer != 0) : (acc->integer != 0 || right.integer != 0);
+        SetNumberInteger(acc, r ? 1 : 0);
+    } else {
+        bool r = isAnd ? (acc->real != 0 && right.real != 0) : (acc->real != 0 || right.real != 0);
+        acc->type = ValueFloat;
+        acc->real = r ? 1.0 : 0.0;
+    }
+}
+
+// The numeric fields of a value record; a string counts as integer 0.
+static ScriptNumber NumberOf(const ScriptValue* v)
+{
+    if (v->type == ValueString) return {ValueInt, 0, 0.0};
+    return {v->type, v->integer, v->real};
+}
+
+static void StoreNumberInto(ScriptValue* v, const ScriptNumber& n)
+{
+    v->type = n.type;
+    v->integer = n.integer;
+    v->real = n.real;
+}
+
+int ApplyArithmetic(AppContext* ctx, char op, ScriptValue* acc, ScriptValue* right)
+{
+    ScriptNumber a = NumberOf(acc);
+    int ok = ArithmeticOnNumbers(ctx, op, &a, NumberOf(right));
+    StoreNumberInto(acc, a);
+    return ok;
 }
 
 // Power: right-associative.
@@ -667,21 +741,9 @@ static void Comparison(AppContext* ctx, ScriptValue* acc)
                                                                                                       : cmp != 0;
             MakeInteger(acc, r ? 1 : 0);
         } else {
-            StringCountsAsZero(&right);
-            Balance(acc, &right);
-            if (acc->type == ValueInt) {
-                int32_t a = acc->integer, b = right.integer;
-                bool r = op == '<' ? a < b : op == '>' ? a > b : op == '=' ? a == b : op == 'l' ? a <= b
-                                                                                          : op == 'g' ? a >= b
-                                                                                                      : a != b;
-                MakeInteger(acc, r ? 1 : 0);
-            } else {
-                double a = acc->real, b = right.real;
-                bool r = op == '<' ? a < b : op == '>' ? a > b : op == '=' ? a == b : op == 'l' ? a <= b
-                                                                                          : op == 'g' ? a >= b
-                                                                                                      : !(a == b);
-                MakeReal(acc, r ? 1.0 : 0.0);
-            }
+            ScriptNumber a = NumberOf(acc);
+            CompareNumbers(op, &a, NumberOf(&right));
+            StoreNumberInto(acc, a);
         }
         FreeTemporary(&right);
     }
@@ -718,15 +780,9 @@ static void Logical(AppContext* ctx, ScriptValue* acc)
         InitTemporary(ctx, &right, acc->type);
         Comparison(ctx, &right);
         if (!s.scriptError) {
-            StringCountsAsZero(&right);
-            Balance(acc, &right);
-            if (acc->type == ValueInt) {
-                bool r = isAnd ? (acc->integer != 0 && right.integer != 0) : (acc->integer != 0 || right.integer != 0);
-                MakeInteger(acc, r ? 1 : 0);
-            } else {
-                bool r = isAnd ? (acc->real != 0 && right.real != 0) : (acc->real != 0 || right.real != 0);
-                MakeReal(acc, r ? 1.0 : 0.0);
-            }
+            ScriptNumber a = NumberOf(acc);
+            CombineLogical(isAnd, &a, NumberOf(&right));
+            StoreNumberInto(acc, a);
         }
         FreeTemporary(&right);
     }
@@ -737,6 +793,8 @@ int EvaluateExpression(AppContext* ctx, ScriptValue* acc)
     ScriptBlock& s = ctx->script;
     if (s.scriptError) return 0;
     int context = acc->type;
+    int resolvedOk = 0;
+    if ((context == ValueInt || context == ValueFloat) && TryEvaluateResolved(ctx, acc, &resolvedOk)) return resolvedOk;
     if (context == ValueString && !acc->text && !InitTemporary(ctx, acc, ValueString)) return 0;
     // Expressions nest through indices, arguments and calls as well as parentheses.
     if (!EnterLevel(ctx)) return 0;

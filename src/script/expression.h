@@ -37,3 +37,17 @@ int EvaluateStringOperand(AppContext* ctx, ScriptValue* out);
 // Number-to-text conversions of the language.
 void IntegerText(char* out, int capacity, int32_t value);        // "%d"
 void FloatText(char* out, int capacity, double value);           // "%.0f"
+
+// The numeric part of a value during evaluation: type ValueInt or ValueFloat; an integer also
+// holds its value in real.
+struct ScriptNumber {
+    int32_t type;
+    int32_t integer;
+    double real;
+};
+// acc = acc op right (+ - * / \\ % ^) with the integer and float rules; 0 after error 91.
+int ArithmeticOnNumbers(AppContext* ctx, char op, ScriptNumber* acc, ScriptNumber right);
+// Comparison ('<', '>', '=', 'l' <=, 'g' >=, 'n' <>): integer 1/0 for integers, 1.0/0.0 for floats.
+void CompareNumbers(int op, ScriptNumber* acc, ScriptNumber right);
+// and / or: integer 1/0 for integers, 1.0/0.0 for floats.
+void CombineLogical(bool isAnd, ScriptNumber* acc, ScriptNumber right);

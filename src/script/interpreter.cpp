@@ -43,7 +43,7 @@ void ResetScriptPage(AppContext* ctx)
     EnsureScriptInitialised(ctx);
     UnwindFrames(ctx, 0);
     s.frames[0] = CallFrame();
-    FreeVariable(s.returnedResult);
+    ReleaseVariable(ctx, s.returnedResult);
     s.returnedResult = nullptr;
     ResetPageVariables(ctx);
     ClearScriptLabels(ctx);
@@ -71,7 +71,8 @@ void ShutdownScript(AppContext* ctx)
     free(s.pageTable);
     s.pageTable = nullptr;
     s.pageTableSize = s.pageCount = 0;
-    FreeTokenCache(ctx);
+    InvalidateTokenCache(ctx);
+    FreeSpareVariables(ctx);
     FreeScriptOutput(ctx);
     free(s.scriptErrorText);
     s.scriptErrorText = nullptr;
@@ -235,7 +236,7 @@ int RunScript(AppContext* ctx, const char* text, int mode)
             s.loopDepth = loops;
         }
     }
-    FreeVariable(s.returnedResult);
+    ReleaseVariable(ctx, s.returnedResult);
     s.returnedResult = nullptr;
     s.runDepth--;
     s.stopRun = stopRun;

@@ -89,6 +89,7 @@ struct CallFrame {
     int32_t loopCount;              // loop-stack entries pushed in this frame
     int32_t ifDepth;
     uint8_t ifFlags[25];            // 1 when the branch at that depth was already executed
+    uint32_t serial;                // unique per call (0 at page level): resolved bindings check it
 };
 
 struct LoopEntry {
@@ -254,4 +255,22 @@ struct ScriptBlock {
     int32_t loggedOn = 1;
     char lastUrl[1024] = {};
     int32_t menuSelection = -1;
+
+    // Runaway scripts: the executor asks this hook every few thousand statements whether the user
+    // wants the program to end (F12, window closed); 1 ends the run. Installed by the event pump;
+    // null = never asked.
+    int (*quitRequestPending)(AppContext* ctx) = nullptr;
+    int32_t quitPollCountdown = 0;
+
+    // Code of the page script resolved on first execution (resolved_code.cpp). A binding of a name
+    // to a variable holds while bindingEpoch and the frame's serial are those it was made under.
+    struct ResolvedCode* resolved = nullptr;
+    struct ResolvedCode* retiredResolved = nullptr;  // freed when resolvedInUse drops to 0
+    int32_t resolvedInUse = 0;
+    uint32_t bindingEpoch = 1;              // changes whenever a variable is created or freed
+    uint32_t lastFrameSerial = 0;           // serial given to the latest call frame
+    int32_t quietTokens = 0;                // tokenizer errors are noted, not raised (reading ahead)
+    int32_t quietTokenFailed = 0;
+    ScriptVariable* spareVariables = nullptr;  // records of returned calls' locals, reused
+    int32_t spareCount = 0;
 };

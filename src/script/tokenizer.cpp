@@ -9,6 +9,7 @@
 #include "base/app_context.h"
 #include "base/text_utils.h"
 #include "script/keyword_table.h"
+#include "script/resolved_code.h"
 #include "script/script_errors.h"
 #include "script/variables.h"
 
@@ -80,7 +81,11 @@ void FreeTokenCache(AppContext* ctx)
     s.tokenCacheLength = 0;
 }
 
-void InvalidateTokenCache(AppContext* ctx) { FreeTokenCache(ctx); }
+void InvalidateTokenCache(AppContext* ctx)
+{
+    FreeTokenCache(ctx);
+    FreeResolvedCode(ctx);
+}
 
 // The cache entry for a read position, or null when the position is outside the page script or
 // the cache cannot be used.
@@ -115,7 +120,10 @@ static void SetEndOfText(ScriptBlock& s)
 static void TokenError(AppContext* ctx, int code)
 {
     ScriptBlock& s = ctx->script;
-    RaiseScriptError(ctx, code);
+    if (s.quietTokens)
+        s.quietTokenFailed = 1;
+    else
+        RaiseScriptError(ctx, code);
     SetEndOfText(s);
     s.position = s.tokenStart;
 }

@@ -1,5 +1,5 @@
 // Variables and their storage. Page variables live in an open-addressing table of pointers that
-// grows by 256 slots; locals are a list per call frame; "~" variables a list for the whole run.
+// doubles when half full; locals are a list per call frame; "~" variables a list for the whole run.
 #include "script/variables.h"
 
 #include <cmath>
@@ -43,34 +43,61 @@ int IsStringName(const char* name)
     return n > 0 && name[n - 1] == '$';
 }
 
-int32_t TruncateToInt(double value)
-{
-    if (std::isnan(value)) return 0;
-    if (value >= 2147483647.0) return INT32_MAX;
-    if (value <= -2147483648.0) return INT32_MIN;
-    return (int32_t)value;
-}
 
-void SetNumber(ScriptValue* v, double value)
-{
-    v->real = value;
-    v->integer = TruncateToInt(value);
-}
 
-void SetInteger(ScriptValue* v, int32_t value)
-{
-    v->integer = value;
-    v->real = value;
-}
+constexpr int32_t kSpareVariablesMax = 512;
 
-static ScriptVariable* NewVariable(const char* name)
+ScriptVariable* NewVariableRecord(AppContext* ctx, const char* name, uint32_t hash)
 {
-    ScriptVariable* var = (ScriptVariable*)calloc(1, sizeof(ScriptVariable));
-    if (!var) return nullptr;
+    ScriptBlock& s = ctx->script;
+    ScriptVariable* var = s.spareVariables;
+    if (var) {
+        s.spareVariables = var->next;
+        s.spareCount--;
+    } else {
+        var = (ScriptVariable*)malloc(sizeof(ScriptVariable));
+        if (!var) return nullptr;
+    }
     new (&var->value) ScriptValue();
     CopyText(var->name, kVariableNameMax + 1, name);
-    var->hash = ScriptNameHash(var->name);
+    var->hash = hash;
+    var->next = nullptr;
+    var->alias = nullptr;
+    s.bindingEpoch++;
     return var;
+}
+
+static ScriptVariable* NewVariable(AppContext* ctx, const char* name)
+{
+    char cut[kVariableNameMax + 1];
+    CopyText(cut, (int)sizeof cut, name);
+    return NewVariableRecord(ctx, cut, ScriptNameHash(cut));
+}
+
+void ReleaseVariable(AppContext* ctx, ScriptVariable* var)
+{
+    ScriptBlock& s = ctx->script;
+    if (!var) return;
+    FreeValue(&var->value);
+    s.bindingEpoch++;
+    if (s.spareCount >= kSpareVariablesMax) {
+        free(var);
+        return;
+    }
+    var->next = s.spareVariables;
+    s.spareVariables = var;
+    s.spareCount++;
+}
+
+void FreeSpareVariables(AppContext* ctx)
+{
+    ScriptBlock& s = ctx->script;
+    while (s.spareVariables) {
+        ScriptVariable* next = s.spareVariables->next;
+        free(s.spareVariables);
+        s.spareVariables = next;
+    }
+    s.spareCount = 0;
 }
 
 void FreeValue(ScriptValue* v)
@@ -97,16 +124,16 @@ void FreeVariable(ScriptVariable* var)
     free(var);
 }
 
-void FreeFrameLocals(CallFrame* frame)
+void FreeFrameLocals(AppContext* ctx, CallFrame* frame)
 {
     ScriptVariable* v = frame->localsHead;
     while (v) {
         ScriptVariable* next = v->next;
-        FreeVariable(v);
+        ReleaseVariable(ctx, v);
         v = next;
     }
     frame->localsHead = frame->localsTail = nullptr;
-    FreeVariable(frame->result);
+    ReleaseVariable(ctx, frame->result);
     frame->result = nullptr;
 }
 
@@ -145,8 +172,11 @@ static int AddPageVariable(AppContext* ctx, ScriptVariable* var)
 {
     ScriptBlock& s = ctx->script;
     if (!EnsurePageTable(ctx)) return 0;
-    if (s.pageCount > s.pageTableSize - 50) {
-        int32_t size = s.pageTableSize + 256;
+    // The table doubles when half full: linear probing in a nearly full table makes every
+    // lookup and insertion walk long runs of slots.
+    if (s.pageCount >= s.pageTableSize / 2) {
+        if (s.pageTableSize > (1 << 28)) return 0;
+        int32_t size = s.pageTableSize * 2;
         ScriptVariable** table = (ScriptVariable**)calloc((size_t)size, sizeof(ScriptVariable*));
         if (!table) return 0;
         for (int32_t k = 0; k < s.pageTableSize; k++) {
@@ -173,6 +203,7 @@ void ResetPageVariables(AppContext* ctx)
         s.pageTable[k] = nullptr;
     }
     s.pageCount = 0;
+    s.bindingEpoch++;
 }
 
 void FreePersistentVariables(AppContext* ctx)
@@ -216,7 +247,7 @@ ScriptVariable* FindVariableHashed(AppContext* ctx, const char* name, uint32_t h
     if (name[0] == '~') {
         ScriptVariable* v = FindPersistent(ctx, name, hash);
         if (v) return v;
-        v = NewVariable(name);
+        v = NewVariable(ctx, name);
         if (!v) {
             RaiseScriptError(ctx, 67);
             return nullptr;
@@ -250,8 +281,15 @@ ScriptVariable* FindInCurrentScope(AppContext* ctx, const char* name)
 
 ScriptVariable* AddLocal(AppContext* ctx, const char* name)
 {
+    char cut[kVariableNameMax + 1];
+    CopyText(cut, (int)sizeof cut, name);
+    return AddLocalHashed(ctx, cut, ScriptNameHash(cut));
+}
+
+ScriptVariable* AddLocalHashed(AppContext* ctx, const char* name, uint32_t hash)
+{
     ScriptBlock& s = ctx->script;
-    ScriptVariable* v = NewVariable(name);
+    ScriptVariable* v = NewVariableRecord(ctx, name, hash);
     if (!v) {
         s.scriptError = s.scriptError ? s.scriptError : 56;
         return nullptr;
@@ -287,7 +325,7 @@ ScriptVariable* CreateVariable(AppContext* ctx, const char* name)
     if (name[0] == '~') return FindVariable(ctx, name);
     if (!CheckNewName(ctx, name)) return nullptr;
     if (s.frameTop > 0) return AddLocal(ctx, name);
-    ScriptVariable* v = NewVariable(name);
+    ScriptVariable* v = NewVariable(ctx, name);
     if (!v || !AddPageVariable(ctx, v)) {
         free(v);
         // Memory exhausted: the code is set without a message and the run stops.

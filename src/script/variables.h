@@ -33,11 +33,19 @@ ScriptVariable* CreateVariable(AppContext* ctx, const char* name);
 ScriptVariable* FindOrCreateVariable(AppContext* ctx, const char* name, int type);
 // Adds a local to the current frame without checking the name (parameters, result variables).
 ScriptVariable* AddLocal(AppContext* ctx, const char* name);
+// The same with the name already cut to its 49 characters and hashed.
+ScriptVariable* AddLocalHashed(AppContext* ctx, const char* name, uint32_t hash);
+// A new variable record with an unset value (reusing a released one when there is one); the name
+// is cut and hashed by the caller. Null when memory is exhausted.
+ScriptVariable* NewVariableRecord(AppContext* ctx, const char* name, uint32_t hash);
+// Frees a variable's storage and keeps its record for reuse.
+void ReleaseVariable(AppContext* ctx, ScriptVariable* var);
+void FreeSpareVariables(AppContext* ctx);
 
 // Frees owned storage of a value and leaves it unset.
 void FreeValue(ScriptValue* v);
 // Frees the locals of a frame (owned storage only) and the result variable.
-void FreeFrameLocals(CallFrame* frame);
+void FreeFrameLocals(AppContext* ctx, CallFrame* frame);
 void FreeVariable(ScriptVariable* var);
 // Frees every page variable and empties the table (keeping its size).
 void ResetPageVariables(AppContext* ctx);
@@ -64,10 +72,24 @@ int AppendString(AppContext* ctx, ScriptValue* v, const char* text, int32_t leng
 int AssignStringElement(AppContext* ctx, ScriptValue* v, int32_t k, const char* text, int32_t length);
 // Replaces dst with a copy of the array src (type, dims, contents).
 int CopyArrayValue(AppContext* ctx, ScriptValue* dst, const ScriptValue* src);
-// Sets a numeric scalar from a double: float field and the integer field truncated.
-void SetNumber(ScriptValue* v, double value);
-void SetInteger(ScriptValue* v, int32_t value);
 // Truncation toward zero into 32 bits, saturating (NaN gives 0).
-int32_t TruncateToInt(double value);
+inline int32_t TruncateToInt(double value)
+{
+    if (value != value) return 0;
+    if (value >= 2147483647.0) return INT32_MAX;
+    if (value <= -2147483648.0) return INT32_MIN;
+    return (int32_t)value;
+}
+// Sets a numeric scalar from a double: float field and the integer field truncated.
+inline void SetNumber(ScriptValue* v, double value)
+{
+    v->real = value;
+    v->integer = TruncateToInt(value);
+}
+inline void SetInteger(ScriptValue* v, int32_t value)
+{
+    v->integer = value;
+    v->real = value;
+}
 // 1 when the name is a string name (ends with '$').
 int IsStringName(const char* name);

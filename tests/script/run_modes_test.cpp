@@ -136,4 +136,41 @@ TEST_F(RunModes, StepLimitStopsRunawayScripts)
     EXPECT_EQ(ctx->script.scriptError, 44);
 }
 
+// Stands in for the event pump: the third ask finds F12 pressed.
+int quitAsks = 0;
+int QuitOnThirdAsk(AppContext*) { return ++quitAsks >= 3; }
+
+TEST_F(RunModes, QuitRequestEndsARunawayLoop)
+{
+    ctx->script.quitRequestPending = QuitOnThirdAsk;
+    struct Case {
+        const char* id;
+        const char* text;
+    } cases[] = {
+        {"while", "while 1\nwend\nprint \"not here\"\n"},
+        {"goto", "!a\ngoto !a\n"},
+        {"for in a sub", "call s\nend\nsub s\nfor i = 1 to 2\n i = 1\nnext\nendsub\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.id);
+        quitAsks = 0;
+        ctx->runtime.quitRequested = 0;
+        int shown = ctx->script.errorShownCount;
+        EXPECT_EQ(Run(c.text), RunStopped);
+        EXPECT_EQ(quitAsks, 3);
+        EXPECT_EQ(ctx->runtime.quitRequested, 1);
+        EXPECT_EQ(ctx->script.scriptError, 44);
+        EXPECT_EQ(ctx->script.errorShownCount, shown);  // no message box while quitting
+        EXPECT_EQ(Output(), "");
+    }
+}
+
+TEST_F(RunModes, NoQuitRequestLetsLongRunsFinish)
+{
+    ctx->script.quitRequestPending = [](AppContext*) { return 0; };
+    EXPECT_EQ(Run("dimi i, n\nfor i = 1 to 20000\n n = n + 1\nnext\n"), RunCompleted);
+    EXPECT_EQ(FindValue(ctx.get(), "n")->integer, 20000);
+    EXPECT_EQ(ctx->runtime.quitRequested, 0);
+}
+
 }  // namespace

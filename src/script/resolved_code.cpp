@@ -1,0 +1,918 @@
+// Resolving the page script on first execution. The resolver reads a numeric expression with the
+// same grammar as the evaluator (expression.cpp) and builds a tree of nodes; evaluating the tree
+// repeats exactly what the evaluator does on the tokens: the same operand types (a literal takes
+// the type of the operand it is read into), the same nesting count for error 92, the same errors
+// in the same order. Whatever the resolver does not cover (strings, builtins, form objects,
+// database fields, "~" names, calls with string parameters, syntax errors) keeps its token path.
+#include "script/resolved_code.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "runtime/app_context.h"
+#include "script/executor.h"
+#include "script/keyword_table.h"
+#include "script/labels.h"
+#include "script/script_errors.h"
+#include "script/tokenizer.h"
+#include "script/variables.h"
+
+namespace {
+
+constexpr int kMaxResolvedNesting = 60;   // deeper expressions keep the token path
+constexpr int kMaxResolvedArguments = 16;
+
+enum NodeKind : uint8_t {
+    NodeNumber,      // literal: integer (as C atol reads it) and real (atof)
+    NodeVariable,    // numeric name
+    NodeIndexed,     // name(list): array element, or a call of a function
+    NodeParen,       // ( expression )
+    NodeSign,        // + or - before a primary
+    NodeArithmetic,  // + - * / \ %
+    NodePower,       // ^ (right operand nests)
+    NodeCompare,     // = < > <= >= <>
+    NodeLogical,     // and / or
+};
+
+struct Node {
+    NodeKind kind;
+    char op;
+    int16_t count;            // NodeIndexed: number of items in the list
+    int32_t left = -1;        // first operand, or the only one
+    int32_t right = -1;
+    int32_t integer = 0;      // NodeNumber
+    int32_t hasPoint = 0;
+    double real = 0;
+    int32_t name = -1;        // index into ResolvedExpr::names
+    uint32_t hash = 0;
+    int32_t list = -1;        // NodeIndexed: first entry of ResolvedExpr::lists
+    NameBinding binding = {};
+    const LabelSlot* label = nullptr;    // NodeIndexed: the function it may call
+    const char* labelPosition = nullptr; // the label's position when resolved
+};
+
+}  // namespace
+
+struct ResolvedExpr {
+    std::vector<Node> nodes;
+    std::vector<int32_t> lists;     // item roots of indexed names
+    std::vector<std::string> names;
+    int32_t root = -1;
+    const char* end = nullptr;      // read position after the expression (its lookahead token)
+};
+
+struct SkipRecord {
+    const char* end;
+    const char* tokenStart;
+    int32_t id;
+};
+
+// Marks a position whose code has no resolved form.
+static ResolvedExpr* const kNoExpr = reinterpret_cast<ResolvedExpr*>(uintptr_t(1));
+static ResolvedStatement* const kNoStatement = reinterpret_cast<ResolvedStatement*>(uintptr_t(1));
+
+struct ResolvedCode {
+    ResolvedCode* retired = nullptr;   // next code freed once no evaluation uses it
+    const char* script = nullptr;
+    int32_t length = 0;
+    int32_t storedMode = 0;
+    std::vector<ResolvedExpr*> exprAt;          // per byte offset
+    std::vector<ResolvedStatement*> statementAt;
+    std::vector<ResolvedExpr*> ownedExprs;
+    std::vector<ResolvedStatement*> ownedStatements;
+    std::vector<std::string> statementNames;
+    std::unordered_map<uint64_t, SkipRecord> skips;
+    CallFormals formals[kScriptLabelSlots] = {};
+};
+
+static ScriptVariable* Bound(AppContext* ctx, NameBinding& b, const char* name, uint32_t hash);
+
+static void DeleteCode(ResolvedCode* code)
+{
+    for (ResolvedExpr* e : code->ownedExprs) delete e;
+    for (ResolvedStatement* st : code->ownedStatements) {
+        free((void*)st->name);
+        delete st;
+    }
+    for (CallFormals& f : code->formals) free(f.items);
+    delete code;
+}
+
+void FreeResolvedCode(AppContext* ctx)
+{
+    ScriptBlock& s = ctx->script;
+    ResolvedCode* code = s.resolved;
+    s.resolved = nullptr;
+    if (!code) return;
+    if (s.resolvedInUse > 0) {
+        // A page loaded from inside a resolved statement: its records stay until it has ended.
+        code->retired = s.retiredResolved;
+        s.retiredResolved = code;
+        return;
+    }
+    DeleteCode(code);
+}
+
+void BeginResolvedUse(AppContext* ctx) { ctx->script.resolvedInUse++; }
+
+void EndResolvedUse(AppContext* ctx)
+{
+    ScriptBlock& s = ctx->script;
+    if (--s.resolvedInUse > 0) return;
+    while (s.retiredResolved) {
+        ResolvedCode* next = s.retiredResolved->retired;
+        DeleteCode(s.retiredResolved);
+        s.retiredResolved = next;
+    }
+}
+
+int ResolvedCopiesArray(AppContext* ctx, ResolvedStatement* st)
+{
+    ResolvedExpr* e = st->value;
+    Node& n = e->nodes[(size_t)e->root];
+    if (n.kind != NodeVariable) return 0;
+    ScriptVariable* v = Bound(ctx, n.binding, e->names[(size_t)n.name].c_str(), n.hash);
+    const ScriptValue* value = v ? VariableValue(v) : nullptr;
+    return value && (value->type == ValueIntArray || value->type == ValueFloatArray);
+}
+
+// The resolved code of the page script, created on first use.
+static ResolvedCode* CodeOfScript(AppContext* ctx)
+{
+    ScriptBlock& s = ctx->script;
+    if (!s.script) return nullptr;
+    ResolvedCode* code = s.resolved;
+    if (code && (code->script != s.script || code->length != s.scriptLength || code->storedMode != s.pageStoredMode)) {
+        FreeResolvedCode(ctx);
+        code = nullptr;
+    }
+    if (!code) {
+        code = new (std::nothrow) ResolvedCode();
+        if (!code) return nullptr;
+        code->script = s.script;
+        code->length = s.scriptLength;
+        code->storedMode = s.pageStoredMode;
+        code->exprAt.assign((size_t)s.scriptLength + 1, nullptr);
+        code->statementAt.assign((size_t)s.scriptLength + 1, nullptr);
+        s.resolved = code;
+    }
+    return code;
+}
+
+// The resolved code when the read position p is in the page script, read in its own keyword mode.
+static ResolvedCode* CodeFor(AppContext* ctx, const char* p)
+{
+    ScriptBlock& s = ctx->script;
+    if (!s.script || s.sourceStart != s.script || s.storedMode != s.pageStoredMode || p < s.script ||
+        p > s.script + s.scriptLength)
+        return nullptr;
+    return CodeOfScript(ctx);
+}
+
+CallFormals* FormalsSlot(AppContext* ctx, const LabelSlot* label)
+{
+    ScriptBlock& s = ctx->script;
+    if (!s.script || label->position < s.script || label->position > s.script + s.scriptLength) return nullptr;
+    ResolvedCode* code = CodeOfScript(ctx);
+    if (!code) return nullptr;
+    return &code->formals[label - s.labels];
+}
+
+// Resolving ------------------------------------------------------------------------------------
+
+namespace {
+
+struct Resolver {
+    AppContext* ctx;
+    ResolvedExpr* e;
+    int nesting = 0;
+    bool failed = false;
+
+    ScriptBlock& S() { return ctx->script; }
+    ScriptToken& T() { return ctx->script.token; }
+    void Next()
+    {
+        NextToken(ctx);
+        if (S().quietTokenFailed || S().scriptError) failed = true;
+    }
+    bool Delim(char c) { return T().kind == TokenDelimiter && T().text[0] == c; }
+    int32_t Add(const Node& n)
+    {
+        e->nodes.push_back(n);
+        return (int32_t)e->nodes.size() - 1;
+    }
+    int32_t Binary(NodeKind kind, char op, int32_t left, int32_t right)
+    {
+        Node n{};
+        n.kind = kind;
+        n.op = op;
+        n.left = left;
+        n.right = right;
+        return Add(n);
+    }
+    bool Enter()
+    {
+        if (++nesting > kMaxResolvedNesting) failed = true;
+        return !failed;
+    }
+
+    int32_t Logical();
+
+    // The current token is the first token of the atom.
+    int32_t Atom()
+    {
+        ScriptToken& t = T();
+        if (t.kind == TokenNumber) {
+            Node n{};
+            n.kind = NodeNumber;
+            n.integer = t.integer;
+            n.hasPoint = t.hasPoint;
+            n.real = atof(t.text);
+            return Add(n);
+        }
+        if (t.kind != TokenNumericName) {
+            failed = true;
+            return -1;
+        }
+        char first = t.text[0];
+        if (first == '#' || first == '@' || first == '~' || strchr(t.text, '{') || strchr(t.text, '[')) {
+            failed = true;
+            return -1;
+        }
+        Node n{};
+        n.name = (int32_t)e->names.size();
+        e->names.emplace_back(t.text, (size_t)t.length);
+        n.hash = t.hash;
+        Next();
+        if (failed) return -1;
+        if (!Delim('(')) {
+            PushBackToken(ctx);
+            n.kind = NodeVariable;
+            return Add(n);
+        }
+        n.kind = NodeIndexed;
+        // The items are read as array indices are: expressions separated by "," up to ")".
+        std::vector<int32_t> items;
+        for (;;) {
+            if (items.size() >= 5) {
+                failed = true;
+                return -1;
+            }
+            int32_t item = Logical();
+            if (failed) return -1;
+            items.push_back(item);
+            Next();
+            if (failed) return -1;
+            if (Delim(',')) continue;
+            if (Delim(')')) break;
+            failed = true;
+            return -1;
+        }
+        n.count = (int16_t)items.size();
+        n.list = (int32_t)e->lists.size();
+        e->lists.insert(e->lists.end(), items.begin(), items.end());
+        // A function of that name may be called instead; only numeric parameters by value (or
+        // arrays by name) and a numeric result are resolved.
+        const LabelSlot* label = FindLabel(ctx, e->names[n.name].c_str());
+        if (label && (label->kind & LabelFunctionBit)) {
+            if (label->kind == LabelFunctionS || IsStringName(label->name)) {
+                failed = true;
+                return -1;
+            }
+            const CallFormals* formals = FormalsOf(ctx, label, 1);
+            if (S().scriptError || !formals || formals->count != n.count || n.count > kMaxResolvedArguments) {
+                failed = true;
+                return -1;
+            }
+            for (int k = 0; k < formals->count; k++)
+                if (formals->items[k].isString) failed = true;
+            n.label = label;
+            n.labelPosition = label->position;
+        }
+        return Add(n);
+    }
+
+    int32_t Primary()
+    {
+        if (!Delim('(')) return Atom();
+        if (!Enter()) return -1;
+        int32_t inner = Logical();
+        if (failed) return -1;
+        Next();
+        if (failed || !Delim(')')) {
+            failed = true;
+            return -1;
+        }
+        nesting--;
+        Node n{};
+        n.kind = NodeParen;
+        n.left = inner;
+        return Add(n);
+    }
+
+    int32_t Unary()
+    {
+        Next();
+        if (failed) return -1;
+        ScriptToken& t = T();
+        if (t.kind == TokenDelimiter && (t.text[0] == '-' || t.text[0] == '+')) {
+            char sign = t.text[0];
+            if (*S().position == sign || !Enter()) {
+                failed = true;
+                return -1;
+            }
+            Next();
+            if (failed) return -1;
+            int32_t operand = Primary();
+            if (failed) return -1;
+            nesting--;
+            Node n{};
+            n.kind = NodeSign;
+            n.op = sign;
+            n.left = operand;
+            return Add(n);
+        }
+        return Primary();
+    }
+
+    int32_t Power()
+    {
+        int32_t left = Unary();
+        if (failed) return -1;
+        Next();
+        if (failed) return -1;
+        if (!Delim('^')) {
+            PushBackToken(ctx);
+            return left;
+        }
+        if (!Enter()) return -1;
+        int32_t right = Power();
+        nesting--;
+        if (failed) return -1;
+        return Binary(NodePower, '^', left, right);
+    }
+
+    int32_t Multiplicative()
+    {
+        int32_t left = Power();
+        while (!failed) {
+            Next();
+            if (failed) return -1;
+            char op = T().text[0];
+            if (T().kind != TokenDelimiter || (op != '*' && op != '/' && op != '\\' && op != '%')) {
+                PushBackToken(ctx);
+                return left;
+            }
+            int32_t right = Power();
+            if (failed) return -1;
+            left = Binary(NodeArithmetic, op, left, right);
+        }
+        return -1;
+    }
+
+    int32_t Additive()
+    {
+        int32_t left = Multiplicative();
+        while (!failed) {
+            Next();
+            if (failed) return -1;
+            char op = T().text[0];
+            if (T().kind != TokenDelimiter || (op != '+' && op != '-') || *S().position == op) {
+                PushBackToken(ctx);
+                return left;
+            }
+            int32_t right = Multiplicative();
+            if (failed) return -1;
+            left = Binary(NodeArithmetic, op, left, right);
+        }
+        return -1;
+    }
+
+    int32_t Comparison()
+    {
+        int32_t left = Additive();
+        while (!failed) {
+            Next();
+            if (failed) return -1;
+            char c = T().text[0];
+            if (T().kind != TokenDelimiter || (c != '<' && c != '>' && c != '=')) {
+                PushBackToken(ctx);
+                return left;
+            }
+            char op = c;
+            const char*& p = S().position;
+            if (c == '<' && *p == '=') {
+                op = 'l';
+                p++;
+            } else if (c == '<' && *p == '>') {
+                op = 'n';
+                p++;
+            } else if (c == '>' && *p == '=') {
+                op = 'g';
+                p++;
+            }
+            int32_t right = Additive();
+            if (failed) return -1;
+            left = Binary(NodeCompare, op, left, right);
+        }
+        return -1;
+    }
+};
+
+int32_t Resolver::Logical()
+{
+    if (!Enter()) return -1;
+    int32_t left = Comparison();
+    while (!failed) {
+        Next();
+        if (failed) return -1;
+        ScriptToken& t = T();
+        char c = t.text[0];
+        bool word = t.kind == TokenNumericName || t.kind == TokenStringName || t.kind == TokenKeyword;
+        if (!word || (c != 'a' && c != 'A' && c != 'o' && c != 'O')) {
+            PushBackToken(ctx);
+            nesting--;
+            return left;
+        }
+        char op = (c == 'a' || c == 'A') ? 'a' : 'o';
+        int32_t right = Comparison();
+        if (failed) return -1;
+        left = Binary(NodeLogical, op, left, right);
+    }
+    return -1;
+}
+
+// Reads the tokens at p quietly (a tokenizer error there is raised later, when the token path
+// reaches it) and gives the reader back as it was.
+struct QuietReading {
+    AppContext* ctx;
+    ReaderState saved;
+    explicit QuietReading(AppContext* c, const char* p) : ctx(c), saved(SaveReader(c))
+    {
+        ScriptBlock& s = ctx->script;
+        s.quietTokens = 1;
+        s.quietTokenFailed = 0;
+        s.position = p;
+        s.token.from = s.token.begin = nullptr;
+    }
+    ~QuietReading()
+    {
+        ScriptBlock& s = ctx->script;
+        s.quietTokens = 0;
+        s.quietTokenFailed = 0;
+        RestoreReader(ctx, saved);
+        s.token.from = s.token.begin = nullptr;
+    }
+};
+
+// Resolves the expression at the read position; null when it has no resolved form.
+ResolvedExpr* ResolveExpressionHere(AppContext* ctx)
+{
+    ResolvedExpr* e = new (std::nothrow) ResolvedExpr();
+    if (!e) return nullptr;
+    Resolver r{ctx, e};
+    e->root = r.Logical();
+    if (r.failed || e->root < 0) {
+        delete e;
+        return nullptr;
+    }
+    e->end = ctx->script.position;
+    return e;
+}
+
+}  // namespace
+
+// Evaluating -----------------------------------------------------------------------------------
+
+static bool EnterLevel(ScriptBlock& s, AppContext* ctx)
+{
+    if (s.expressionDepth >= kExpressionDepthMax) {
+        RaiseScriptError(ctx, 92);
+        return false;
+    }
+    s.expressionDepth++;
+    return true;
+}
+
+static ScriptVariable* Bound(AppContext* ctx, NameBinding& b, const char* name, uint32_t hash)
+{
+    ScriptBlock& s = ctx->script;
+    uint32_t serial = s.frames[s.frameTop].serial;
+    if (b.variable && b.epoch == s.bindingEpoch && b.serial == serial) return b.variable;
+    ScriptVariable* v = FindVariableHashed(ctx, name, hash);
+    b = {v, s.bindingEpoch, serial};
+    return v;
+}
+
+// A name that is no variable where a value is wanted: error 16 for a function written without
+// "(", else error 14 with the name.
+static void MissingName(AppContext* ctx, const char* name, bool withParen)
+{
+    const LabelSlot* label = FindLabel(ctx, name);
+    if (!withParen && label && (label->kind & LabelFunctionBit))
+        RaiseScriptError(ctx, 16);
+    else
+        RaiseScriptErrorText(ctx, "Variable Not Found", name, 14);
+}
+
+static void SetInt(ScriptNumber* n, int32_t value)
+{
+    n->type = ValueInt;
+    n->integer = value;
+    n->real = value;
+}
+
+static void SetReal(ScriptNumber* n, double value)
+{
+    n->type = ValueFloat;
+    n->real = value;
+}
+
+static void Eval(AppContext* ctx, ResolvedExpr* e, int32_t index, ScriptNumber* acc);
+
+// One complete expression as EvaluateExpression evaluates it: a nesting level, then the final
+// conversion of the context.
+static int EvalTop(AppContext* ctx, ResolvedExpr* e, int32_t root, ScriptNumber* acc)
+{
+    ScriptBlock& s = ctx->script;
+    if (s.scriptError) return 0;
+    int context = acc->type;
+    if (!EnterLevel(s, ctx)) return 0;
+    Eval(ctx, e, root, acc);
+    s.expressionDepth--;
+    if (s.scriptError) return 0;
+    if (context == ValueInt) {
+        if (acc->type == ValueFloat) SetInt(acc, TruncateToInt(acc->real));
+    } else if (acc->type == ValueInt) {
+        SetReal(acc, (double)acc->integer);
+    }
+    return 1;
+}
+
+static void CallFunction(AppContext* ctx, ResolvedExpr* e, Node& n, ScriptNumber* acc)
+{
+    ScriptBlock& s = ctx->script;
+    const LabelSlot* label = n.label;
+    if (!label->name[0] || label->position != n.labelPosition) {  // the labels were cleared
+        RaiseScriptErrorText(ctx, "Variable Not Found", e->names[n.name].c_str(), 14);
+        return;
+    }
+    const CallFormals* formals = FormalsOf(ctx, label, 0);
+    if (!formals) return;
+    double values[kMaxResolvedArguments];
+    ScriptValue* aliases[kMaxResolvedArguments];
+    const char* statementStart = s.tokenStart;
+    for (int k = 0; k < n.count; k++) {
+        Node& item = e->nodes[(size_t)e->lists[(size_t)(n.list + k)]];
+        aliases[k] = nullptr;
+        if (item.kind == NodeVariable) {
+            // An array named alone is passed by reference.
+            ScriptVariable* v = Bound(ctx, item.binding, e->names[item.name].c_str(), item.hash);
+            ScriptValue* value = v ? VariableValue(v) : nullptr;
+            if (value && (value->type == ValueIntArray || value->type == ValueFloatArray)) {
+                aliases[k] = value;
+                continue;
+            }
+        }
+        ScriptNumber arg{ValueFloat, 0, 0};
+        if (!EvalTop(ctx, e, e->lists[(size_t)(n.list + k)], &arg)) return;
+        values[k] = arg.real;
+    }
+    ScriptVariable* result = CallFunctionWithValues(ctx, label, formals, values, aliases);
+    s.tokenStart = statementStart;
+    if (!result) return;
+    const ScriptValue* r = &result->value;
+    SetReal(acc, r->type == ValueInt ? (double)r->integer : r->real);
+    ReleaseVariable(ctx, result);
+}
+
+static void Indexed(AppContext* ctx, ResolvedExpr* e, Node& n, ScriptNumber* acc)
+{
+    ScriptBlock& s = ctx->script;
+    const char* name = e->names[(size_t)n.name].c_str();
+    ScriptVariable* var = Bound(ctx, n.binding, name, n.hash);
+    // Inside a function its own name followed by "(" is a recursive call.
+    if (var && s.frameTop > 0 && var == s.frames[s.frameTop].result) var = nullptr;
+    if (!var) {
+        if (n.label)
+            CallFunction(ctx, e, n, acc);
+        else
+            MissingName(ctx, name, true);
+        return;
+    }
+    ScriptValue* v = VariableValue(var);
+    if (v->type == ValueInt || v->type == ValueFloat) {
+        RaiseScriptError(ctx, 58);
+        return;
+    }
+    if (v->type != ValueIntArray && v->type != ValueFloatArray) {
+        RaiseScriptError(ctx, 14);
+        return;
+    }
+    int32_t idx[5];
+    for (int k = 0; k < n.count; k++) {
+        ScriptNumber i{ValueInt, 0, 0};
+        if (!EvalTop(ctx, e, e->lists[(size_t)(n.list + k)], &i)) return;
+        idx[k] = i.integer;
+    }
+    int32_t k = ElementPosition(ctx, v, idx, n.count);
+    if (k < 0) return;
+    if (v->type == ValueIntArray)
+        SetInt(acc, v->integers[k]);
+    else
+        SetReal(acc, v->reals[k]);
+}
+
+// A literal, or a numeric variable whose binding holds: its value without a call. False when
+// the node needs the general evaluation.
+static inline bool Leaf(ScriptBlock& s, const Node& n, ScriptNumber* acc)
+{
+    if (n.kind == NodeNumber) {
+        if (acc->type == ValueInt && !n.hasPoint)
+            SetInt(acc, n.integer);
+        else
+            SetReal(acc, n.real);
+        return true;
+    }
+    if (n.kind != NodeVariable || !n.binding.variable || n.binding.epoch != s.bindingEpoch ||
+        n.binding.serial != s.frames[s.frameTop].serial)
+        return false;
+    const ScriptValue* v = VariableValue(n.binding.variable);
+    if (v->type == ValueInt) {
+        SetInt(acc, v->integer);
+        return true;
+    }
+    if (v->type == ValueFloat) {
+        SetReal(acc, v->real);
+        return true;
+    }
+    return false;
+}
+
+static void Eval(AppContext* ctx, ResolvedExpr* e, int32_t index, ScriptNumber* acc)
+{
+    ScriptBlock& s = ctx->script;
+    Node& n = e->nodes[(size_t)index];
+    switch (n.kind) {
+    case NodeNumber:
+        if (acc->type == ValueInt && !n.hasPoint)
+            SetInt(acc, n.integer);
+        else
+            SetReal(acc, n.real);
+        return;
+    case NodeVariable: {
+        const char* name = e->names[(size_t)n.name].c_str();
+        ScriptVariable* var = Bound(ctx, n.binding, name, n.hash);
+        if (!var) {
+            if (!s.scriptError) MissingName(ctx, name, false);
+            return;
+        }
+        const ScriptValue* v = VariableValue(var);
+        switch (v->type) {
+        case ValueInt: SetInt(acc, v->integer); return;
+        case ValueFloat: SetReal(acc, v->real); return;
+        case ValueIntArray:
+        case ValueFloatArray:
+        case ValueStringArray: RaiseScriptError(ctx, 16); return;
+        default: RaiseScriptError(ctx, 14); return;
+        }
+    }
+    case NodeIndexed: Indexed(ctx, e, n, acc); return;
+    case NodeParen:
+        if (!EnterLevel(s, ctx)) return;
+        Eval(ctx, e, n.left, acc);
+        s.expressionDepth--;
+        return;
+    case NodeSign:
+        if (!EnterLevel(s, ctx)) return;
+        Eval(ctx, e, n.left, acc);
+        s.expressionDepth--;
+        if (n.op == '-' && !s.scriptError) {
+            if (acc->type == ValueInt)
+                SetInt(acc, (int32_t)(0u - (uint32_t)acc->integer));
+            else
+                acc->real = -acc->real;
+        }
+        return;
+    case NodePower: {
+        Eval(ctx, e, n.left, acc);
+        if (s.scriptError || !EnterLevel(s, ctx)) return;
+        ScriptNumber right{acc->type, 0, 0};
+        Eval(ctx, e, n.right, &right);
+        s.expressionDepth--;
+        if (!s.scriptError) ArithmeticOnNumbers(ctx, '^', acc, right);
+        return;
+    }
+    default: break;
+    }
+    // Two-operand levels: the right operand starts with the type the left one ended with.
+    if (!Leaf(s, e->nodes[(size_t)n.left], acc)) {
+        Eval(ctx, e, n.left, acc);
+        if (s.scriptError) return;
+    }
+    ScriptNumber right{acc->type, 0, 0};
+    if (!Leaf(s, e->nodes[(size_t)n.right], &right)) {
+        Eval(ctx, e, n.right, &right);
+        if (s.scriptError) return;
+    }
+    switch (n.kind) {
+    case NodeArithmetic:
+        if (acc->type == ValueInt && right.type == ValueInt) {
+            uint32_t a = (uint32_t)acc->integer, b = (uint32_t)right.integer;
+            switch (n.op) {
+            case '+': SetInt(acc, (int32_t)(a + b)); return;
+            case '-': SetInt(acc, (int32_t)(a - b)); return;
+            case '*': SetInt(acc, (int32_t)(a * b)); return;
+            case '%':
+                if (right.integer > 0) {  // no division by 0 and no INT32_MIN / -1
+                    SetInt(acc, acc->integer % right.integer);
+                    return;
+                }
+                break;
+            default: break;
+            }
+        }
+        ArithmeticOnNumbers(ctx, n.op, acc, right);
+        return;
+    case NodeCompare: CompareNumbers(n.op, acc, right); return;
+    case NodeLogical: CombineLogical(n.op == 'a', acc, right); return;
+    default: return;
+    }
+}
+
+int EvaluateResolved(AppContext* ctx, ResolvedExpr* e, ScriptNumber* acc) { return EvalTop(ctx, e, e->root, acc); }
+
+static const char* SkipBlanks(const char* p)
+{
+    while (*p == ' ' || *p == '\t') p++;
+    return p;
+}
+
+int TryEvaluateResolved(AppContext* ctx, ScriptValue* acc, int* ok)
+{
+    ScriptBlock& s = ctx->script;
+    const char* p = SkipBlanks(s.position);
+    ResolvedCode* code = CodeFor(ctx, p);
+    if (!code) return 0;
+    ResolvedExpr*& slot = code->exprAt[(size_t)(p - s.script)];
+    if (slot == kNoExpr) return 0;
+    if (!slot) {
+        ResolvedExpr* e = nullptr;
+        {
+            QuietReading reading(ctx, p);
+            e = ResolveExpressionHere(ctx);
+        }
+        if (!e) {
+            slot = kNoExpr;
+            return 0;
+        }
+        code->ownedExprs.push_back(e);
+        slot = e;
+    }
+    ResolvedExpr* e = slot;
+    ScriptNumber n{acc->type, acc->integer, acc->real};
+    s.tokenStart = p;
+    BeginResolvedUse(ctx);
+    *ok = EvalTop(ctx, e, e->root, &n);
+    const char* end = e->end;
+    EndResolvedUse(ctx);
+    acc->type = n.type;
+    acc->integer = n.integer;
+    acc->real = n.real;
+    if (!*ok) return 1;
+    // As the token path leaves it: the token after the expression read and pushed back.
+    s.position = end;
+    s.token.from = s.token.begin = nullptr;
+    NextToken(ctx);
+    PushBackToken(ctx);
+    return 1;
+}
+
+// Statements -----------------------------------------------------------------------------------
+
+static bool LineEnd(const ScriptToken& t) { return t.kind == TokenEndOfLine || t.kind == TokenEndOfText; }
+
+static ResolvedStatement* ResolveStatementHere(AppContext* ctx, ResolvedCode* code, const char* p)
+{
+    ScriptBlock& s = ctx->script;
+    ScriptToken& t = s.token;
+    QuietReading reading(ctx, p);
+    NextToken(ctx);
+    if (s.quietTokenFailed) return nullptr;
+    ResolvedStatement st{};
+    st.start = s.tokenStart;
+    if (t.kind == TokenNumericName) {
+        unsigned char first = (unsigned char)t.text[0];
+        bool letter = (first >= 'a' && first <= 'z') || (first >= 'A' && first <= 'Z') || first == '_';
+        if (!letter || strchr(t.text, '{') || strchr(t.text, '[')) return nullptr;
+        std::string name(t.text, (size_t)t.length);
+        st.hash = t.hash;
+        NextToken(ctx);
+        if (s.quietTokenFailed || t.kind != TokenDelimiter) return nullptr;
+        if (t.text[0] == '(') {
+            st.kind = ResolvedAssignElement;
+            for (;;) {
+                if (st.indexCount >= 5) return nullptr;
+                ResolvedExpr* index = ResolveExpressionHere(ctx);
+                if (!index) return nullptr;
+                code->ownedExprs.push_back(index);
+                st.indices[st.indexCount++] = index;
+                NextToken(ctx);
+                if (s.quietTokenFailed) return nullptr;
+                if (t.kind == TokenDelimiter && t.text[0] == ',') continue;
+                if (t.kind == TokenDelimiter && t.text[0] == ')') break;
+                return nullptr;
+            }
+            NextToken(ctx);
+            if (s.quietTokenFailed || t.kind != TokenDelimiter || t.text[0] != '=') return nullptr;
+        } else if (t.text[0] == '=') {
+            st.kind = ResolvedAssign;
+        } else {
+            return nullptr;
+        }
+        st.value = ResolveExpressionHere(ctx);
+        if (!st.value) return nullptr;
+        code->ownedExprs.push_back(st.value);
+        st.valueIsName = st.value->nodes[(size_t)st.value->root].kind == NodeVariable;
+        NextToken(ctx);
+        if (s.quietTokenFailed || !LineEnd(t)) return nullptr;
+        st.end = s.position;
+        st.lineAfter = t.kind == TokenEndOfLine ? s.lineStart : nullptr;
+        st.name = strdup(name.c_str());
+        if (!st.name) return nullptr;
+    } else if (t.kind == TokenKeyword && (t.id == KwNext || t.id == KwWend || t.id == KwEndIf || t.id == KwElse)) {
+        st.kind = ResolvedKeyword;
+        st.keyword = t.id;
+        st.end = s.position;
+    } else if (t.kind == TokenKeyword && (t.id == KwIf || t.id == KwWhile)) {
+        st.kind = t.id == KwIf ? ResolvedIf : ResolvedWhile;
+        st.value = ResolveExpressionHere(ctx);
+        if (!st.value) return nullptr;
+        code->ownedExprs.push_back(st.value);
+        if (st.kind == ResolvedIf) {
+            NextToken(ctx);
+            if (s.quietTokenFailed || t.kind != TokenKeyword || t.id != KwThen) return nullptr;
+        }
+        st.end = s.position;
+    } else {
+        return nullptr;
+    }
+    ResolvedStatement* made = new (std::nothrow) ResolvedStatement(st);
+    if (!made) {
+        free((void*)st.name);
+        return nullptr;
+    }
+    code->ownedStatements.push_back(made);
+    return made;
+}
+
+ResolvedStatement* ResolvedStatementAt(AppContext* ctx, const char* p)
+{
+    ScriptBlock& s = ctx->script;
+    ResolvedCode* code = s.resolved;
+    if (code && code->script == s.script && s.sourceStart == s.script && s.storedMode == code->storedMode &&
+        code->length == s.scriptLength && p >= s.script && p <= s.script + s.scriptLength) {
+        ResolvedStatement* known = code->statementAt[(size_t)(p - s.script)];
+        if (known) return known == kNoStatement ? nullptr : known;
+    }
+    code = CodeFor(ctx, p);
+    if (!code) return nullptr;
+    ResolvedStatement*& slot = code->statementAt[(size_t)(p - s.script)];
+    if (slot == kNoStatement) return nullptr;
+    if (!slot) {
+        ResolvedStatement* st = ResolveStatementHere(ctx, code, p);
+        slot = st ? st : kNoStatement;
+    }
+    return slot == kNoStatement ? nullptr : slot;
+}
+
+ScriptVariable* ResolvedTarget(AppContext* ctx, ResolvedStatement* st) { return Bound(ctx, st->binding, st->name, st->hash); }
+
+// Skips ---------------------------------------------------------------------------------------
+
+static uint64_t SkipKey(const ResolvedCode* code, int kind, const char* from)
+{
+    return ((uint64_t)(from - code->script) << 3) | (uint64_t)kind;
+}
+
+int FindResolvedSkip(AppContext* ctx, int kind, const char* from, const char** end, const char** tokenStart)
+{
+    ResolvedCode* code = CodeFor(ctx, from);
+    if (!code) return 0;
+    auto it = code->skips.find(SkipKey(code, kind, from));
+    if (it == code->skips.end()) return 0;
+    *end = it->second.end;
+    *tokenStart = it->second.tokenStart;
+    return it->second.id;
+}
+
+void RecordResolvedSkip(AppContext* ctx, int kind, const char* from, const char* end, const char* tokenStart, int id)
+{
+    ResolvedCode* code = CodeFor(ctx, from);
+    // Only a skip that stayed inside the page script (a rem line skip never leaves it).
+    if (!code || end < code->script || end > code->script + code->length) return;
+    code->skips[SkipKey(code, kind, from)] = SkipRecord{end, tokenStart, id};
+}
