@@ -12,7 +12,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "runtime/app_context.h"
+#include "base/app_context.h"
 #include "script/executor.h"
 #include "script/keyword_table.h"
 #include "script/labels.h"

@@ -21,7 +21,7 @@
 #include <vector>
 
 #include "forms/config_file.h"
-#include "runtime/app_context.h"
+#include "base/app_context.h"
 #include "storage/bundle_builder.h"
 #include "storage/bundle_store.h"
 #include "support/bundle_fixture.h"
