@@ -12,6 +12,11 @@ AppContext* CreateAppContext()
     return ctx;
 }
 
+AppContext::~AppContext()
+{
+    if (publishedContext == this) publishedContext = nullptr;
+}
+
 AppContext* GetAppContext() { return publishedContext; }
 
 void SetAppContext(AppContext* ctx) { publishedContext = ctx; }

@@ -21,6 +21,7 @@ struct AppContext {
     DevicesBlock devices;          // devices, libraries, object bridge
 
     AppContext() = default;
+    ~AppContext();  // a published context stops being published
     AppContext(const AppContext&) = delete;
     AppContext& operator=(const AppContext&) = delete;
 };
