@@ -16,7 +16,7 @@ constexpr int kHttpSocketSlots = 4;            // slots 1 to 4; slot 0 means "no
 constexpr int kHttpDefaultTimeoutMs = 30000;   // connect, send and receive time-out
 constexpr int kHttpDefaultRequestTimeoutMs = 60000;   // one request from connect to the last byte
 constexpr int kHttpHeaderLimit = 64 * 1024;    // a reply header longer than this fails the request
-constexpr int64_t kHttpDefaultReplyLimit = 64 << 20;   // bytes of one streamed reply, header included
+constexpr int64_t kHttpDefaultReplyLimit = 64 << 20;   // a streamed reply (a page): the page budget, header included
 constexpr int64_t kHttpDefaultLogLimit = 1 << 20;      // "http.log" grows to this, then starts anew
 constexpr int kHttpWaitSliceMs = 20;           // the wait hook is called at least this often
 constexpr int kHttpMaskedFieldsCapacity = 1024;
@@ -54,7 +54,7 @@ struct HttpState {
     int64_t replyBytes = 0;             // bytes received for the open request
     int32_t failure = kHttpFailNone;    // why the last request ended early
     // Called while a socket waits, at least every kHttpWaitSliceMs: returns 1 to go on waiting, 0 to
-    // give the request up. The event pump installs one that watches the window for F12.
+    // give the request up. The event pump installs one that watches the window for F12 and F1.
     int (*waitHook)(AppContext* ctx) = nullptr;
     int32_t sockets[kHttpSocketSlots + 1] = {-1, -1, -1, -1, -1};  // descriptor per slot, -1 free
 

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <memory>
 
 #include "data/http_client.h"
 #include "forms/page_loader_fixture.h"
@@ -98,24 +99,33 @@ TEST_F(NavigationTest, ValidationStopsTheSubmission)
     }
 }
 
-TEST_F(NavigationTest, SubmitSendsTheTextToTheServer)
+// A logged-on user on a page built from markup, whose submissions go to a stand-in server.
+class SubmitToServer : public NavigationTest {
+protected:
+    void Start(const char* name, const char* basePath, std::string markup)
+    {
+        Open(name, {{"config.ini", "?A?UID=a&PWD=&"}});
+        server = std::make_unique<StandinServer>(dir, R"([{"body": "Thanks <TEXT NAME='done'>"}])");
+        ASSERT_TRUE(server->Running());
+        HttpSetTimeout(ctx, 5000);
+        HttpConfigure(ctx, "127.0.0.1", "", basePath, 0, server->Port());
+        LogOn();
+        ResetPage(ctx);
+        ASSERT_EQ(GuardedBuildPage(ctx, markup.data(), "!form.frm", 0), kBuildDone);
+    }
+    std::unique_ptr<StandinServer> server;
+};
+
+TEST_F(SubmitToServer, SubmitSendsTheTextToTheServer)
 {
-    Open("submit_server", {{"config.ini", "?A?UID=a&PWD=&"}});
-    StandinServer server(dir, R"([{"body": "Thanks <TEXT NAME='done'>"}])");
-    ASSERT_TRUE(server.Running());
-    HttpSetTimeout(ctx, 5000);
-    HttpConfigure(ctx, "127.0.0.1", "", "lumoss", 0, server.Port());
-    LogOn();
-    ResetPage(ctx);
-    char markup[] = "<TEXT NAME='a'><MULTILINE NAME='m'><CHECK NAME='c'><SUBMIT NAME='s' URL='save.asp'>";
-    ASSERT_EQ(GuardedBuildPage(ctx, markup, "!form.frm", 0), kBuildDone);
+    Start("submit_server", "lumoss", "<TEXT NAME='a'><MULTILINE NAME='m'><CHECK NAME='c'><SUBMIT NAME='s' URL='save.asp'>");
     SetValue("a", "x y");
     SetValue("m", "l1\nHost: evil");
     Focus("s");
     EXPECT_EQ(SubmitForm(ctx), 1);
     EXPECT_EQ(Names(), "done");
-    ASSERT_EQ(server.Requests().size(), 1u);
-    std::string request = server.Requests()[0];
+    ASSERT_EQ(server->Requests().size(), 1u);
+    std::string request = server->Requests()[0];
     EXPECT_EQ(request.substr(0, request.find("\r\n")), "GET /lumoss/save.asp?a=x+y&m=l1%0AHost:+evil&c=&s= HTTP/1.0");
     EXPECT_EQ(request.find("\r\nHost: evil"), std::string::npos);
 }
@@ -135,20 +145,12 @@ TEST_F(NavigationTest, CancelOnTheRuntimesOwnPagesGoesBack)
 }
 
 // A submission's PASSWORD values never reach the traffic log or the window title.
-TEST_F(NavigationTest, SubmittedPasswordsStayOutOfLogAndTitle)
+TEST_F(SubmitToServer, SubmittedPasswordsStayOutOfLogAndTitle)
 {
-    Open("submit_secret", {{"config.ini", "?A?UID=a&PWD=&"}});
-    StandinServer server(dir, R"([{"body": "Welcome <TEXT NAME='done'>"}])");
-    ASSERT_TRUE(server.Running());
-    HttpSetTimeout(ctx, 5000);
-    HttpConfigure(ctx, "127.0.0.1", "", "", 0, server.Port());
+    Start("submit_secret", "", "<TEXT NAME='user'><PASSWORD NAME='pass'><PASSWORD NAME='Pin'><SUBMIT NAME='s' URL='form2.asp'>");
     std::string log = dir + "/http.log";
     std::snprintf(ctx->data.http.logFileName, sizeof ctx->data.http.logFileName, "%s", log.c_str());
     HttpSetLogging(ctx, 1);
-    LogOn();
-    ResetPage(ctx);
-    char markup[] = "<TEXT NAME='user'><PASSWORD NAME='pass'><PASSWORD NAME='Pin'><SUBMIT NAME='s' URL='form2.asp'>";
-    ASSERT_EQ(GuardedBuildPage(ctx, markup, "!logon2.frm", 0), kBuildDone);
     SetValue("user", "bob");
     SetValue("pass", "Hunter2xyz");
     SetValue("Pin", "4711");
@@ -156,8 +158,8 @@ TEST_F(NavigationTest, SubmittedPasswordsStayOutOfLogAndTitle)
     EXPECT_EQ(SubmitForm(ctx), 1);
     EXPECT_EQ(Names(), "done");
     // The server gets the values; nobody else sees them.
-    ASSERT_EQ(server.Requests().size(), 1u);
-    EXPECT_NE(server.Requests()[0].find("?user=bob&pass=Hunter2xyz&Pin=4711&s="), std::string::npos);
+    ASSERT_EQ(server->Requests().size(), 1u);
+    EXPECT_NE(server->Requests()[0].find("?user=bob&pass=Hunter2xyz&Pin=4711&s="), std::string::npos);
     std::ifstream in(log, std::ios::binary);
     std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     EXPECT_NE(text.find("GET /form2.asp?user=bob&pass=**********&Pin=****&s= HTTP/1.0"), std::string::npos) << text;
