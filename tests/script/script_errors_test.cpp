@@ -1,11 +1,14 @@
 // Interpreter error codes: each name stands for its number and its message, the texts exactly as
-// shown, and codes outside the table show nothing.
+// shown, codes outside the table show nothing; a pending error is reported at shutdown.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <set>
 #include <string>
 
+#include "script/interpreter.h"
 #include "script/script_errors.h"
+#include "support/test_context.h"
 
 namespace {
 
@@ -133,6 +136,34 @@ TEST(ScriptErrors, NamesMatchNumbersAndMessages)
     }
     for (int outside : {(int)kErrNone, kScriptErrorCount + 1, kScriptErrorCount + 2, -1, 1000})
         EXPECT_EQ(std::string(ScriptErrorMessage(outside)), "") << outside;
+}
+
+struct PendingCase {
+    const char* id;
+    int code;
+    const char* custom;
+    const char* printed;
+};
+
+const PendingCase kPendingCases[] = {
+    {"none", kErrNone, "", ""},
+    {"table-text", kErrSyntax, "", "Basic error syntax error\n"},
+    {"custom-text-not-printed", kErrVariableNotFound, "Variable Not Found - x ", "Basic error Variable not found\n"},
+    {"database-message-follows", kErrDatabase, "no such table: t", "Basic error DBError\nno such table: t\n"},
+};
+
+TEST(ScriptErrors, PendingErrorIsReportedAtShutdown)
+{
+    for (const PendingCase& c : kPendingCases) {
+        TestContext ctx = CreateTestContext();
+        InitScript(ctx.get());
+        ctx->script.scriptError = c.code;
+        snprintf(ctx->script.scriptErrorText, kScriptMessageSize, "%s", c.custom);
+        testing::internal::CaptureStdout();
+        ReportPendingScriptError(ctx.get());
+        EXPECT_EQ(testing::internal::GetCapturedStdout(), c.printed) << c.id;
+        ShutdownScript(ctx.get());
+    }
 }
 
 }  // namespace
