@@ -1,4 +1,4 @@
-// Builtin dispatch and argument fetching.
+// The builtin registry, the reserved names, dispatch and argument fetching.
 //
 // Signature letters of GetLBasicParams (destination type in brackets):
 //   i integer expression [int32_t]          n float expression [double]
