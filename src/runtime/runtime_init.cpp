@@ -118,10 +118,7 @@ void ReleaseContext(AppContext* ctx)
 void ShutdownRuntime(AppContext* ctx)
 {
     std::puts("closing Lumo");
-    if (ctx->script.scriptError != 0) {
-        std::printf("Basic error %s\n", ScriptErrorMessage(ctx->script.scriptError));
-        if (ctx->script.scriptError == 33 && ctx->script.scriptErrorText) std::puts(ctx->script.scriptErrorText);
-    }
+    ReportPendingScriptError(ctx);
     ReleaseContext(ctx);
     std::fflush(stdout);
     std::exit(0);

@@ -1,4 +1,4 @@
-// Builtin dispatch and argument fetching.
+// The builtin registry, the reserved names, dispatch and argument fetching.
 //
 // Signature letters of GetLBasicParams (destination type in brackets):
 //   i integer expression [int32_t]          n float expression [double]
@@ -114,7 +114,7 @@ static int OpenArguments(AppContext* ctx, int fromExpression)
     if (s.scriptError) return -1;
     if (IsDelim(s.token, '(')) return 1;
     if (fromExpression) {
-        RaiseScriptError(ctx, 16);
+        RaiseScriptError(ctx, kErrOpenParenExpected);
         return -1;
     }
     PushBackToken(ctx);
@@ -126,7 +126,7 @@ static void CloseArguments(AppContext* ctx, int opened)
     ScriptBlock& s = ctx->script;
     if (!opened || s.scriptError) return;
     NextToken(ctx);
-    if (!IsDelim(s.token, ')')) RaiseScriptError(ctx, 17);
+    if (!IsDelim(s.token, ')')) RaiseScriptError(ctx, kErrCloseParenExpected);
 }
 
 int32_t CallIntBuiltin(AppContext* ctx, const KeywordEntry* entry, int fromExpression)
@@ -190,7 +190,7 @@ void CallBuiltinStatement(AppContext* ctx, const KeywordEntry* entry)
 
 // Argument readers ---------------------------------------------------------------------------
 
-static void NumericArrayError(AppContext* ctx, const char* text) { RaiseScriptErrorMessage(ctx, 59, text); }
+static void NumericArrayError(AppContext* ctx, const char* text) { RaiseScriptErrorMessage(ctx, kErrIntegerArrayExpected, text); }
 
 // Reads the next token as a variable name; 1 and the name in name, or 0 after error 29 (a
 // string variable was asked for) or 3.
@@ -220,20 +220,20 @@ static int ReadStringTarget(AppContext* ctx, ScriptValue* dest, int create)
     char name[1034];
     if (!ReadName(ctx, name, 1)) return 0;
     if (!IsStringName(name)) {
-        RaiseScriptError(ctx, 29);
+        RaiseScriptError(ctx, kErrStringVariableExpected);
         return 0;
     }
     ScriptValue* v = FindValue(ctx, name);
     if (s.scriptError) return 0;
     if (!v && create) v = CreateString(ctx, name);
     if (!v) {
-        if (!s.scriptError) RaiseScriptErrorText(ctx, "Variable Not Found", name, 14);
+        if (!s.scriptError) RaiseScriptErrorText(ctx, "Variable Not Found", name, kErrVariableNotFound);
         return 0;
     }
     if (v->type == ValueStringArray) {
         NextToken(ctx);
         if (!IsDelim(s.token, '(')) {
-            RaiseScriptError(ctx, 63);
+            RaiseScriptError(ctx, kErrArrayIndexExpected);
             return 0;
         }
         int32_t idx[5];
@@ -246,7 +246,7 @@ static int ReadStringTarget(AppContext* ctx, ScriptValue* dest, int create)
         dest->capacity = v->capacities[k];
         dest->text = (char*)malloc((size_t)dest->capacity);
         if (!dest->text) {
-            RaiseScriptError(ctx, 69);
+            RaiseScriptError(ctx, kErrNoMemoryForDim);
             return 0;
         }
         memcpy(dest->text, v->strings[k], (size_t)dest->capacity);
@@ -254,7 +254,7 @@ static int ReadStringTarget(AppContext* ctx, ScriptValue* dest, int create)
         return 1;
     }
     if (v->type != ValueString) {
-        RaiseScriptError(ctx, 29);
+        RaiseScriptError(ctx, kErrStringVariableExpected);
         return 0;
     }
     *dest = ScriptValue();
@@ -278,7 +278,7 @@ static int ReadVariableReference(AppContext* ctx, char letter, ScriptValue** des
     case 'h':
         if (!isString) break;
         if (!v) {
-            RaiseScriptErrorText(ctx, "Variable Not Found", name, 14);
+            RaiseScriptErrorText(ctx, "Variable Not Found", name, kErrVariableNotFound);
             return 0;
         }
         if (v->type != ValueString) break;
@@ -293,11 +293,11 @@ static int ReadVariableReference(AppContext* ctx, char letter, ScriptValue** des
     case 'b':
         if (!isString) break;
         if (!v) {
-            RaiseScriptErrorText(ctx, "Variable Not Found", name, 14);
+            RaiseScriptErrorText(ctx, "Variable Not Found", name, kErrVariableNotFound);
             return 0;
         }
         if (v->type != ValueStringArray) {
-            RaiseScriptError(ctx, 61);
+            RaiseScriptError(ctx, kErrStringArrayExpected);
             return 0;
         }
         *dest = v;
@@ -305,7 +305,7 @@ static int ReadVariableReference(AppContext* ctx, char letter, ScriptValue** des
     case 'c':
     case 'f': {
         if (!isString && !v) {
-            RaiseScriptErrorText(ctx, "Variable Not Found", name, 14);
+            RaiseScriptErrorText(ctx, "Variable Not Found", name, kErrVariableNotFound);
             return 0;
         }
         if (isString || (v->type != ValueIntArray && v->type != ValueFloatArray)) {
@@ -317,7 +317,7 @@ static int ReadVariableReference(AppContext* ctx, char letter, ScriptValue** des
             return 0;
         }
         if (letter == 'f' && v->type == ValueIntArray) {
-            RaiseScriptError(ctx, 89);
+            RaiseScriptError(ctx, kErrFloatArrayExpected);
             return 0;
         }
         *dest = v;
@@ -336,16 +336,16 @@ static int ReadVariableReference(AppContext* ctx, char letter, ScriptValue** des
             if (!v) return 0;
         }
         if (!v) {
-            RaiseScriptErrorText(ctx, "Variable Not Found", name, 14);
+            RaiseScriptErrorText(ctx, "Variable Not Found", name, kErrVariableNotFound);
             return 0;
         }
         if (v->type == ValueIntArray || v->type == ValueFloatArray || v->type == ValueString ||
             v->type == ValueStringArray) {
-            RaiseScriptError(ctx, 60);
+            RaiseScriptError(ctx, kErrNumericVariableExpected);
             return 0;
         }
         if (v->type == ValueFloat) {
-            RaiseScriptError(ctx, 86);
+            RaiseScriptError(ctx, kErrIntegerVariableExpected);
             return 0;
         }
         *dest = v;
@@ -353,11 +353,11 @@ static int ReadVariableReference(AppContext* ctx, char letter, ScriptValue** des
     }
     case 'g':
         if (!v) {
-            RaiseScriptErrorText(ctx, "Variable Not Found", name, 14);
+            RaiseScriptErrorText(ctx, "Variable Not Found", name, kErrVariableNotFound);
             return 0;
         }
         if (v->type == ValueInt || v->type == ValueFloat) {
-            RaiseScriptError(ctx, 58);
+            RaiseScriptError(ctx, kErrArrayExpected);
             return 0;
         }
         *dest = v;
@@ -373,7 +373,7 @@ static int ReadVariableReference(AppContext* ctx, char letter, ScriptValue** des
     default:
         break;
     }
-    RaiseScriptError(ctx, 29);
+    RaiseScriptError(ctx, kErrStringVariableExpected);
     return 0;
 }
 
@@ -471,7 +471,7 @@ int GetLBasicParamsList(AppContext* ctx, const char* signature, void* const* des
         if (IsDelim(s.token, ',')) continue;
         PushBackToken(ctx);
         if (nextOptional) return read;
-        RaiseScriptError(ctx, 19);
+        RaiseScriptError(ctx, kErrCommaExpected);
         break;
     }
     if (!s.scriptError) return read;

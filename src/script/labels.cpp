@@ -34,11 +34,11 @@ static int RegisterLabel(AppContext* ctx, const char* name, int kind)
             return 1;
         }
         if (slot.hash == hash && CompareNoCase(slot.name, cut) == 0) {
-            RaiseScriptError(ctx, 6);
+            RaiseScriptError(ctx, kErrDuplicateLabel);
             return 0;
         }
     }
-    RaiseScriptError(ctx, 5);
+    RaiseScriptError(ctx, kErrLabelTableFull);
     return 0;
 }
 

@@ -205,12 +205,6 @@ struct ScriptBlock {
     int16_t letterFirst[28] = {};           // first entry for a..z and '{'
     int16_t letterEnd[28] = {};
 
-    // Builtin registry: the row handling each keyword id, and the families registered (the
-    // interpreter's own at its table set-up, those of the upper folders at start-up).
-    const ScriptBuiltinRow* builtinRows[kScriptIdMapSize] = {};
-    const ScriptBuiltinFamily* builtinFamilies[kScriptFamilySlots] = {};
-    int32_t builtinFamilyCount = 0;
-
     // Labels and event-handler presence flags.
     LabelSlot labels[kScriptLabelSlots] = {};
     uint8_t formEventPresent[7] = {};       // Form_KeyPress, _MouseClick, _RMouseClick, _MouseUp, _RMouseUp, _MouseMove, _Paint
@@ -273,4 +267,11 @@ struct ScriptBlock {
     int32_t quietTokenFailed = 0;
     ScriptVariable* spareVariables = nullptr;  // records of returned calls' locals, reused
     int32_t spareCount = 0;
+
+    // Builtin registry, set up once and read by every builtin call: the row handling each keyword
+    // id, and the families registered (the interpreter's own at its table set-up, those of the
+    // upper folders at start-up).
+    const ScriptBuiltinRow* builtinRows[kScriptIdMapSize] = {};
+    const ScriptBuiltinFamily* builtinFamilies[kScriptFamilySlots] = {};
+    int32_t builtinFamilyCount = 0;
 };

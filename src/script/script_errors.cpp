@@ -206,5 +206,5 @@ void ReportPendingScriptError(AppContext* ctx)
     ScriptBlock& s = ctx->script;
     if (!s.scriptError) return;
     printf("Basic error %s\n", ScriptErrorMessage(s.scriptError));
-    if (s.scriptError == 33 && s.scriptErrorText) printf("%s", s.scriptErrorText);
+    if (s.scriptError == kErrDatabase && s.scriptErrorText) printf("%s\n", s.scriptErrorText);
 }

@@ -56,6 +56,6 @@ void ClearScriptError(AppContext* ctx);
 // Composes the text shown for the pending error (custom message or table text, then the
 // debug location) into out.
 void ComposeScriptErrorText(AppContext* ctx, char* out, int capacity);
-// Writes "Basic error <message>" (and for code 33 the custom message) to standard output when an
-// error is pending; used at shutdown.
+// Writes "Basic error <message>" and a line end (and for a database error the custom message on
+// a line of its own) to standard output when an error is pending; used at shutdown.
 void ReportPendingScriptError(AppContext* ctx);

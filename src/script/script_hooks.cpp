@@ -53,21 +53,21 @@ int CallFormRead(AppContext* ctx, const char* reference, ScriptValue* out, int w
     *out = ScriptValue();
     out->type = ValueInt;
     if (ctx->script.hooks.formRead) return ctx->script.hooks.formRead(ctx, reference, out, wantText);
-    RaiseScriptErrorText(ctx, "Form Object Not Found", reference, 23);
+    RaiseScriptErrorText(ctx, "Form Object Not Found", reference, kErrFormObjectNotFound);
     return 0;
 }
 
 int CallFormWrite(AppContext* ctx, const char* reference, const ScriptValue* value)
 {
     if (ctx->script.hooks.formWrite) return ctx->script.hooks.formWrite(ctx, reference, value);
-    RaiseScriptErrorText(ctx, "Form Object Not Found", reference, 23);
+    RaiseScriptErrorText(ctx, "Form Object Not Found", reference, kErrFormObjectNotFound);
     return 0;
 }
 
 int CallFormMethod(AppContext* ctx, const char* reference)
 {
     if (ctx->script.hooks.formMethod) return ctx->script.hooks.formMethod(ctx, reference);
-    RaiseScriptErrorText(ctx, "Form Object Not Found", reference, 23);
+    RaiseScriptErrorText(ctx, "Form Object Not Found", reference, kErrFormObjectNotFound);
     return 0;
 }
 
@@ -79,10 +79,10 @@ int CallDatabaseField(AppContext* ctx, const char* reference, ScriptValue* out, 
     char letter = reference[1];
     if (letter >= 'A' && letter <= 'Z') letter = (char)(letter - 'A' + 'a');
     if (letter < 'a' || letter > 'j') {
-        RaiseScriptError(ctx, 25);
+        RaiseScriptError(ctx, kErrWorkspaceRange);
         return 0;
     }
-    RaiseScriptError(ctx, 43);
+    RaiseScriptError(ctx, kErrRecordSetNotOpen);
     return 0;
 }
 

@@ -249,7 +249,7 @@ ScriptVariable* FindVariableHashed(AppContext* ctx, const char* name, uint32_t h
         if (v) return v;
         v = NewVariable(ctx, name);
         if (!v) {
-            RaiseScriptError(ctx, 67);
+            RaiseScriptError(ctx, kErrTooManyGlobals);
             return nullptr;
         }
         int ok = IsStringName(name) ? DeclareValue(ctx, &v->value, ValueString, nullptr, 0, kStringDefaultLength + 1)
@@ -291,7 +291,7 @@ ScriptVariable* AddLocalHashed(AppContext* ctx, const char* name, uint32_t hash)
     ScriptBlock& s = ctx->script;
     ScriptVariable* v = NewVariableRecord(ctx, name, hash);
     if (!v) {
-        s.scriptError = s.scriptError ? s.scriptError : 56;
+        s.scriptError = s.scriptError ? s.scriptError : kErrTooManyVariables;
         return nullptr;
     }
     CallFrame& f = s.frames[s.frameTop];
@@ -310,9 +310,9 @@ static int CheckNewName(AppContext* ctx, const char* name)
         if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '$')
             continue;
         if (strchr(name, '.')) {
-            RaiseScriptError(ctx, 41);
+            RaiseScriptError(ctx, kErrMethodNotFound);
         } else {
-            RaiseScriptError(ctx, 28);
+            RaiseScriptError(ctx, kErrSyntax);
         }
         return 0;
     }
@@ -329,7 +329,7 @@ ScriptVariable* CreateVariable(AppContext* ctx, const char* name)
     if (!v || !AddPageVariable(ctx, v)) {
         free(v);
         // Memory exhausted: the code is set without a message and the run stops.
-        if (!s.scriptError) s.scriptError = 56;
+        if (!s.scriptError) s.scriptError = kErrTooManyVariables;
         return nullptr;
     }
     return v;
@@ -346,7 +346,7 @@ ScriptVariable* FindOrCreateVariable(AppContext* ctx, const char* name, int type
     ScriptVariable* v = FindVariable(ctx, name);
     if (v || ctx->script.scriptError) return v;
     if (ctx->script.explicitOnly) {
-        RaiseScriptErrorText(ctx, "Variable Not Found", name, 14);
+        RaiseScriptErrorText(ctx, "Variable Not Found", name, kErrVariableNotFound);
         return nullptr;
     }
     v = CreateVariable(ctx, name);
@@ -372,17 +372,17 @@ int DeclareValue(AppContext* ctx, ScriptValue* v, int type, const int32_t* dims,
     int64_t count = 1;
     for (int k = 0; k < dimCount; k++) {
         if (dims[k] <= 0) {
-            RaiseScriptError(ctx, 21);
+            RaiseScriptError(ctx, kErrDimSize);
             return 0;
         }
         count *= dims[k];
         if (count > kScriptMaxBlock) {
-            RaiseScriptError(ctx, 69);
+            RaiseScriptError(ctx, kErrNoMemoryForDim);
             return 0;
         }
     }
     if ((type == ValueString || type == ValueStringArray) && elementCapacity <= 0) {
-        RaiseScriptError(ctx, 21);
+        RaiseScriptError(ctx, kErrDimSize);
         return 0;
     }
     switch (type) {
@@ -394,12 +394,12 @@ int DeclareValue(AppContext* ctx, ScriptValue* v, int type, const int32_t* dims,
     case ValueFloatArray: {
         size_t element = type == ValueIntArray ? sizeof(int32_t) : sizeof(double);
         if (count * (int64_t)element > kScriptMaxBlock) {
-            RaiseScriptError(ctx, 69);
+            RaiseScriptError(ctx, kErrNoMemoryForDim);
             return 0;
         }
         void* data = calloc((size_t)count, element);
         if (!data) {
-            RaiseScriptError(ctx, 69);
+            RaiseScriptError(ctx, kErrNoMemoryForDim);
             return 0;
         }
         if (type == ValueIntArray)
@@ -410,12 +410,12 @@ int DeclareValue(AppContext* ctx, ScriptValue* v, int type, const int32_t* dims,
     }
     case ValueString: {
         if (elementCapacity > kScriptMaxBlock) {
-            RaiseScriptError(ctx, 69);
+            RaiseScriptError(ctx, kErrNoMemoryForDim);
             return 0;
         }
         v->text = (char*)calloc((size_t)elementCapacity, 1);
         if (!v->text) {
-            RaiseScriptError(ctx, 69);
+            RaiseScriptError(ctx, kErrNoMemoryForDim);
             return 0;
         }
         v->capacity = elementCapacity;
@@ -424,7 +424,7 @@ int DeclareValue(AppContext* ctx, ScriptValue* v, int type, const int32_t* dims,
     }
     case ValueStringArray: {
         if (count * ((int64_t)elementCapacity + 16) > kScriptMaxBlock) {
-            RaiseScriptError(ctx, 69);
+            RaiseScriptError(ctx, kErrNoMemoryForDim);
             return 0;
         }
         v->strings = (char**)calloc((size_t)count, sizeof(char*));
@@ -432,7 +432,7 @@ int DeclareValue(AppContext* ctx, ScriptValue* v, int type, const int32_t* dims,
         if (!v->strings || !v->capacities) {
             v->type = ValueStringArray;
             FreeValue(v);
-            RaiseScriptError(ctx, 69);
+            RaiseScriptError(ctx, kErrNoMemoryForDim);
             return 0;
         }
         v->count = (int32_t)count;
@@ -441,7 +441,7 @@ int DeclareValue(AppContext* ctx, ScriptValue* v, int type, const int32_t* dims,
             if (!v->strings[k]) {
                 v->type = ValueStringArray;
                 FreeValue(v);
-                RaiseScriptError(ctx, 69);
+                RaiseScriptError(ctx, kErrNoMemoryForDim);
                 return 0;
             }
             v->capacities[k] = elementCapacity;
@@ -461,19 +461,19 @@ int32_t ElementPosition(AppContext* ctx, const ScriptValue* v, const int32_t* in
 {
     int dimCount = DimensionCount(v);
     if (count != dimCount) {
-        RaiseScriptError(ctx, 83);
+        RaiseScriptError(ctx, kErrArrayDimsMismatch);
         return -1;
     }
     int64_t position = 0;
     for (int k = 0; k < count; k++) {
         if (indices[k] < 0 || indices[k] >= v->dims[k]) {
-            RaiseScriptError(ctx, 20);
+            RaiseScriptError(ctx, kErrBoundsOverflow);
             return -1;
         }
         position = position * v->dims[k] + indices[k];
     }
     if (position < 0 || position >= v->count) {
-        RaiseScriptError(ctx, 20);
+        RaiseScriptError(ctx, kErrBoundsOverflow);
         return -1;
     }
     return (int32_t)position;
@@ -485,7 +485,7 @@ int ReadIndices(AppContext* ctx, int32_t* indices)
     int count = 0;
     for (;;) {
         if (count >= 5) {
-            RaiseScriptError(ctx, 83);
+            RaiseScriptError(ctx, kErrArrayDimsMismatch);
             return -1;
         }
         int32_t value = 0;
@@ -495,7 +495,7 @@ int ReadIndices(AppContext* ctx, int32_t* indices)
         if (s.scriptError) return -1;
         if (s.token.kind == TokenDelimiter && s.token.text[0] == ',') continue;
         if (s.token.kind == TokenDelimiter && s.token.text[0] == ')') return count;
-        RaiseScriptError(ctx, 17);
+        RaiseScriptError(ctx, kErrCloseParenExpected);
         return -1;
     }
 }
@@ -505,12 +505,12 @@ int AssignString(AppContext* ctx, ScriptValue* v, const char* text, int32_t leng
     if (length >= v->capacity || !v->text) {
         int64_t capacity = (int64_t)length + 1025;
         if (capacity > kScriptMaxBlock) {
-            RaiseScriptError(ctx, 69);
+            RaiseScriptError(ctx, kErrNoMemoryForDim);
             return 0;
         }
         char* buffer = (char*)malloc((size_t)capacity);
         if (!buffer) {
-            RaiseScriptError(ctx, 69);
+            RaiseScriptError(ctx, kErrNoMemoryForDim);
             return 0;
         }
         memcpy(buffer, text, (size_t)length);
@@ -536,12 +536,12 @@ int AppendString(AppContext* ctx, ScriptValue* v, const char* text, int32_t leng
     if (total >= v->capacity || !v->text) {
         int64_t capacity = total + 1025;
         if (capacity > kScriptMaxBlock) {
-            RaiseScriptError(ctx, 69);
+            RaiseScriptError(ctx, kErrNoMemoryForDim);
             return 0;
         }
         char* buffer = (char*)realloc(v->text, (size_t)capacity);
         if (!buffer) {
-            RaiseScriptError(ctx, 69);
+            RaiseScriptError(ctx, kErrNoMemoryForDim);
             return 0;
         }
         if (!v->text) buffer[0] = 0;
@@ -557,12 +557,12 @@ int AssignStringElement(AppContext* ctx, ScriptValue* v, int32_t k, const char* 
 {
     if (length >= v->capacities[k]) {
         if ((int64_t)length + 1 > kScriptMaxBlock) {
-            RaiseScriptError(ctx, 69);
+            RaiseScriptError(ctx, kErrNoMemoryForDim);
             return 0;
         }
         char* buffer = (char*)malloc((size_t)length + 1);
         if (!buffer) {
-            RaiseScriptError(ctx, 69);
+            RaiseScriptError(ctx, kErrNoMemoryForDim);
             return 0;
         }
         memcpy(buffer, text, (size_t)length);
@@ -588,7 +588,7 @@ int CopyArrayValue(AppContext* ctx, ScriptValue* dst, const ScriptValue* src)
         for (int32_t k = 0; k < src->count; k++) {
             char* buffer = (char*)malloc((size_t)src->capacities[k]);
             if (!buffer) {
-                RaiseScriptError(ctx, 69);
+                RaiseScriptError(ctx, kErrNoMemoryForDim);
                 return 0;
             }
             memcpy(buffer, src->strings[k], (size_t)src->capacities[k]);

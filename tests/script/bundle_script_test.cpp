@@ -6,6 +6,7 @@
 
 #include "base/allocator.h"
 #include "script/interpreter.h"
+#include "script/script_errors.h"
 #include "script/script_codec.h"
 #include "script/script_hooks.h"
 #include "script/variables.h"
@@ -73,7 +74,7 @@ TEST_F(BundleScripts, LoadArrayMissingFileAndScalar)
     const char* script = "dim n(2)\nr = loadarray(n, \"nothere.txt\")\nx = 1\ny = loadarray(x, \"nums.txt\")\n";
     EXPECT_EQ(RunScript(ctx.get(), script, RunMain), RunStopped);
     EXPECT_EQ(FindValue(ctx.get(), "r")->real, -1);
-    EXPECT_EQ(ctx->script.scriptError, 58);
+    EXPECT_EQ(ctx->script.scriptError, kErrArrayExpected);
 }
 
 }  // namespace

@@ -109,7 +109,7 @@ TEST_F(Params, MissingSeparatorIsError19)
 {
     int32_t a = 0, b = 0;
     EXPECT_EQ(Read("1 2", "ii", &a, &b), -1);
-    EXPECT_EQ(Error(), 19);
+    EXPECT_EQ(Error(), kErrCommaExpected);
     EXPECT_EQ(Shown(), "',' Expected ");
 }
 
@@ -172,26 +172,26 @@ struct ParamErrorCase {
 };
 
 const ParamErrorCase kErrorCases[] = {
-    {"v_without_dollar", "n", "v", 29, "String Variable Expected"},
-    {"v_array_without_index", "t$", "v", 63, "( Expected for Array Variable."},
-    {"v_index_not_closed", "t$(1", "v", 17, ") Expected"},
-    {"v_missing", "nosuch$", "v", 14, "Variable Not Found - nosuch$ "},
-    {"h_array", "t$", "h", 29, "String Variable Expected"},
-    {"h_numeric", "n", "h", 29, "String Variable Expected"},
-    {"a_numeric", "n", "a", 29, "String Variable Expected"},
-    {"b_missing", "nosuch$", "b", 14, "Variable Not Found - nosuch$ "},
-    {"b_not_array", "s$", "b", 61, "String Array Expected."},
-    {"c_float_array", "fa", "c", 59, "Integer Array Expected."},
-    {"c_scalar", "n", "c", 59, "Numeric Array Expected."},
-    {"c_string", "s$", "c", 59, "Numeric Array Expected."},
-    {"f_int_array", "ia", "f", 89, "Float Array Expected."},
-    {"d_float", "r", "d", 86, "Integer Variable Expected."},
-    {"d_array", "ia", "d", 60, "Numeric Variable Expected."},
-    {"d_string", "s$", "d", 59, "Numeric Array Expected."},
-    {"e_missing", "nosuch", "e", 14, "Variable Not Found - nosuch "},
-    {"g_scalar", "n", "g", 58, "Array Expected."},
-    {"g_missing", "nosuch", "g", 14, "Variable Not Found - nosuch "},
-    {"i_string", "\"x\"", "i", 60, "Numeric Variable Expected."},
+    {"v_without_dollar", "n", "v", kErrStringVariableExpected, "String Variable Expected"},
+    {"v_array_without_index", "t$", "v", kErrArrayIndexExpected, "( Expected for Array Variable."},
+    {"v_index_not_closed", "t$(1", "v", kErrCloseParenExpected, ") Expected"},
+    {"v_missing", "nosuch$", "v", kErrVariableNotFound, "Variable Not Found - nosuch$ "},
+    {"h_array", "t$", "h", kErrStringVariableExpected, "String Variable Expected"},
+    {"h_numeric", "n", "h", kErrStringVariableExpected, "String Variable Expected"},
+    {"a_numeric", "n", "a", kErrStringVariableExpected, "String Variable Expected"},
+    {"b_missing", "nosuch$", "b", kErrVariableNotFound, "Variable Not Found - nosuch$ "},
+    {"b_not_array", "s$", "b", kErrStringArrayExpected, "String Array Expected."},
+    {"c_float_array", "fa", "c", kErrIntegerArrayExpected, "Integer Array Expected."},
+    {"c_scalar", "n", "c", kErrIntegerArrayExpected, "Numeric Array Expected."},
+    {"c_string", "s$", "c", kErrIntegerArrayExpected, "Numeric Array Expected."},
+    {"f_int_array", "ia", "f", kErrFloatArrayExpected, "Float Array Expected."},
+    {"d_float", "r", "d", kErrIntegerVariableExpected, "Integer Variable Expected."},
+    {"d_array", "ia", "d", kErrNumericVariableExpected, "Numeric Variable Expected."},
+    {"d_string", "s$", "d", kErrIntegerArrayExpected, "Numeric Array Expected."},
+    {"e_missing", "nosuch", "e", kErrVariableNotFound, "Variable Not Found - nosuch "},
+    {"g_scalar", "n", "g", kErrArrayExpected, "Array Expected."},
+    {"g_missing", "nosuch", "g", kErrVariableNotFound, "Variable Not Found - nosuch "},
+    {"i_string", "\"x\"", "i", kErrNumericVariableExpected, "Numeric Variable Expected."},
 };
 
 TEST_F(Params, ArgumentErrors)
@@ -222,7 +222,7 @@ TEST_F(Params, ImplicitCreationForbidden)
     ctx->script.explicitOnly = 1;
     ScriptValue* a = nullptr;
     EXPECT_EQ(Read("other$", "a", &a), -1);
-    EXPECT_EQ(Error(), 14);
+    EXPECT_EQ(Error(), kErrVariableNotFound);
 }
 
 TEST_F(Params, StringDestinationOfWrongTypeIsFatal)

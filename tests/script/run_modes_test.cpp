@@ -43,7 +43,7 @@ TEST_F(RunModes, ShowMenuTwiceOrInsideAFunction)
     ctx->script.hooks.showMenu = OpenMenu;
     ctx->interaction.overlayMode = 2;
     EXPECT_EQ(Run("showmenu\n"), RunStopped);
-    EXPECT_EQ(ctx->script.scriptError, 28);
+    EXPECT_EQ(ctx->script.scriptError, kErrSyntax);
     EXPECT_STREQ(ctx->script.shownError, "Only One menu can be displayed at a time. -  ");
     ctx->interaction.overlayMode = 0;
     EXPECT_EQ(Run("x = f(1)\nend\nfunction f(a)\nshowmenu\nendfunction\n"), RunStopped);
@@ -58,7 +58,7 @@ TEST_F(RunModes, NavigationLeavesThePage)
     EXPECT_EQ(Run("submit\n"), RunPageLeft);
     ctx->script.loggedOn = 0;
     EXPECT_EQ(Run("loadurl \"?0\"\n"), RunStopped);
-    EXPECT_EQ(ctx->script.scriptError, 33);
+    EXPECT_EQ(ctx->script.scriptError, kErrDatabase);
     EXPECT_STREQ(ctx->script.shownError, "Error - Not Authenticated. ");
 }
 
@@ -83,7 +83,7 @@ TEST_F(RunModes, FirstErrorWinsAndStaysUntilTheNextMainRun)
 {
     EXPECT_EQ(Run("x = 1 / 0\nend\nsub h\nprint \"h\"\nendsub\n"), RunStopped);
     RaiseScriptError(ctx.get(), 3);
-    EXPECT_EQ(ctx->script.scriptError, 91);
+    EXPECT_EQ(ctx->script.scriptError, kErrDivideByZero);
     EXPECT_EQ(ctx->script.errorShownCount, 1);
     EXPECT_EQ(RunScript(ctx.get(), "h", RunHandler), RunStopped);  // a pending error stops handlers
     EXPECT_EQ(Output(), "");
@@ -111,7 +111,7 @@ TEST_F(RunModes, ErrorTextWithDebugLocationAndLongSubject)
 TEST_F(RunModes, PrintAtTheEndOfTheTextNeedsALineEnd)
 {
     EXPECT_EQ(Run("print 1"), RunStopped);
-    EXPECT_EQ(ctx->script.scriptError, 28);
+    EXPECT_EQ(ctx->script.scriptError, kErrSyntax);
     EXPECT_EQ(Run("print 1;"), RunCompleted);
 }
 
@@ -133,7 +133,7 @@ TEST_F(RunModes, StepLimitStopsRunawayScripts)
 {
     ctx->script.stepLimit = 1000;
     EXPECT_EQ(Run("!a\ngoto !a\n"), RunStopped);
-    EXPECT_EQ(ctx->script.scriptError, 44);
+    EXPECT_EQ(ctx->script.scriptError, kErrInfiniteLoop);
 }
 
 // Stands in for the event pump: the third ask finds F12 pressed.
