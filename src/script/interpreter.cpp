@@ -8,6 +8,7 @@
 #include "runtime/app_context.h"
 #include "runtime/text_utils.h"
 #include "script/executor.h"
+#include "script/file_slots.h"
 #include "script/keyword_table.h"
 #include "script/labels.h"
 #include "script/script_errors.h"
@@ -65,6 +66,7 @@ void ShutdownScript(AppContext* ctx)
     ScriptBlock& s = ctx->script;
     if (!s.initialised) return;
     ResetScriptPage(ctx);
+    ReleaseScriptFiles(ctx);
     FreePersistentVariables(ctx);
     free(s.pageTable);
     s.pageTable = nullptr;

@@ -5,6 +5,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "script/files_state.h"
+
 struct AppContext;
 
 // Token kinds produced by NextToken.
@@ -243,4 +245,6 @@ struct ScriptBlock {
     int32_t loggedOn = 1;
     char lastUrl[1024] = {};
     int32_t menuSelection = -1;
+
+    FilesState files;                       // file slots and XML parsers of the file builtins
 };
