@@ -21,6 +21,13 @@ std::string Bytes(std::initializer_list<int> values)
     return s;
 }
 
+std::string Repeat(const std::string& piece, int times)
+{
+    std::string s;
+    for (int k = 0; k < times; k++) s += piece;
+    return s;
+}
+
 struct CodecCase {
     const char* id;
     int kind;
@@ -36,7 +43,8 @@ TEST(Codec, TableOfConversions)
         {"b64e-1.3", kCodecBase64Encode, "ab", "YWI=\r\n"},
         {"b64e-1.4", kCodecBase64Encode, "abc", "YWJj\r\n"},  // three bytes: four characters and CR LF
         {"b64e-1.5", kCodecBase64Encode, Bytes({0, 0xFF, 0x10}), "AP8Q\r\n"},
-        {"b64e-2.1", kCodecBase64Encode, std::string(54, 'x'), std::string(72, ' ') + "\r\n"},  // one full line
+        {"b64e-2.1", kCodecBase64Encode, std::string(54, 'x'), Repeat("eHh4", 18) + "\r\n"},  // one full line
+        {"b64e-2.2", kCodecBase64Encode, std::string(55, 'x'), Repeat("eHh4", 18) + "\r\neA==\r\n"},
         {"b64d-1.1", kCodecBase64Decode, "YWJj", "abc"},
         {"b64d-1.2", kCodecBase64Decode, " YW\r\nJj\t\n", "abc"},  // bytes up to 32 are skipped
         {"b64d-1.3", kCodecBase64Decode, "YQ==", "a"},
@@ -67,13 +75,7 @@ TEST(Codec, TableOfConversions)
             continue;
         }
         EXPECT_EQ(ok, 1) << c.id;
-        std::string expected = c.out;
-        if (std::string(c.id) == "b64e-2.1") {
-            std::string line;
-            for (int k = 0; k < 18; k++) line += "eHh4";
-            expected = line + "\r\n";
-        }
-        EXPECT_EQ(out, expected) << c.id;
+        EXPECT_EQ(out, c.out) << c.id;
     }
 }
 
