@@ -49,10 +49,14 @@ bool SameHostFile(const char* a, const char* b)
 // A slot holds the file (bundle name, or the same host file).
 bool OpenInSlot(AppContext* ctx, const char* name, int where)
 {
+    struct stat st;
+    if (where != 0 && stat(name, &st) != 0) return false;
     for (int k = 0; k < kFileSlotCount; k++) {
         const FileSlot& f = SlotOf(ctx, k);
         if (f.handle < 0 || f.host != (where != 0)) continue;
-        if (where == 0 ? SameBundleName(ctx, f.name, name) : SameHostFile(f.name, name)) return true;
+        if (where == 0 ? SameBundleName(ctx, f.name, name)
+                       : f.device == (uint64_t)st.st_dev && f.inode == (uint64_t)st.st_ino)
+            return true;
     }
     return false;
 }
@@ -156,6 +160,11 @@ int FileSlotOpen(AppContext* ctx, int slot, const char* name, int where, int mod
     } else {
         handle = OpenHostFile(ctx, name, mode == 2 ? 2 : mode == 3 ? 4 : 3);
         if (handle < 0) return 0;
+        struct stat st;
+        if (fstat(fileno(ctx->bundle.hostFiles[handle - 1]), &st) == 0) {
+            f.device = (uint64_t)st.st_dev;
+            f.inode = (uint64_t)st.st_ino;
+        }
     }
     f.handle = handle;
     f.host = where != 0;

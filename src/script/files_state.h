@@ -15,6 +15,8 @@ struct FileSlot {
     int32_t writes = 0;       // opened for writing (modes 2 and 3)
     int32_t atEnd = 1;        // the end-of-file flag of feof
     char name[64] = {};       // bundle file name, for the one-writer rule
+    uint64_t device = 0;      // host file identity, to find a copy's target among the slots
+    uint64_t inode = 0;
     // Read-ahead: bytes [readPos, readLength) of readBuffer come next; the underlying file
     // position lies readLength - readPos bytes further on.
     uint8_t* readBuffer = nullptr;
