@@ -21,6 +21,7 @@
 
 #include "runtime/app_context.h"
 #include "runtime/fatal_error.h"
+#include "script/builtins_files.h"
 #include "script/expression.h"
 #include "script/keyword_table.h"
 #include "script/script_errors.h"
@@ -29,6 +30,7 @@
 
 static const ScriptBuiltinTable* const kFamilies[] = {
     &VariableBuiltins,
+    &FileBuiltins, &EncodingBuiltins, &XmlBuiltins,
 };
 
 static const ScriptBuiltinDef* gHandlers[kScriptIdMapSize];

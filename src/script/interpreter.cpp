@@ -7,6 +7,7 @@
 #include "runtime/allocator.h"
 #include "runtime/app_context.h"
 #include "runtime/text_utils.h"
+#include "script/builtins_files.h"
 #include "script/executor.h"
 #include "script/file_slots.h"
 #include "script/keyword_table.h"
@@ -23,6 +24,7 @@ void InitScript(AppContext* ctx)
     BuildKeywordIndexes(ctx);
     if (!s.scriptErrorText) s.scriptErrorText = (char*)calloc(kScriptMessageSize, 1);
     s.defaultType = ValueFloat;
+    if (!s.hooks.fileWrite) s.hooks.fileWrite = ScriptFileWrite;
     s.initialised = 1;
 }
 
