@@ -1,7 +1,7 @@
 // Encoding builtins: tounicode, toutf8$, encrypt$, decrypt$ and setenckey.
 #include <cstring>
 
-#include "runtime/app_context.h"
+#include "base/app_context.h"
 #include "script/builtins.h"
 #include "script/builtins_files.h"
 #include "script/encodings.h"

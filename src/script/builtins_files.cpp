@@ -4,8 +4,8 @@
 #include <cstring>
 #include <string>
 
-#include "runtime/app_context.h"
-#include "runtime/format_text.h"
+#include "base/app_context.h"
+#include "base/format_text.h"
 #include "script/builtins.h"
 #include "script/builtins_files.h"
 #include "script/encodings.h"

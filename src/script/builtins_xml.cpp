@@ -3,7 +3,7 @@
 #include <cstring>
 #include <string>
 
-#include "runtime/app_context.h"
+#include "base/app_context.h"
 #include "script/builtins.h"
 #include "script/builtins_files.h"
 #include "script/expression.h"

@@ -4,8 +4,8 @@
 
 #include <cstring>
 
-#include "runtime/app_context.h"
-#include "runtime/text_utils.h"
+#include "base/app_context.h"
+#include "base/text_utils.h"
 #include "graphics/text.h"
 
 namespace {

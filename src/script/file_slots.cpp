@@ -10,8 +10,8 @@
 #include <cstring>
 #include <vector>
 
-#include "runtime/app_context.h"
-#include "runtime/text_utils.h"
+#include "base/app_context.h"
+#include "base/text_utils.h"
 #include "script/encodings.h"
 #include "script/xml_reader.h"
 #include "storage/bundle_store.h"

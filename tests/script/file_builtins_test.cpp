@@ -9,7 +9,7 @@
 #include <sstream>
 #include <string>
 
-#include "runtime/app_context.h"
+#include "base/app_context.h"
 #include "script/file_slots.h"
 #include "script/interpreter.h"
 #include "script/script_errors.h"

@@ -10,7 +10,7 @@
 #include <sstream>
 #include <string>
 
-#include "runtime/app_context.h"
+#include "base/app_context.h"
 #include "script/encodings.h"
 #include "script/file_slots.h"
 #include "storage/bundle_store.h"
