@@ -11,6 +11,7 @@
 
 #include "script/encodings.h"
 #include "support/test_context.h"
+#include "host_file_helpers.h"
 
 namespace {
 
@@ -140,14 +141,6 @@ std::vector<std::pair<std::string, std::string>> OracleInputs()
     };
 }
 
-std::string ReadFile(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream all;
-    all << in.rdbuf();
-    return all.str();
-}
-
 // Every input goes through our converters and, in one run each, through coreutils base64 and
 // Python's base64 and quopri; the results are compared file by file.
 class CodecOracle : public ::testing::Test {
@@ -184,7 +177,7 @@ protected:
         ASSERT_EQ(std::system(python.c_str()), 0) << python;
     }
 
-    static std::string Result(const std::string& id, const char* kind) { return ReadFile(dir + "/" + id + "." + kind); }
+    static std::string Result(const std::string& id, const char* kind) { return ReadHost(dir + "/" + id + "." + kind); }
 
     static std::string Crlf(const std::string& text)
     {

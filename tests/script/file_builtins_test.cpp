@@ -17,6 +17,7 @@
 #include "storage/bundle_store.h"
 #include "support/bundle_fixture.h"
 #include "support/test_context.h"
+#include "host_file_helpers.h"
 
 namespace {
 
@@ -27,14 +28,6 @@ struct ScriptRow {
     int error;           // expected interpreter error, 0 none
     int errorLine;
 };
-
-std::string ReadHost(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream all;
-    all << in.rdbuf();
-    return all.str();
-}
 
 class FileBuiltins : public ::testing::Test {
 protected:

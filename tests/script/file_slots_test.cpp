@@ -16,21 +16,9 @@
 #include "storage/bundle_store.h"
 #include "support/bundle_fixture.h"
 #include "support/test_context.h"
+#include "host_file_helpers.h"
 
 namespace {
-
-std::string ReadHost(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream all;
-    all << in.rdbuf();
-    return all.str();
-}
-
-void WriteHost(const std::string& path, const std::string& bytes)
-{
-    std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
-}
 
 bool HostExists(const std::string& path)
 {
