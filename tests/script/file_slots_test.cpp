@@ -12,7 +12,9 @@
 
 #include "base/app_context.h"
 #include "script/encodings.h"
+#include "script/builtins_files.h"
 #include "script/file_slots.h"
+#include "script/interpreter.h"
 #include "storage/bundle_store.h"
 #include "support/bundle_fixture.h"
 #include "support/test_context.h"
@@ -305,6 +307,13 @@ TEST_F(FileSlots, FailedCopyLeavesNoPartialTarget)
     EXPECT_EQ(Bundle("partial.bin"), "<missing>");
     EXPECT_EQ(FileCopy(c(), "big.bin", 0, "partial.bin", 0), kCopyTargetFailed);
     EXPECT_EQ(Bundle("partial.bin"), "<missing>");
+    // Writes through a slot report the failure: fwrite gives 0, fprint raises error 32.
+    InitScript(c());
+    ASSERT_EQ(FileSlotOpen(c(), 1, "grow.txt", 0, 2), 1);
+    EXPECT_EQ(FileSlotWrite(c(), 1, "abc", 3), 0);
+    EXPECT_EQ(ScriptFileWrite(c(), 1, "abc", 3), 0);
+    EXPECT_EQ(c()->script.scriptError, 32);
+    ShutdownScript(c());
 }
 
 TEST_F(FileSlots, ConvertThroughCodecs)
