@@ -13,6 +13,7 @@
 #include "base/app_context.h"
 #include "base/text_utils.h"
 #include "script/encodings.h"
+#include "script/script_errors.h"
 #include "script/xml_reader.h"
 #include "storage/bundle_store.h"
 #include "storage/host_files.h"
@@ -133,6 +134,29 @@ struct OpenFile {
 }  // namespace
 
 int FileSlotValid(int slot) { return slot >= 0 && slot < kFileSlotCount; }
+
+int CheckFileSlot(AppContext* ctx, int slot, int needOpen)
+{
+    if (!FileSlotValid(slot)) {
+        RaiseScriptError(ctx, kErrInvalidHandle);
+        return 0;
+    }
+    if (needOpen && !FileSlotIsOpen(ctx, slot)) {
+        RaiseScriptError(ctx, kErrFileNotOpen);
+        return 0;
+    }
+    return 1;
+}
+
+int ScriptFileWrite(AppContext* ctx, int slot, const char* text, int length)
+{
+    if (!CheckFileSlot(ctx, slot, 1)) return 0;
+    if (length > 0 && FileSlotWrite(ctx, slot, text, length) != length) {
+        RaiseScriptError(ctx, kErrFileWrite);
+        return 0;
+    }
+    return 1;
+}
 
 int FileSlotIsOpen(AppContext* ctx, int slot) { return FileSlotValid(slot) && SlotOf(ctx, slot).handle >= 0; }
 

@@ -19,6 +19,11 @@ constexpr int kCopyTargetFailed = -2;
 
 // 1 when slot is 0..9.
 int FileSlotValid(int slot);
+// For the builtins: 1, or 0 after error 80 (a number outside 0..9) or, with needOpen, error 52
+// (the slot is closed).
+int CheckFileSlot(AppContext* ctx, int slot, int needOpen);
+// fprint's output into a slot: 1, or 0 after error 80, 52 or 32 (the write failed).
+int ScriptFileWrite(AppContext* ctx, int slot, const char* text, int length);
 int FileSlotIsOpen(AppContext* ctx, int slot);
 // First closed slot, or -1.
 int FileSlotFirstFree(AppContext* ctx);

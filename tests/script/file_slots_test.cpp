@@ -12,7 +12,6 @@
 
 #include "base/app_context.h"
 #include "script/encodings.h"
-#include "script/builtins_files.h"
 #include "script/file_slots.h"
 #include "script/interpreter.h"
 #include "storage/bundle_store.h"

@@ -5,9 +5,9 @@
 
 #include "base/app_context.h"
 #include "script/builtins.h"
-#include "script/builtins_files.h"
 #include "script/expression.h"
 #include "script/file_slots.h"
+#include "script/keyword_table.h"
 #include "script/script_errors.h"
 #include "script/variables.h"
 #include "script/xml_reader.h"
@@ -18,7 +18,7 @@ namespace {
 XmlParser* ParserOf(AppContext* ctx, int32_t p)
 {
     if (p < 0 || p >= kXmlParserCount) {
-        RaiseScriptError(ctx, 80);
+        RaiseScriptError(ctx, kErrInvalidHandle);
         return nullptr;
     }
     return &ctx->script.files.parsers[p];
@@ -34,26 +34,26 @@ int32_t ParseIntoFreeParser(AppContext* ctx, const char* text, size_t length)
         XmlParseText(&parser, text, length);
         return p;
     }
-    RaiseScriptError(ctx, 77);
+    RaiseScriptError(ctx, kErrTooManyParsers);
     return -1;
 }
 
-int32_t BuiltinXmlparse(AppContext* ctx, int)
+int32_t BuiltinXmlparse(AppContext* ctx, const ScriptBuiltinRow& row)
 {
     ScriptValue text;
     text.type = ValueString;
-    if (GetLBasicParams(ctx, "s", &text) < 0) return -1;
+    if (GetLBasicParams(ctx, row.signature, &text) < 0) return -1;
     int32_t p = ParseIntoFreeParser(ctx, text.text, strlen(text.text));
     FreeTemporary(&text);
     return p;
 }
 
-int32_t BuiltinXmlparsefile(AppContext* ctx, int)
+int32_t BuiltinXmlparsefile(AppContext* ctx, const ScriptBuiltinRow& row)
 {
     ScriptValue name;
     name.type = ValueString;
     int32_t where = 0;
-    if (GetLBasicParams(ctx, "si", &name, &where) < 0) return -1;
+    if (GetLBasicParams(ctx, row.signature, &name, &where) < 0) return -1;
     std::string content;
     int read = ReadWholeFile(ctx, name.text, where == 1 ? 1 : 0, &content);
     FreeTemporary(&name);
@@ -61,30 +61,30 @@ int32_t BuiltinXmlparsefile(AppContext* ctx, int)
     return ParseIntoFreeParser(ctx, content.data(), content.size());
 }
 
-int32_t BuiltinXmlgotofirst(AppContext* ctx, int)
+int32_t BuiltinXmlgotofirst(AppContext* ctx, const ScriptBuiltinRow& row)
 {
     int32_t p = 0;
-    if (GetLBasicParams(ctx, "i", &p) < 0) return 0;
+    if (GetLBasicParams(ctx, row.signature, &p) < 0) return 0;
     XmlParser* parser = ParserOf(ctx, p);
     return parser ? XmlGotoFirst(parser) : 0;
 }
 
-int32_t BuiltinXmlfetch(AppContext* ctx, int)
+int32_t BuiltinXmlfetch(AppContext* ctx, const ScriptBuiltinRow& row)
 {
     int32_t p = 0, exact = 0;
     ScriptValue path;
     path.type = ValueString;
-    if (GetLBasicParams(ctx, "i si", &p, &path, &exact) < 0) return 0;
+    if (GetLBasicParams(ctx, row.signature, &p, &path, &exact) < 0) return 0;
     XmlParser* parser = ParserOf(ctx, p);
     int found = parser ? XmlFetch(parser, path.text, exact == 1) : 0;
     FreeTemporary(&path);
     return found;
 }
 
-void BuiltinXpath(AppContext* ctx, int, ScriptValue* result)
+void BuiltinXpath(AppContext* ctx, const ScriptBuiltinRow& row, ScriptValue* result)
 {
     int32_t p = 0;
-    if (GetLBasicParams(ctx, "i", &p) < 0) return;
+    if (GetLBasicParams(ctx, row.signature, &p) < 0) return;
     XmlParser* parser = ParserOf(ctx, p);
     if (!parser) return;
     int length = 0;
@@ -94,10 +94,10 @@ void BuiltinXpath(AppContext* ctx, int, ScriptValue* result)
     result->text[length] = 0;
 }
 
-void BuiltinXvalue(AppContext* ctx, int, ScriptValue* result)
+void BuiltinXvalue(AppContext* ctx, const ScriptBuiltinRow& row, ScriptValue* result)
 {
     int32_t p = 0;
-    if (GetLBasicParams(ctx, "i", &p) < 0) return;
+    if (GetLBasicParams(ctx, row.signature, &p) < 0) return;
     XmlParser* parser = ParserOf(ctx, p);
     if (!parser) return;
     int length = 0;
@@ -105,10 +105,10 @@ void BuiltinXvalue(AppContext* ctx, int, ScriptValue* result)
     AssignString(ctx, result, data ? data : "", length);
 }
 
-int32_t BuiltinXmlclose(AppContext* ctx, int)
+int32_t BuiltinXmlclose(AppContext* ctx, const ScriptBuiltinRow& row)
 {
     int32_t p = 0;
-    if (GetLBasicParams(ctx, "i", &p) < 0) return 0;
+    if (GetLBasicParams(ctx, row.signature, &p) < 0) return 0;
     XmlParser* parser = ParserOf(ctx, p);
     if (!parser) return 0;
     int hadNodes = parser->count > 0 ? 1 : 0;
@@ -116,13 +116,13 @@ int32_t BuiltinXmlclose(AppContext* ctx, int)
     return hadNodes;
 }
 
-const ScriptBuiltinDef kDefs[] = {
-    {175, BuiltinXmlparse, nullptr, nullptr},      {176, BuiltinXmlparsefile, nullptr, nullptr},
-    {178, BuiltinXmlgotofirst, nullptr, nullptr},  {179, BuiltinXmlfetch, nullptr, nullptr},
-    {180, nullptr, nullptr, BuiltinXpath},         {181, nullptr, nullptr, BuiltinXvalue},
-    {177, BuiltinXmlclose, nullptr, nullptr},
+const ScriptBuiltinRow kRows[] = {
+    {KwXmlParse, "s", BuiltinXmlparse},          {KwXmlParseFile, "si", BuiltinXmlparsefile},
+    {KwXmlGotoFirst, "i", BuiltinXmlgotofirst},  {KwXmlFetch, "i si", BuiltinXmlfetch},
+    {KwXPath, "i", BuiltinXpath},                {KwXValue, "i", BuiltinXvalue},
+    {KwXmlClose, "i", BuiltinXmlclose},
 };
 
 }  // namespace
 
-const ScriptBuiltinTable XmlBuiltins = {kDefs, (int)(sizeof kDefs / sizeof kDefs[0])};
+const ScriptBuiltinFamily XmlBuiltins = {"XML", kRows};

@@ -3,9 +3,9 @@
 
 #include "base/app_context.h"
 #include "script/builtins.h"
-#include "script/builtins_files.h"
 #include "script/encodings.h"
 #include "script/expression.h"
+#include "script/keyword_table.h"
 #include "script/variables.h"
 
 namespace {
@@ -17,12 +17,12 @@ constexpr int kUnicodeUnitLimit = 1024;
 // the stored password.
 uint8_t ScrambleKeyByte(AppContext* ctx) { return ctx->page.nav.defaults.scrambleKey[0]; }
 
-int32_t BuiltinTounicode(AppContext* ctx, int)
+int32_t BuiltinTounicode(AppContext* ctx, const ScriptBuiltinRow& row)
 {
     ScriptValue* target = nullptr;
     ScriptValue text;
     text.type = ValueString;
-    if (GetLBasicParams(ctx, "js", &target, &text) < 0) return 0;
+    if (GetLBasicParams(ctx, row.signature, &target, &text) < 0) return 0;
     uint16_t units[kUnicodeUnitLimit + 1];
     int n = Utf8ToUnits(ctx, text.text, units, kUnicodeUnitLimit);
     FreeTemporary(&text);
@@ -34,19 +34,19 @@ int32_t BuiltinTounicode(AppContext* ctx, int)
 }
 
 // The array is only read: its last element is not cleared, the count of elements bounds it.
-void BuiltinToutf8(AppContext* ctx, int, ScriptValue* result)
+void BuiltinToutf8(AppContext* ctx, const ScriptBuiltinRow& row, ScriptValue* result)
 {
     ScriptValue* units = nullptr;
-    if (GetLBasicParams(ctx, "c", &units) < 0) return;
+    if (GetLBasicParams(ctx, row.signature, &units) < 0) return;
     if (result->capacity - 1 <= 10) return;
     UnitsToUtf8(units->integers, units->count, result->text, result->capacity);
 }
 
-void BuiltinScramble(AppContext* ctx, int, ScriptValue* result)
+void BuiltinScramble(AppContext* ctx, const ScriptBuiltinRow& row, ScriptValue* result)
 {
     ScriptValue text;
     text.type = ValueString;
-    if (GetLBasicParams(ctx, "s", &text) < 0) return;
+    if (GetLBasicParams(ctx, row.signature, &text) < 0) return;
     size_t length = strlen(text.text);
     ScrambleText(text.text, length, ScrambleKeyByte(ctx));
     AssignString(ctx, result, text.text, (int32_t)length);
@@ -54,21 +54,21 @@ void BuiltinScramble(AppContext* ctx, int, ScriptValue* result)
 }
 
 // The key stays as it is; the argument is read for the script's sake.
-int32_t BuiltinSetenckey(AppContext* ctx, int)
+int32_t BuiltinSetenckey(AppContext* ctx, const ScriptBuiltinRow& row)
 {
     ScriptValue key;
     key.type = ValueString;
-    if (GetLBasicParams(ctx, "s", &key) < 0) return 0;
+    if (GetLBasicParams(ctx, row.signature, &key) < 0) return 0;
     FreeTemporary(&key);
     return 0;
 }
 
-const ScriptBuiltinDef kDefs[] = {
-    {259, BuiltinTounicode, nullptr, nullptr}, {260, nullptr, nullptr, BuiltinToutf8},
-    {161, nullptr, nullptr, BuiltinScramble},  {162, nullptr, nullptr, BuiltinScramble},
-    {163, BuiltinSetenckey, nullptr, nullptr},
+const ScriptBuiltinRow kRows[] = {
+    {KwToUnicode, "js", BuiltinTounicode}, {KwToUtf8, "c", BuiltinToutf8},
+    {KwEncrypt, "s", BuiltinScramble},     {KwDecrypt, "s", BuiltinScramble},
+    {KwSetEncKey, "s", BuiltinSetenckey},
 };
 
 }  // namespace
 
-const ScriptBuiltinTable EncodingBuiltins = {kDefs, (int)(sizeof kDefs / sizeof kDefs[0])};
+const ScriptBuiltinFamily EncodingBuiltins = {"encodings", kRows};
