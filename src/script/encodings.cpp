@@ -76,11 +76,16 @@ void Base64Encode(CodecState* s, const uint8_t* in, size_t n, Sink& sink)
     for (size_t k = 0; k < n; k++) {
         s->bits = (s->bits << 8) | in[k];
         if (++s->count < 3) continue;
+        // Whole groups start at a multiple of four characters, so a line ends only after one.
         uint32_t b = s->bits;
-        Base64Char(s, sink, (int)(b >> 18));
-        Base64Char(s, sink, (int)(b >> 12));
-        Base64Char(s, sink, (int)(b >> 6));
-        Base64Char(s, sink, (int)b);
+        char quad[4] = {kBase64Alphabet[(b >> 18) & 63], kBase64Alphabet[(b >> 12) & 63],
+                        kBase64Alphabet[(b >> 6) & 63], kBase64Alphabet[b & 63]};
+        sink.Put(quad, 4);
+        s->column += 4;
+        if (s->column >= kBase64LineLength) {
+            sink.Put("\r\n", 2);
+            s->column = 0;
+        }
         s->bits = 0;
         s->count = 0;
     }
