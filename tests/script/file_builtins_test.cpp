@@ -102,6 +102,8 @@ TEST_F(FileBuiltins, ReadingAndWriting)
          "4       [one\n]\n4       [two\n]\n0       []\n", 0, 0},
         {"rw-1.2", "h = fopen(\"data.txt\", 0, 1)\nx = fseek(h, 3, 0)\nx = fseek(h, 2)\nprint ftell(h); fsize(h); fread$(h, n); n; feof(h)\n",
          "5       10      56789   5       1\n", 0, 0},
+        {"rw-1.3", "h = fopen(\"$DIR/host.txt\", 1, 1)\nprint feof(h); freadbin$(h, n, 0) = \"host\"; n; feof(h)\n",
+         "0       0       12      1\n", 0, 0},
         // fwritebin without a count decodes the escapes: A, slash, 0, 0, B is three bytes.
         {"rw-2.1",
          "h = fopen(\"bin.dat\", 0, 2)\nprint fwritebin(h, \"A/00B\"); fsize(h)\nx = fseek(h, 0, 0)\nprint freadbin$(h, n, 1); n\n",
