@@ -3,7 +3,12 @@
 // file, open targets, truncation, failed writes), conversions and deletion.
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <csignal>
 
 #include <filesystem>
 #include <fstream>
@@ -313,6 +318,30 @@ TEST_F(FileSlots, FailedCopyLeavesNoPartialTarget)
     EXPECT_EQ(ScriptFileWrite(c(), 1, "abc", 3), 0);
     EXPECT_EQ(c()->script.scriptError, 32);
     ShutdownScript(c());
+}
+
+// A host disk that fills up (a file-size limit in a child process): neither a copy nor a
+// conversion leaves a partial target behind.
+TEST_F(FileSlots, FullHostDiskLeavesNoPartialTarget)
+{
+    std::string src = dir + "/src.bin", copy = dir + "/copy.bin", encoded = dir + "/enc.txt";
+    WriteHost(src, std::string(100000, 'z'));
+    fflush(nullptr);
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        signal(SIGXFSZ, SIG_IGN);
+        struct rlimit limit = {4096, 4096};
+        setrlimit(RLIMIT_FSIZE, &limit);
+        int failures = 0;
+        if (FileCopy(c(), src.c_str(), 1, copy.c_str(), 1) != kCopyTargetFailed || HostExists(copy)) failures |= 1;
+        if (FileConvert(c(), src.c_str(), encoded.c_str(), kCodecBase64Encode) != 0 || HostExists(encoded)) failures |= 2;
+        _exit(failures);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "1: the copy, 2: the conversion left a partial target";
 }
 
 TEST_F(FileSlots, ConvertThroughCodecs)
