@@ -234,7 +234,7 @@ int CodecFinish(CodecState* state, std::string* out)
             sink.Put('=');
             state->column++;
         }
-        if (state->column > 0) sink.Put("\r\n", 2);
+        sink.Put("\r\n", 2);  // the end of the data always ends a line, even an empty one
         break;
     case kCodecBase64Decode:
         // Two or three digits of a last group carry one or two bytes; a lone digit carries none.

@@ -11,7 +11,7 @@ struct AppContext;
 // ---- streaming converters ----
 
 enum CodecKind : int32_t {
-    kCodecBase64Encode = 1,  // RFC 2045 alphabet, "=" fill, CR LF after every 72 characters
+    kCodecBase64Encode = 1,  // RFC 2045 alphabet, "=" fill, CR LF after every 72 characters and at the end
     kCodecBase64Decode = 2,  // bytes up to 32 skipped, "=" ends the data, other strangers fail
     kCodecQpEncode = 3,      // every byte but 33..60 and 62..126 as "=XX", soft breaks at 70
     kCodecQpDecode = 4,      // "=XX", soft breaks removed, CR / LF / CR LF / LF CR become LF
