@@ -5,6 +5,7 @@
 #include <strings.h>
 #include <sys/stat.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -328,7 +329,9 @@ int FileDelete(AppContext* ctx, int where, const char* name)
 {
     if (!name) return 0;
     if (where == 0) return DeleteBundleFile(ctx, name);
-    return std::remove(name) == 0 ? 1 : 0;
+    if (std::remove(name) == 0) return 1;
+    struct stat st;
+    return lstat(name, &st) != 0 && errno == ENOENT ? 1 : 0;  // already gone counts as gone
 }
 
 int32_t FileCopy(AppContext* ctx, const char* source, int sourceWhere, const char* target, int targetWhere)

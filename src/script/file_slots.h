@@ -54,7 +54,8 @@ int32_t FileSlotSize(AppContext* ctx, int slot);
 // 1 when the read position is at or past the end.
 int FileSlotAtEnd(AppContext* ctx, int slot);
 
-// Deletes a file: 1 when it is gone (a bundle file also needs to be closed everywhere), else 0.
+// Deletes a file. A host file: 1 when it is gone afterwards (also when it was not there), 0 when
+// it is still there. A bundle file: 1 when it was deleted, 0 when it is missing or open.
 int FileDelete(AppContext* ctx, int where, const char* name);
 // Copies a file in blocks of 32768 bytes: the byte count, kCopySourceFailed, or kCopyTargetFailed
 // (a target open in a slot, not creatable, or a failed write, after which no partial copy stays).

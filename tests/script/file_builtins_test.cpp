@@ -137,7 +137,7 @@ TEST_F(FileBuiltins, WholeFiles)
          "10      -1      0\n", 0, 0},
         {"whole-2.2", "h = fopen(\"copy.txt\", 0, 1)\nprint fcopy(\"note.txt\", 0, \"copy.txt\", 0)\n", "-2\n", 0, 0},
         {"whole-3.1", "print fdelete(1, \"$DIR/abc.back\"); fdelete(1, \"$DIR/abc.back\"); fdelete(0, \"copy.txt\"); fdelete(0, \"copy.txt\")\n",
-         "1       0       1       0\n", 0, 0},
+         "1       1       1       0\n", 0, 0},
         {"whole-4.1", "n = flist(f$, \"*.txt\", 0, 1)\nprint n; f$(0); f$(2)\n", "3       A-data.txt      A-note.txt\n", 0, 0},
         {"whole-4.2", "n = flist(f$, \"$DIR/abc.*\", 1)\nprint n\n", "3\n", 0, 0},
         {"whole-4.3", "n = flist(f$, \"*.none\", 0)\nprint n\n", "0\n", 0, 0},

@@ -377,7 +377,7 @@ TEST_F(FileSlots, DeleteReportsWhetherTheFileIsGone)
         int result;
     } cases[] = {
         {"del-1.1", 1, host, 1},
-        {"del-1.2", 1, host, 0},             // already gone: nothing was deleted
+        {"del-1.2", 1, host, 1},             // already gone
         {"del-1.3", 1, dir + "/full", 0},    // a folder that is not empty stays
         {"del-2.1", 0, "data.txt", 1},
         {"del-2.2", 0, "data.txt", 0},
