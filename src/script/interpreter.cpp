@@ -9,6 +9,7 @@
 #include "base/text_utils.h"
 #include "script/builtins.h"
 #include "script/executor.h"
+#include "script/file_slots.h"
 #include "script/keyword_table.h"
 #include "script/labels.h"
 #include "script/script_errors.h"
@@ -24,6 +25,7 @@ void InitScript(AppContext* ctx)
     RegisterScriptBuiltinFamilies(ctx);
     if (!s.scriptErrorText) s.scriptErrorText = (char*)calloc(kScriptMessageSize, 1);
     s.defaultType = ValueFloat;
+    if (!s.hooks.fileWrite) s.hooks.fileWrite = ScriptFileWrite;
     s.initialised = 1;
 }
 
@@ -67,6 +69,7 @@ void ShutdownScript(AppContext* ctx)
     ScriptBlock& s = ctx->script;
     if (!s.initialised) return;
     ResetScriptPage(ctx);
+    ReleaseScriptFiles(ctx);
     FreePersistentVariables(ctx);
     free(s.pageTable);
     s.pageTable = nullptr;

@@ -5,6 +5,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "script/files_state.h"
+
 struct AppContext;
 
 // Token kinds produced by NextToken.
@@ -274,4 +276,6 @@ struct ScriptBlock {
     const ScriptBuiltinRow* builtinRows[kScriptIdMapSize] = {};
     const ScriptBuiltinFamily* builtinFamilies[kScriptFamilySlots] = {};
     int32_t builtinFamilyCount = 0;
+
+    FilesState files;                       // file slots and XML parsers of the file builtins
 };
