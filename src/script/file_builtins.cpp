@@ -192,10 +192,10 @@ int32_t BuiltinFlist(AppContext* ctx, const ScriptBuiltinRow& row)
     std::vector<std::string> names;
     char name[kListNameCapacity];
     int found = where == 0 ? FindFirstBundleFile(ctx, pattern.text(), name, (int)sizeof name)
-                           : FindFirstHostFile(pattern.text(), name, (int)sizeof name, 0);
+                           : FindFirstHostFile(ctx, pattern.text(), name, (int)sizeof name, 0);
     while (found && (int)names.size() < kListLimit) {
         names.push_back(where == 0 && mode == 1 ? std::string("A-") + name : std::string(name));
-        found = where == 0 ? FindNextBundleFile(ctx, name, (int)sizeof name) : FindNextHostFile(name, (int)sizeof name, 0);
+        found = where == 0 ? FindNextBundleFile(ctx, name, (int)sizeof name) : FindNextHostFile(ctx, name, (int)sizeof name, 0);
     }
     if (names.empty()) return 0;
     int32_t dims[1] = {(int32_t)names.size()};

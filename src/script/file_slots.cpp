@@ -181,7 +181,7 @@ int FileSlotOpen(AppContext* ctx, int slot, const char* name, int where, int mod
         if (handle < 0) return 0;
         if (mode == 2) TruncateBundleFile(ctx, handle, 0);
         if (mode == 3) SeekBundleFile(ctx, handle, 0, 2);
-        if (mode != 1) SetBundleFileRevision(ctx, handle, ctx->bundle.openFiles[handle]->revision + 1);
+        if (mode != 1) SetBundleFileRevision(ctx, handle, BundleFileRevision(ctx, name) + 1);
     } else {
         handle = OpenHostFile(ctx, name, mode == 2 ? 2 : mode == 3 ? 4 : 3);
         if (handle < 0) return 0;
