@@ -877,6 +877,7 @@ int OpenBundleFile(AppContext* ctx, const char* name, int mode, uint32_t revisio
     auto* rec = (BundleFileRecord*)AllocZeroed(1, sizeof(BundleFileRecord));
     rec->file = f;
     rec->mode = mode;
+    rec->changedFile = f->handles == 0 && f->changed;  // the handle that creates the file
     f->handles++;
     if (mode & kBundleDeleteOnClose) f->deleteOnClose = 1;
     s.openFiles[slot] = rec;
@@ -890,12 +891,13 @@ int EndHandle(AppContext* ctx, int handle, bool publish)
 {
     StorageBlock& s = ctx->bundle;
     BundleOpenFile* f = s.openFiles[handle]->file;
+    bool changedFile = s.openFiles[handle]->changedFile;
     std::free(s.openFiles[handle]);
     s.openFiles[handle] = nullptr;
     f->handles--;
     int ok = 1;
     if (f->handles == 0 && f->deleteOnClose) RemoveFile(ctx, f);
-    else if (publish) ok = Publish(ctx, f);
+    else if (publish && (changedFile || f->handles == 0)) ok = Publish(ctx, f);
     if (f->handles == 0) {
         Revert(ctx, f);  // changes that could not be published
         FreeOpenFile(f);
@@ -969,6 +971,7 @@ int WriteBundleFile(AppContext* ctx, int handle, const void* data, int length)
     }
     if (length == 0) return 1;
     BeginChange(f);
+    rec->changedFile = 1;
     int result = 1;
     int done = 0;
     if (!data) std::memset(s.scratchBlock, 0, kBundleBlockSize);
@@ -1073,6 +1076,7 @@ int32_t TruncateBundleFile(AppContext* ctx, int handle, int32_t newSize)
     BundleOpenFile* f = rec->file;
     if (newSize >= 0 && (uint32_t)newSize < f->size) {
         BeginChange(f);
+        rec->changedFile = 1;
         int keep = BlocksFor((uint32_t)newSize);
         // Blocks of the open version only are free again; those of the version on disk stay
         // until the new version is published.
@@ -1092,6 +1096,7 @@ uint32_t SetBundleFileRevision(AppContext* ctx, int handle, uint32_t value)
     if (!ValidHandle(s, handle)) return value;
     BundleOpenFile* f = s.openFiles[handle]->file;
     BeginChange(f);
+    s.openFiles[handle]->changedFile = 1;
     f->revision = value;
     return value;
 }

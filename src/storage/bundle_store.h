@@ -28,7 +28,7 @@ constexpr int kBundleDeleteOnClose = 0x20;
 
 // One open file as every handle of it sees it. Changes go to blocks of their own (never into the
 // blocks of the version on disk) and are published at once when a handle that changed the file is
-// closed or the bundle is synced: until then the directory entry and the chain on disk still
+// closed (or its last handle) or the bundle is synced: until then the directory entry and the chain on disk still
 // describe the committed version, so a process that is killed leaves each file old or new, whole.
 struct BundleOpenFile {
     char name[kBundleMaxNameLength + 1];  // NUL-terminated
@@ -54,6 +54,7 @@ struct BundleFileRecord {
     BundleOpenFile* file;
     uint32_t position;
     int32_t mode;
+    int32_t changedFile;     // this handle changed the file: closing it publishes the changes
 };
 
 // 1 opened (or already open); 0 the host file cannot be opened for reading and writing;

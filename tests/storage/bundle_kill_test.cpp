@@ -21,7 +21,7 @@
 #include <vector>
 
 #include "forms/config_file.h"
-#include "runtime/app_context.h"
+#include "base/app_context.h"
 #include "storage/bundle_builder.h"
 #include "storage/bundle_store.h"
 #include "support/bundle_fixture.h"
@@ -166,7 +166,9 @@ void KillAtEveryWrite(const KillCase& c)
             EXPECT_EQ(std::filesystem::file_size(path) % kBundleBlockSize, 0u);
         }
     EXPECT_GT(sawOld, 0) << "a kill at the first write leaves the old version";
-    if (c.newBeforeLastWrite) EXPECT_GT(sawNew, 0) << "the switch comes before the old blocks are freed";
+    if (c.newBeforeLastWrite) {
+        EXPECT_GT(sawNew, 0) << "the switch comes before the old blocks are freed";
+    }
 }
 
 const std::string kOldConfig = "?A?UID=bob&PWD=x&USRID=&IP=10.0.0.1&Port=8080&BP=&UP=&PI=&HN=&LOG=1&";
