@@ -26,31 +26,12 @@
 #include "storage/bundle_store.h"
 #include "support/bundle_fixture.h"
 #include "support/test_context.h"
+#include "storage_test_files.h"
 
 namespace {
 
 using Files = std::vector<std::pair<std::string, std::string>>;
 using Change = std::function<void(AppContext*)>;
-
-std::string ReadHost(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
-
-void WriteHost(const std::string& path, const std::string& bytes)
-{
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(bytes.data(), (std::streamsize)bytes.size());
-}
-
-std::string Pattern(size_t n, unsigned seed)
-{
-    std::string s(n, '\0');
-    std::mt19937 rng(seed);
-    for (auto& c : s) c = (char)(rng() & 0xFF);
-    return s;
-}
 
 // Every live file of the bundle, name to content; "<damaged>" for a file that does not open.
 std::map<std::string, std::string> Snapshot(AppContext* ctx)
@@ -238,15 +219,6 @@ TEST(BundleKill, OtherChanges)
 // Geometry of a default fixture: name length 54, 64-byte entries, chain table at 12800, first
 // data block 26.
 constexpr long kChain = 12800;
-
-void Poke(const std::string& path, long offset, const std::string& bytes)
-{
-    std::fstream f(path, std::ios::in | std::ios::out | std::ios::binary);
-    f.seekp(offset);
-    f.write(bytes.data(), (std::streamsize)bytes.size());
-}
-
-std::string Le16(int v) { return std::string{(char)(v & 0xFF), (char)((v >> 8) & 0xFF)}; }
 
 TEST(BundleRepair, LeftoversAreReportedThenRepairedOnOpen)
 {

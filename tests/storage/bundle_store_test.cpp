@@ -21,47 +21,16 @@
 #include "storage/bundle_store.h"
 #include "support/bundle_fixture.h"
 #include "support/test_context.h"
+#include "storage_test_files.h"
 
 namespace {
 
 using Files = std::vector<std::pair<std::string, std::string>>;
 
-std::string ReadHost(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
-
-void WriteHost(const std::string& path, const std::string& bytes)
-{
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(bytes.data(), (std::streamsize)bytes.size());
-}
-
-void Poke(const std::string& path, long offset, const std::string& bytes)
-{
-    FILE* f = std::fopen(path.c_str(), "r+b");
-    ASSERT_NE(f, nullptr);
-    std::fseek(f, offset, SEEK_SET);
-    std::fwrite(bytes.data(), 1, bytes.size(), f);
-    std::fclose(f);
-}
-
-std::string Le16(int v) { return std::string{(char)(v & 0xFF), (char)((v >> 8) & 0xFF)}; }
-std::string Le32(uint32_t v) { return Le16((int)(v & 0xFFFF)) + Le16((int)(v >> 16)); }
-
 long HostSize(const std::string& path)
 {
     struct stat st;
     return stat(path.c_str(), &st) == 0 ? (long)st.st_size : -1;
-}
-
-std::string Pattern(size_t n, unsigned seed)
-{
-    std::string s(n, '\0');
-    std::mt19937 rng(seed);
-    for (auto& c : s) c = (char)(rng() & 0xFF);
-    return s;
 }
 
 void RecordFault(AppContext* ctx, const char* message) { ctx->bundle.lastFault = message; }
