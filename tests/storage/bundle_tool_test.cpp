@@ -160,4 +160,30 @@ TEST(BundleTool, CheckReportsDamage)
     EXPECT_NE(r.err.find("Storage integrity mismatch"), std::string::npos) << r.err;
 }
 
+// What a killed write leaves behind is no damage: the check lists it and succeeds, and the next
+// command that opens the bundle repairs it.
+TEST(BundleTool, CheckReportsLeftoversAndTheNextOpenRepairsThem)
+{
+    std::string dir = MakeScratchDir("tool_leftovers");
+    WriteHost(dir + "/small", "0123456789");
+    ASSERT_EQ(Tool(dir, "create l.zad small").status, 0);
+    // small uses block 26; a new block 27 was linked to it, but the entry never switched.
+    WriteHost(dir + "/l.zad", ReadHost(dir + "/l.zad") + std::string(kBundleBlockSize + 100, 'n'));
+    Poke(dir + "/l.zad", 12800 + 2 * 26, Le16(27) + Le16(-1) + Le16(-1));
+    std::string bytes = ReadHost(dir + "/l.zad");
+    RunResult r = Tool(dir, "check l.zad");
+    EXPECT_EQ(r.status, 0);
+    EXPECT_NE(r.out.find("left over from an interrupted write: entry 1 \"small\": the chain runs 1 block past"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("block 28 is marked in use but belongs to no file"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("is not a whole number of blocks"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("ok (the leftovers are repaired when the bundle is next opened)"), std::string::npos) << r.out;
+    EXPECT_EQ(ReadHost(dir + "/l.zad"), bytes) << "the check changes nothing";
+    r = Tool(dir, "list l.zad");
+    EXPECT_EQ(r.status, 0);
+    EXPECT_NE(r.out.find("small"), std::string::npos);
+    r = Tool(dir, "check l.zad");
+    EXPECT_EQ(r.out, "l.zad: ok\n");
+    EXPECT_EQ(fs::file_size(dir + "/l.zad"), 28u * kBundleBlockSize);
+}
+
 }  // namespace
