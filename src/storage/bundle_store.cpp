@@ -5,7 +5,8 @@
 // Replacing a file never touches the version on disk. A write into a block of that version goes to
 // a fresh copy of the block; a truncation only drops blocks from the open file's list. All handles
 // of a file share that open version. It is published when a handle that changed the file is
-// closed, when the bundle is synced or closed, or when the process ends (exit, not a kill):
+// closed, or when the bundle is synced or closed; a process that ends otherwise (a kill, a fatal
+// error) leaves the version on disk, since what it was writing may be unfinished. Publishing:
 //   1. blocks of the old version whose chain word would have to change are copied;
 //   2. the new data and the chain words of the new blocks are written and flushed to the disk;
 //   3. an append links the old last block to the first new block, flushed (a chain longer than its
@@ -645,18 +646,6 @@ void RepairLeftovers(AppContext* ctx)
         SyncPending(s);
         Barrier(s);
     }
-}
-
-void IgnoreFault(AppContext*, const char*) {}
-
-// The end of the process (exit, also after a fatal error) publishes the open files of the
-// application's bundle as closing them would; only a killed process keeps the versions on disk.
-__attribute__((destructor)) void PublishAtExit()
-{
-    AppContext* ctx = GetAppContext();
-    if (!ctx || ctx->bundle.bundleFile < 0) return;
-    ctx->bundle.faultHandler = IgnoreFault;  // a fault here must not end the process a second time
-    SyncBundle(ctx);
 }
 
 }  // namespace

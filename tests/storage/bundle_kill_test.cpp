@@ -182,6 +182,24 @@ TEST(BundleKill, ToolReplacesA41KFileWithA3MFile)
                       [](AppContext* ctx) { Replace(ctx, "data.bin", Pattern(3 * 1024 * 1024, 4)); }, true});
 }
 
+// A save into a bundle without a free block fails and keeps the old file whole.
+TEST(BundleKill, ConfigurationSaveThatDoesNotFitKeepsTheOldFile)
+{
+    std::string dir = MakeScratchDir("kill_config_full");
+    std::string path = dir + "/full.zad";
+    std::string error;
+    ASSERT_EQ(CreateEmptyBundle(path, 8, 22, error, 40), 1);  // room for 1407 data blocks
+    AppContext ctx;
+    ASSERT_EQ(OpenBundle(&ctx, path.c_str(), 200), 1);
+    ASSERT_EQ(AddContents(&ctx, {{"config.ini", kOldConfig}, {"fill", std::string(1406 * kBundleBlockSize, 'f')}}, error), 1) << error;
+    EXPECT_EQ(WriteBundleText(&ctx, "config.ini", kNewConfig.data(), (int)kNewConfig.size()), 0);
+    std::string text;
+    ASSERT_EQ(ReadBundleText(&ctx, "config.ini", &text), 1);
+    EXPECT_EQ(text, kOldConfig);
+    CloseBundle(&ctx);
+    EXPECT_EQ(SnapshotOf(path)["config.ini"], kOldConfig + "#r0");
+}
+
 // The other shapes a change can take: each publishes along another path.
 TEST(BundleKill, OtherChanges)
 {

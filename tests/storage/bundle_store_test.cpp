@@ -413,9 +413,8 @@ TEST_F(BundleFixture, RandomOperationsMatchModel)
     EXPECT_EQ(CheckBundle(path, problems), 1) << (problems.empty() ? "" : problems[0]);
 }
 
-// Changes are buffered like a stdio stream's: a second handle, a closed file and the end of the
-// process (also through a fatal error, for the application's published context) all see them.
-TEST_F(BundleFixture, BufferedChangesAreNeverLost)
+// Changes are buffered: a second handle sees them at once, and every reader once the file is closed.
+TEST_F(BundleFixture, ClosedChangesAreKeptUnfinishedOnesAreNot)
 {
     Open({{"old", "x"}});
     int h = OpenBundleFile(ctx, "a", kBundleOpenCreate);
@@ -436,17 +435,22 @@ TEST_F(BundleFixture, BufferedChangesAreNeverLost)
         CloseBundle(&other);
     }
     Reopen();
+    // A fatal error ends the process without publishing a change still in progress (it may be
+    // unfinished): the bundle keeps each file's previous version, whole.
     std::string err = FatalMessageOf("bundle_fatal_buffered", [&] {
-        SetAppContext(ctx);
         int b = OpenBundleFile(ctx, "b", kBundleOpenCreate);
         WriteBundleFile(ctx, b, Pattern(7000, 6).data(), 7000);
         SetBundleFileRevision(ctx, b, 99);
+        int a = OpenBundleFile(ctx, "a", kBundleOpenExisting);
+        WriteBundleFile(ctx, a, "changed", 7);
+        SetAppContext(ctx);
         FatalError("stopped while writing");
     });
     EXPECT_NE(err.find("stopped while writing"), std::string::npos);
     Reopen();
-    EXPECT_EQ(Content("b"), Pattern(7000, 6));
-    EXPECT_EQ(BundleFileRevision(ctx, "b"), 99u);
+    EXPECT_EQ(Content("b"), "<missing>");
+    EXPECT_EQ(BundleFileRevision(ctx, "b"), 0u);
+    EXPECT_EQ(Content("a"), Pattern(5000, 5));
     std::vector<std::string> problems;
     EXPECT_EQ(CheckBundle(path, problems), 1) << (problems.empty() ? "" : problems[0]);
 }
