@@ -59,7 +59,9 @@ struct BundleFileRecord {
 
 // 1 opened (or already open); 0 the host file cannot be opened for reading and writing;
 // -1 the signature does not match; -2 the version or the layout is not recognised.
-// capacity is the number of directory entries looked at and the number of handles.
+// capacity is the number of directory entries looked at and the number of handles. Opening
+// repairs what a killed write left behind (see RepairLeftovers in bundle_store.cpp) unless
+// ctx->bundle.noRepair is set or another handle holds the bundle.
 int OpenBundle(AppContext* ctx, const char* path, int capacity);
 // Closes every open file, frees the caches and closes the host file. Returns 1.
 int CloseBundle(AppContext* ctx);
