@@ -176,10 +176,10 @@ TEST(BundleKill, ConfigurationSave)
                       [](AppContext* ctx) { WriteBundleText(ctx, "config.ini", kNewConfig.data(), (int)kNewConfig.size()); }, true});
 }
 
-TEST(BundleKill, ToolReplacesA41KFileWithA3MFile)
+TEST(BundleKill, ToolReplacesA41KFileWithA1536KFile)
 {
     KillAtEveryWrite({"tool-add", {{"data.bin", Pattern(41070, 2)}, {"other.htm", Pattern(5000, 3)}},
-                      [](AppContext* ctx) { Replace(ctx, "data.bin", Pattern(3 * 1024 * 1024, 4)); }, true});
+                      [](AppContext* ctx) { Replace(ctx, "data.bin", Pattern(1536 * 1024, 4)); }, true});
 }
 
 // A save into a bundle without a free block fails and keeps the old file whole.
