@@ -1,5 +1,8 @@
 // Bundle store throughput against plain host files: a 10 MB file written and read in 3072-byte and
 // 64 KB pieces, and opening a file by name in a full 200-entry directory (host reads per open).
+// Closing a bundle file flushes its new content to the disk before the directory entry switches to
+// it and again after, so the peer of BundleWrite is PlainWriteFlushed (the host file flushed once
+// with fdatasync); PlainWrite leaves the data in the page cache.
 #include <benchmark/benchmark.h>
 
 #include <unistd.h>
@@ -81,6 +84,25 @@ void PlainWrite(benchmark::State& state)
         CloseHostFile(ctx, h);
     }
     delete ctx;
+    state.SetBytesProcessed(state.iterations() * (int64_t)kFileSize);
+}
+
+void PlainWriteFlushed(benchmark::State& state)
+{
+    const int piece = (int)state.range(0);
+    std::vector<char> data = Payload();
+    std::string path = WorkPath("flushed.bin");
+    for (auto _ : state) {
+        state.PauseTiming();
+        std::remove(path.c_str());
+        state.ResumeTiming();
+        FILE* f = std::fopen(path.c_str(), "wb");
+        for (int done = 0; done < kFileSize; done += piece)
+            std::fwrite(data.data() + done, 1, (size_t)std::min(piece, kFileSize - done), f);
+        std::fflush(f);
+        fdatasync(fileno(f));
+        std::fclose(f);
+    }
     state.SetBytesProcessed(state.iterations() * (int64_t)kFileSize);
 }
 
@@ -167,6 +189,7 @@ void OpenByName(benchmark::State& state)
 
 BENCHMARK(BundleWrite)->Arg(3072)->Arg(65536)->Unit(benchmark::kMillisecond);
 BENCHMARK(PlainWrite)->Arg(3072)->Arg(65536)->Unit(benchmark::kMillisecond);
+BENCHMARK(PlainWriteFlushed)->Arg(3072)->Arg(65536)->Unit(benchmark::kMillisecond);
 BENCHMARK(BundleRead)->Arg(3072)->Arg(65536)->Unit(benchmark::kMillisecond);
 BENCHMARK(PlainRead)->Arg(3072)->Arg(65536)->Unit(benchmark::kMillisecond);
 BENCHMARK(OpenByName)->Unit(benchmark::kMicrosecond);

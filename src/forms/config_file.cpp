@@ -84,7 +84,9 @@ int WriteBundleText(AppContext* ctx, const char* name, const char* text, int len
     int ok = TruncateBundleFile(ctx, handle, 0) == 0;
     SeekBundleFile(ctx, handle, 0, 0);
     if (ok && length > 0) ok = WriteBundleFile(ctx, handle, text, length) == 1;
-    CloseBundleFile(ctx, handle);
+    // Closing publishes the new text whole; a save that failed leaves the old file as it was.
+    if (ok) ok = CloseBundleFile(ctx, handle);
+    else AbandonBundleFile(ctx, handle);
     SyncBundle(ctx);
     return ok;
 }

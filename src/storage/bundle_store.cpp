@@ -5,7 +5,8 @@
 // Replacing a file never touches the version on disk. A write into a block of that version goes to
 // a fresh copy of the block; a truncation only drops blocks from the open file's list. All handles
 // of a file share that open version. It is published when a handle that changed the file is
-// closed, when the bundle is synced or closed, or when the process ends (exit, not a kill):
+// closed, or when the bundle is synced or closed; a process that ends otherwise (a kill, a fatal
+// error) leaves the version on disk, since what it was writing may be unfinished. Publishing:
 //   1. blocks of the old version whose chain word would have to change are copied;
 //   2. the new data and the chain words of the new blocks are written and flushed to the disk;
 //   3. an append links the old last block to the first new block, flushed (a chain longer than its
@@ -647,18 +648,6 @@ void RepairLeftovers(AppContext* ctx)
     }
 }
 
-void IgnoreFault(AppContext*, const char*) {}
-
-// The end of the process (exit, also after a fatal error) publishes the open files of the
-// application's bundle as closing them would; only a killed process keeps the versions on disk.
-__attribute__((destructor)) void PublishAtExit()
-{
-    AppContext* ctx = GetAppContext();
-    if (!ctx || ctx->bundle.bundleFile < 0) return;
-    ctx->bundle.faultHandler = IgnoreFault;  // a fault here must not end the process a second time
-    SyncBundle(ctx);
-}
-
 }  // namespace
 
 void BundleFault(AppContext* ctx, const char* message)
@@ -877,6 +866,7 @@ int OpenBundleFile(AppContext* ctx, const char* name, int mode, uint32_t revisio
     auto* rec = (BundleFileRecord*)AllocZeroed(1, sizeof(BundleFileRecord));
     rec->file = f;
     rec->mode = mode;
+    rec->changedFile = f->handles == 0 && f->changed;  // the handle that creates the file
     f->handles++;
     if (mode & kBundleDeleteOnClose) f->deleteOnClose = 1;
     s.openFiles[slot] = rec;
@@ -890,12 +880,13 @@ int EndHandle(AppContext* ctx, int handle, bool publish)
 {
     StorageBlock& s = ctx->bundle;
     BundleOpenFile* f = s.openFiles[handle]->file;
+    bool changedFile = s.openFiles[handle]->changedFile;
     std::free(s.openFiles[handle]);
     s.openFiles[handle] = nullptr;
     f->handles--;
     int ok = 1;
     if (f->handles == 0 && f->deleteOnClose) RemoveFile(ctx, f);
-    else if (publish) ok = Publish(ctx, f);
+    else if (publish && (changedFile || f->handles == 0)) ok = Publish(ctx, f);
     if (f->handles == 0) {
         Revert(ctx, f);  // changes that could not be published
         FreeOpenFile(f);
@@ -969,6 +960,7 @@ int WriteBundleFile(AppContext* ctx, int handle, const void* data, int length)
     }
     if (length == 0) return 1;
     BeginChange(f);
+    rec->changedFile = 1;
     int result = 1;
     int done = 0;
     if (!data) std::memset(s.scratchBlock, 0, kBundleBlockSize);
@@ -1073,6 +1065,7 @@ int32_t TruncateBundleFile(AppContext* ctx, int handle, int32_t newSize)
     BundleOpenFile* f = rec->file;
     if (newSize >= 0 && (uint32_t)newSize < f->size) {
         BeginChange(f);
+        rec->changedFile = 1;
         int keep = BlocksFor((uint32_t)newSize);
         // Blocks of the open version only are free again; those of the version on disk stay
         // until the new version is published.
@@ -1092,6 +1085,7 @@ uint32_t SetBundleFileRevision(AppContext* ctx, int handle, uint32_t value)
     if (!ValidHandle(s, handle)) return value;
     BundleOpenFile* f = s.openFiles[handle]->file;
     BeginChange(f);
+    s.openFiles[handle]->changedFile = 1;
     f->revision = value;
     return value;
 }

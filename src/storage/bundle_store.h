@@ -28,7 +28,7 @@ constexpr int kBundleDeleteOnClose = 0x20;
 
 // One open file as every handle of it sees it. Changes go to blocks of their own (never into the
 // blocks of the version on disk) and are published at once when a handle that changed the file is
-// closed or the bundle is synced: until then the directory entry and the chain on disk still
+// closed (or its last handle) or the bundle is synced: until then the directory entry and the chain on disk still
 // describe the committed version, so a process that is killed leaves each file old or new, whole.
 struct BundleOpenFile {
     char name[kBundleMaxNameLength + 1];  // NUL-terminated
@@ -54,11 +54,14 @@ struct BundleFileRecord {
     BundleOpenFile* file;
     uint32_t position;
     int32_t mode;
+    int32_t changedFile;     // this handle changed the file: closing it publishes the changes
 };
 
 // 1 opened (or already open); 0 the host file cannot be opened for reading and writing;
 // -1 the signature does not match; -2 the version or the layout is not recognised.
-// capacity is the number of directory entries looked at and the number of handles.
+// capacity is the number of directory entries looked at and the number of handles. Opening
+// repairs what a killed write left behind (see RepairLeftovers in bundle_store.cpp) unless
+// ctx->bundle.noRepair is set or another handle holds the bundle.
 int OpenBundle(AppContext* ctx, const char* path, int capacity);
 // Closes every open file, frees the caches and closes the host file. Returns 1.
 int CloseBundle(AppContext* ctx);

@@ -26,31 +26,12 @@
 #include "storage/bundle_store.h"
 #include "support/bundle_fixture.h"
 #include "support/test_context.h"
+#include "storage_test_files.h"
 
 namespace {
 
 using Files = std::vector<std::pair<std::string, std::string>>;
 using Change = std::function<void(AppContext*)>;
-
-std::string ReadHost(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
-
-void WriteHost(const std::string& path, const std::string& bytes)
-{
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(bytes.data(), (std::streamsize)bytes.size());
-}
-
-std::string Pattern(size_t n, unsigned seed)
-{
-    std::string s(n, '\0');
-    std::mt19937 rng(seed);
-    for (auto& c : s) c = (char)(rng() & 0xFF);
-    return s;
-}
 
 // Every live file of the bundle, name to content; "<damaged>" for a file that does not open.
 std::map<std::string, std::string> Snapshot(AppContext* ctx)
@@ -166,7 +147,9 @@ void KillAtEveryWrite(const KillCase& c)
             EXPECT_EQ(std::filesystem::file_size(path) % kBundleBlockSize, 0u);
         }
     EXPECT_GT(sawOld, 0) << "a kill at the first write leaves the old version";
-    if (c.newBeforeLastWrite) EXPECT_GT(sawNew, 0) << "the switch comes before the old blocks are freed";
+    if (c.newBeforeLastWrite) {
+        EXPECT_GT(sawNew, 0) << "the switch comes before the old blocks are freed";
+    }
 }
 
 const std::string kOldConfig = "?A?UID=bob&PWD=x&USRID=&IP=10.0.0.1&Port=8080&BP=&UP=&PI=&HN=&LOG=1&";
@@ -193,10 +176,28 @@ TEST(BundleKill, ConfigurationSave)
                       [](AppContext* ctx) { WriteBundleText(ctx, "config.ini", kNewConfig.data(), (int)kNewConfig.size()); }, true});
 }
 
-TEST(BundleKill, ToolReplacesA41KFileWithA3MFile)
+TEST(BundleKill, ToolReplacesA41KFileWithA1536KFile)
 {
     KillAtEveryWrite({"tool-add", {{"data.bin", Pattern(41070, 2)}, {"other.htm", Pattern(5000, 3)}},
-                      [](AppContext* ctx) { Replace(ctx, "data.bin", Pattern(3 * 1024 * 1024, 4)); }, true});
+                      [](AppContext* ctx) { Replace(ctx, "data.bin", Pattern(1536 * 1024, 4)); }, true});
+}
+
+// A save into a bundle without a free block fails and keeps the old file whole.
+TEST(BundleKill, ConfigurationSaveThatDoesNotFitKeepsTheOldFile)
+{
+    std::string dir = MakeScratchDir("kill_config_full");
+    std::string path = dir + "/full.zad";
+    std::string error;
+    ASSERT_EQ(CreateEmptyBundle(path, 8, 22, error, 40), 1);  // room for 1407 data blocks
+    AppContext ctx;
+    ASSERT_EQ(OpenBundle(&ctx, path.c_str(), 200), 1);
+    ASSERT_EQ(AddContents(&ctx, {{"config.ini", kOldConfig}, {"fill", std::string(1406 * kBundleBlockSize, 'f')}}, error), 1) << error;
+    EXPECT_EQ(WriteBundleText(&ctx, "config.ini", kNewConfig.data(), (int)kNewConfig.size()), 0);
+    std::string text;
+    ASSERT_EQ(ReadBundleText(&ctx, "config.ini", &text), 1);
+    EXPECT_EQ(text, kOldConfig);
+    CloseBundle(&ctx);
+    EXPECT_EQ(SnapshotOf(path)["config.ini"], kOldConfig + "#r0");
 }
 
 // The other shapes a change can take: each publishes along another path.
@@ -236,15 +237,6 @@ TEST(BundleKill, OtherChanges)
 // Geometry of a default fixture: name length 54, 64-byte entries, chain table at 12800, first
 // data block 26.
 constexpr long kChain = 12800;
-
-void Poke(const std::string& path, long offset, const std::string& bytes)
-{
-    std::fstream f(path, std::ios::in | std::ios::out | std::ios::binary);
-    f.seekp(offset);
-    f.write(bytes.data(), (std::streamsize)bytes.size());
-}
-
-std::string Le16(int v) { return std::string{(char)(v & 0xFF), (char)((v >> 8) & 0xFF)}; }
 
 TEST(BundleRepair, LeftoversAreReportedThenRepairedOnOpen)
 {

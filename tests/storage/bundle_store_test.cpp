@@ -21,47 +21,16 @@
 #include "storage/bundle_store.h"
 #include "support/bundle_fixture.h"
 #include "support/test_context.h"
+#include "storage_test_files.h"
 
 namespace {
 
 using Files = std::vector<std::pair<std::string, std::string>>;
 
-std::string ReadHost(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
-
-void WriteHost(const std::string& path, const std::string& bytes)
-{
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(bytes.data(), (std::streamsize)bytes.size());
-}
-
-void Poke(const std::string& path, long offset, const std::string& bytes)
-{
-    FILE* f = std::fopen(path.c_str(), "r+b");
-    ASSERT_NE(f, nullptr);
-    std::fseek(f, offset, SEEK_SET);
-    std::fwrite(bytes.data(), 1, bytes.size(), f);
-    std::fclose(f);
-}
-
-std::string Le16(int v) { return std::string{(char)(v & 0xFF), (char)((v >> 8) & 0xFF)}; }
-std::string Le32(uint32_t v) { return Le16((int)(v & 0xFFFF)) + Le16((int)(v >> 16)); }
-
 long HostSize(const std::string& path)
 {
     struct stat st;
     return stat(path.c_str(), &st) == 0 ? (long)st.st_size : -1;
-}
-
-std::string Pattern(size_t n, unsigned seed)
-{
-    std::string s(n, '\0');
-    std::mt19937 rng(seed);
-    for (auto& c : s) c = (char)(rng() & 0xFF);
-    return s;
 }
 
 void RecordFault(AppContext* ctx, const char* message) { ctx->bundle.lastFault = message; }
@@ -444,9 +413,8 @@ TEST_F(BundleFixture, RandomOperationsMatchModel)
     EXPECT_EQ(CheckBundle(path, problems), 1) << (problems.empty() ? "" : problems[0]);
 }
 
-// Changes are buffered like a stdio stream's: a second handle, a closed file and the end of the
-// process (also through a fatal error, for the application's published context) all see them.
-TEST_F(BundleFixture, BufferedChangesAreNeverLost)
+// Changes are buffered: a second handle sees them at once, and every reader once the file is closed.
+TEST_F(BundleFixture, ClosedChangesAreKeptUnfinishedOnesAreNot)
 {
     Open({{"old", "x"}});
     int h = OpenBundleFile(ctx, "a", kBundleOpenCreate);
@@ -467,19 +435,106 @@ TEST_F(BundleFixture, BufferedChangesAreNeverLost)
         CloseBundle(&other);
     }
     Reopen();
+    // A fatal error ends the process without publishing a change still in progress (it may be
+    // unfinished): the bundle keeps each file's previous version, whole.
     std::string err = FatalMessageOf("bundle_fatal_buffered", [&] {
-        SetAppContext(ctx);
         int b = OpenBundleFile(ctx, "b", kBundleOpenCreate);
         WriteBundleFile(ctx, b, Pattern(7000, 6).data(), 7000);
         SetBundleFileRevision(ctx, b, 99);
+        int a = OpenBundleFile(ctx, "a", kBundleOpenExisting);
+        WriteBundleFile(ctx, a, "changed", 7);
+        SetAppContext(ctx);
         FatalError("stopped while writing");
     });
     EXPECT_NE(err.find("stopped while writing"), std::string::npos);
     Reopen();
-    EXPECT_EQ(Content("b"), Pattern(7000, 6));
-    EXPECT_EQ(BundleFileRevision(ctx, "b"), 99u);
+    EXPECT_EQ(Content("b"), "<missing>");
+    EXPECT_EQ(BundleFileRevision(ctx, "b"), 0u);
+    EXPECT_EQ(Content("a"), Pattern(5000, 5));
     std::vector<std::string> problems;
     EXPECT_EQ(CheckBundle(path, problems), 1) << (problems.empty() ? "" : problems[0]);
+}
+
+// A file being changed: its handles see the change at once; the bundle on disk (here an
+// independent context, as another process would) keeps the old version until the handle closes.
+TEST_F(BundleFixture, ChangesReachTheDiskWholeAtClose)
+{
+    const std::string old = Pattern(10000, 11);
+    struct Case {
+        const char* id;
+        void (*change)(AppContext* ctx, int h);
+        std::string expected;
+    } cases[] = {
+        {"pending-1 truncate, then write", [](AppContext* ctx, int h) {
+             TruncateBundleFile(ctx, h, 0);
+             WriteBundleFile(ctx, h, "new", 3);
+         }, "new"},
+        {"pending-2 overwrite from the start, then truncate", [](AppContext* ctx, int h) {
+             WriteBundleFile(ctx, h, Pattern(4000, 12).data(), 4000);
+             TruncateBundleFile(ctx, h, 4000);
+         }, Pattern(4000, 12)},
+        {"pending-3 append", [](AppContext* ctx, int h) {
+             SeekBundleFile(ctx, h, 0, 2);
+             WriteBundleFile(ctx, h, Pattern(7000, 13).data(), 7000);
+         }, old + Pattern(7000, 13)},
+        {"pending-4 a few bytes in the middle", [](AppContext* ctx, int h) {
+             SeekBundleFile(ctx, h, 5000, 0);
+             WriteBundleFile(ctx, h, "mid", 3);
+         }, old.substr(0, 5000) + "mid" + old.substr(5003)},
+        {"pending-5 truncate only", [](AppContext* ctx, int h) { TruncateBundleFile(ctx, h, 3100); }, old.substr(0, 3100)},
+        {"pending-6 grow by seeking past the end", [](AppContext* ctx, int h) { SeekBundleFile(ctx, h, 12000, 0); },
+         old + std::string(2000, '\0')},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.id);
+        Open({{"f.dat", old}, {"other", "x"}});
+        int h = OpenBundleFile(ctx, "f.dat", kBundleOpenExisting);
+        c.change(ctx, h);
+        EXPECT_EQ(Content("f.dat"), c.expected) << "a second handle sees the change";
+        {
+            AppContext other;
+            ASSERT_EQ(OpenBundle(&other, path.c_str(), 200), 1);
+            int o = OpenBundleFile(&other, "f.dat", kBundleOpenRead);
+            std::string seen(20000, '\0');
+            seen.resize((size_t)ReadBundleFile(&other, o, seen.data(), (int)seen.size()));
+            EXPECT_EQ(seen, old) << "the disk keeps the old version";
+            CloseBundle(&other);
+        }
+        EXPECT_EQ(CloseBundleFile(ctx, h), 1);
+        Reopen();
+        EXPECT_EQ(Content("f.dat"), c.expected);
+        EXPECT_EQ(Content("other"), "x");
+        std::vector<std::string> problems, leftovers;
+        EXPECT_EQ(CheckBundle(path, problems, &leftovers), 1) << (problems.empty() ? "" : problems[0]);
+        EXPECT_TRUE(leftovers.empty()) << leftovers[0];
+    }
+}
+
+// A replacement needs room for both versions until the switch; one that does not fit leaves the
+// old version, and its new blocks are free again.
+TEST_F(BundleFixture, ReplacementThatDoesNotFitKeepsTheOldVersion)
+{
+    dir = MakeScratchDir("store_replacement_full");
+    path = dir + "/small.zad";
+    std::string error;
+    ASSERT_EQ(CreateEmptyBundle(path, 8, 22, error, 40), 1);  // room for 1408 blocks
+    ctx = new AppContext();
+    ctx->bundle.faultHandler = RecordFault;
+    ASSERT_EQ(OpenBundle(ctx, path.c_str(), 200), 1);
+    const std::string old = Pattern(800 * kBundleBlockSize, 14);
+    ASSERT_EQ(AddContents(ctx, {{"big", old}}, error), 1) << error;
+    EXPECT_EQ(AddContents(ctx, {{"big", Pattern(700 * kBundleBlockSize, 15)}}, error), 0);
+    EXPECT_NE(error.find("keeps its previous content"), std::string::npos) << error;
+    EXPECT_EQ(Content("big"), old);
+    char buffer[8192];
+    EXPECT_EQ(CopyBundleFile(ctx, "big", "copy", buffer, sizeof buffer), 0) << "no room for a copy";
+    EXPECT_EQ(Content("copy"), "<missing>");
+    ASSERT_EQ(AddContents(ctx, {{"big", Pattern(500 * kBundleBlockSize, 16)}}, error), 1) << error;
+    Reopen();
+    EXPECT_EQ(Content("big"), Pattern(500 * kBundleBlockSize, 16));
+    std::vector<std::string> problems, leftovers;
+    EXPECT_EQ(CheckBundle(path, problems, &leftovers), 1) << (problems.empty() ? "" : problems[0]);
+    EXPECT_TRUE(leftovers.empty()) << leftovers[0];
 }
 
 // ---- directory: delete, reuse, copy, revisions, listing ----

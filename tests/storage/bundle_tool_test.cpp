@@ -14,6 +14,7 @@
 #include "base/app_context.h"
 #include "storage/bundle_store.h"
 #include "support/test_context.h"
+#include "storage_test_files.h"
 
 namespace {
 
@@ -24,31 +25,11 @@ struct RunResult {
     std::string out, err;
 };
 
-std::string ReadHost(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
-
-void WriteHost(const std::string& path, const std::string& bytes)
-{
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(bytes.data(), (std::streamsize)bytes.size());
-}
-
 RunResult Tool(const std::string& dir, const std::string& args)
 {
     std::string command = "cd '" + dir + "' && '" LUMO_BUNDLE_TOOL "' " + args + " >tool.out 2>tool.err";
     int raw = std::system(command.c_str());
     return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, ReadHost(dir + "/tool.out"), ReadHost(dir + "/tool.err")};
-}
-
-std::string Random(size_t n, unsigned seed)
-{
-    std::string s(n, '\0');
-    std::mt19937 rng(seed);
-    for (auto& c : s) c = (char)(rng() & 0xFF);
-    return s;
 }
 
 TEST(BundleTool, FolderRoundTrip)
@@ -58,9 +39,9 @@ TEST(BundleTool, FolderRoundTrip)
     const std::pair<const char*, std::string> files[] = {
         {"start.htm", "<p>start</p>"},
         {"Empty.txt", ""},
-        {"block.bin", Random(3072, 1)},
-        {"big.bin", Random(200000, 2)},
-        {"f 1 (copy)~.fnt", Random(5000, 3)},
+        {"block.bin", Pattern(3072, 1)},
+        {"big.bin", Pattern(200000, 2)},
+        {"f 1 (copy)~.fnt", Pattern(5000, 3)},
     };
     for (const auto& [name, content] : files) WriteHost(dir + "/app/" + name, content);
     WriteHost(dir + "/app/sub/ignored.txt", "subfolders are not added");
@@ -164,7 +145,7 @@ TEST(BundleTool, Errors)
 TEST(BundleTool, CheckReportsDamage)
 {
     std::string dir = MakeScratchDir("tool_check");
-    WriteHost(dir + "/big", Random(7000, 4));
+    WriteHost(dir + "/big", Pattern(7000, 4));
     ASSERT_EQ(Tool(dir, "create d.zad big").status, 0);
     std::string bytes = ReadHost(dir + "/d.zad");
     bytes[12800 + 2 * 27] = 26;  // block 27 points back to block 26
@@ -177,6 +158,32 @@ TEST(BundleTool, CheckReportsDamage)
     r = Tool(dir, "extract d.zad -o out");
     EXPECT_EQ(r.status, 1);
     EXPECT_NE(r.err.find("Storage integrity mismatch"), std::string::npos) << r.err;
+}
+
+// What a killed write leaves behind is no damage: the check lists it and succeeds, and the next
+// command that opens the bundle repairs it.
+TEST(BundleTool, CheckReportsLeftoversAndTheNextOpenRepairsThem)
+{
+    std::string dir = MakeScratchDir("tool_leftovers");
+    WriteHost(dir + "/small", "0123456789");
+    ASSERT_EQ(Tool(dir, "create l.zad small").status, 0);
+    // small uses block 26; a new block 27 was linked to it, but the entry never switched.
+    WriteHost(dir + "/l.zad", ReadHost(dir + "/l.zad") + std::string(kBundleBlockSize + 100, 'n'));
+    Poke(dir + "/l.zad", 12800 + 2 * 26, Le16(27) + Le16(-1) + Le16(-1));
+    std::string bytes = ReadHost(dir + "/l.zad");
+    RunResult r = Tool(dir, "check l.zad");
+    EXPECT_EQ(r.status, 0);
+    EXPECT_NE(r.out.find("left over from an interrupted write: entry 1 \"small\": the chain runs 1 block past"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("block 28 is marked in use but belongs to no file"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("is not a whole number of blocks"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("ok (the leftovers are repaired when the bundle is next opened)"), std::string::npos) << r.out;
+    EXPECT_EQ(ReadHost(dir + "/l.zad"), bytes) << "the check changes nothing";
+    r = Tool(dir, "list l.zad");
+    EXPECT_EQ(r.status, 0);
+    EXPECT_NE(r.out.find("small"), std::string::npos);
+    r = Tool(dir, "check l.zad");
+    EXPECT_EQ(r.out, "l.zad: ok\n");
+    EXPECT_EQ(fs::file_size(dir + "/l.zad"), 28u * kBundleBlockSize);
 }
 
 }  // namespace

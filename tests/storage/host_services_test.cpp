@@ -19,20 +19,9 @@
 #include "storage/host_files.h"
 #include "base/platform_services.h"
 #include "support/test_context.h"
+#include "storage_test_files.h"
 
 namespace {
-
-std::string ReadHost(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
-
-void WriteHost(const std::string& path, const std::string& bytes)
-{
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(bytes.data(), (std::streamsize)bytes.size());
-}
 
 // ---- dates ----
 
