@@ -315,6 +315,7 @@ static int PushCallFrame(AppContext* ctx, const LabelSlot* label, int callMode, 
     CallFrame& f = Frame(ctx);
     f = CallFrame();
     f.serial = ++s.lastFrameSerial;
+    f.label = label;
     f.callMode = callMode;
     f.returnPosition = returnPosition;
     f.returnSource = s.sourceStart;
@@ -411,6 +412,7 @@ static int EnterCall(AppContext* ctx, const LabelSlot* label, int argsOpen, int 
         UnwindFrames(ctx, s.frameTop - 1);
         return 0;
     }
+    Frame(ctx).formalCount = formals->count;
     JumpTo(ctx, formals->body);
     return 1;
 }
@@ -466,6 +468,7 @@ ScriptVariable* CallFunctionWithValues(AppContext* ctx, const LabelSlot* label, 
         else
             SetNumericParameter(ctx, local, values[k]);
     }
+    Frame(ctx).formalCount = formals->count;
     JumpTo(ctx, formals->body);
     return RunCalledFunction(ctx, depth);
 }

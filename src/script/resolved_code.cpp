@@ -9,10 +9,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
-#include "runtime/app_context.h"
+#include "base/app_context.h"
 #include "script/executor.h"
 #include "script/keyword_table.h"
 #include "script/labels.h"
@@ -68,6 +67,7 @@ struct SkipRecord {
     const char* end;
     const char* tokenStart;
     int32_t id;
+    int32_t kind;
 };
 
 // Marks a position whose code has no resolved form.
@@ -84,7 +84,8 @@ struct ResolvedCode {
     std::vector<ResolvedExpr*> ownedExprs;
     std::vector<ResolvedStatement*> ownedStatements;
     std::vector<std::string> statementNames;
-    std::unordered_map<uint64_t, SkipRecord> skips;
+    std::vector<int32_t> skipAt;            // per byte offset: 1 + index into skips, 0 = none
+    std::vector<SkipRecord> skips;
     CallFormals formals[kScriptLabelSlots] = {};
 };
 
@@ -157,6 +158,7 @@ static ResolvedCode* CodeOfScript(AppContext* ctx)
         code->storedMode = s.pageStoredMode;
         code->exprAt.assign((size_t)s.scriptLength + 1, nullptr);
         code->statementAt.assign((size_t)s.scriptLength + 1, nullptr);
+        code->skipAt.assign((size_t)s.scriptLength + 1, 0);
         s.resolved = code;
     }
     return code;
@@ -500,10 +502,39 @@ static bool EnterLevel(ScriptBlock& s, AppContext* ctx)
 static ScriptVariable* Bound(AppContext* ctx, NameBinding& b, const char* name, uint32_t hash)
 {
     ScriptBlock& s = ctx->script;
-    uint32_t serial = s.frames[s.frameTop].serial;
-    if (b.variable && b.epoch == s.bindingEpoch && b.serial == serial) return b.variable;
+    CallFrame& f = s.frames[s.frameTop];
+    if (b.variable && b.epoch == s.bindingEpoch && b.serial == f.serial) return b.variable;
+    // The parameters of a call are its first locals, in the order of the formal list, and the
+    // result comes before them: the same name finds the same place in every call of the function.
+    if (b.label && b.label == f.label) {
+        ScriptVariable* v = f.result;
+        if (b.slot >= 0) {
+            v = f.localsHead;
+            for (int32_t k = 0; v && k < b.slot; k++) v = v->next;
+        }
+        if (v) {
+            b.variable = v;
+            b.epoch = s.bindingEpoch;
+            b.serial = f.serial;
+            return v;
+        }
+    }
     ScriptVariable* v = FindVariableHashed(ctx, name, hash);
-    b = {v, s.bindingEpoch, serial};
+    b = {v, s.bindingEpoch, f.serial, nullptr, 0};
+    if (v && s.frameTop > 0 && f.label) {
+        if (v == f.result) {
+            b.label = f.label;
+            b.slot = -1;
+        } else {
+            ScriptVariable* p = f.localsHead;
+            for (int32_t k = 0; p && k < f.formalCount; k++, p = p->next) {
+                if (p != v) continue;
+                b.label = f.label;
+                b.slot = k;
+                break;
+            }
+        }
+    }
     return v;
 }
 
@@ -893,20 +924,17 @@ ScriptVariable* ResolvedTarget(AppContext* ctx, ResolvedStatement* st) { return 
 
 // Skips ---------------------------------------------------------------------------------------
 
-static uint64_t SkipKey(const ResolvedCode* code, int kind, const char* from)
-{
-    return ((uint64_t)(from - code->script) << 3) | (uint64_t)kind;
-}
-
 int FindResolvedSkip(AppContext* ctx, int kind, const char* from, const char** end, const char** tokenStart)
 {
     ResolvedCode* code = CodeFor(ctx, from);
     if (!code) return 0;
-    auto it = code->skips.find(SkipKey(code, kind, from));
-    if (it == code->skips.end()) return 0;
-    *end = it->second.end;
-    *tokenStart = it->second.tokenStart;
-    return it->second.id;
+    int32_t at = code->skipAt[(size_t)(from - code->script)];
+    if (at == 0) return 0;
+    const SkipRecord& r = code->skips[(size_t)(at - 1)];
+    if (r.kind != kind) return 0;
+    *end = r.end;
+    *tokenStart = r.tokenStart;
+    return r.id;
 }
 
 void RecordResolvedSkip(AppContext* ctx, int kind, const char* from, const char* end, const char* tokenStart, int id)
@@ -914,5 +942,6 @@ void RecordResolvedSkip(AppContext* ctx, int kind, const char* from, const char*
     ResolvedCode* code = CodeFor(ctx, from);
     // Only a skip that stayed inside the page script (a rem line skip never leaves it).
     if (!code || end < code->script || end > code->script + code->length) return;
-    code->skips[SkipKey(code, kind, from)] = SkipRecord{end, tokenStart, id};
+    code->skips.push_back(SkipRecord{end, tokenStart, id, kind});
+    code->skipAt[(size_t)(from - code->script)] = (int32_t)code->skips.size();
 }

@@ -20,6 +20,9 @@ struct NameBinding {
     ScriptVariable* variable;
     uint32_t epoch;
     uint32_t serial;
+    // A parameter (slot 0..) or the result (slot -1) of a function holds in every call of it.
+    const LabelSlot* label;
+    int32_t slot;
 };
 
 enum ResolvedStatementKind : int32_t {
