@@ -1939,10 +1939,13 @@ static int RunResolvedStatement(AppContext* ctx)
         s.tokenStart = st->start;
         s.position = st->end;
         s.token.from = s.token.begin = nullptr;
-        r = st->keyword == KwNext    ? StatementNext(ctx)
-            : st->keyword == KwWend  ? StatementWend(ctx)
-            : st->keyword == KwEndIf ? StatementEndIf(ctx)
-                                     : StatementElse(ctx);
+        switch (st->keyword) {
+        case KwNext: r = StatementNext(ctx); break;
+        case KwWend: r = StatementWend(ctx); break;
+        case KwEndIf: r = StatementEndIf(ctx); break;
+        case KwElse: r = StatementElse(ctx); break;
+        default: r = ReturnFromCall(ctx) == 1 ? RunCompleted : kContinue; break;  // endsub, endfunction
+        }
         break;
     default: r = kNotResolved; break;
     }

@@ -768,7 +768,17 @@ static void Eval(AppContext* ctx, ResolvedExpr* e, int32_t index, ScriptNumber* 
         }
         ArithmeticOnNumbers(ctx, n.op, acc, right);
         return;
-    case NodeCompare: CompareNumbers(n.op, acc, right); return;
+    case NodeCompare:
+        if (acc->type == ValueFloat && right.type == ValueFloat) {
+            double a = acc->real, b = right.real;
+            bool r = n.op == '<' ? a < b : n.op == '>' ? a > b : n.op == '=' ? a == b : n.op == 'l' ? a <= b
+                                                                                  : n.op == 'g' ? a >= b
+                                                                                                : !(a == b);
+            acc->real = r ? 1.0 : 0.0;
+            return;
+        }
+        CompareNumbers(n.op, acc, right);
+        return;
     case NodeLogical: CombineLogical(n.op == 'a', acc, right); return;
     default: return;
     }
@@ -874,7 +884,8 @@ static ResolvedStatement* ResolveStatementHere(AppContext* ctx, ResolvedCode* co
         st.lineAfter = t.kind == TokenEndOfLine ? s.lineStart : nullptr;
         st.name = strdup(name.c_str());
         if (!st.name) return nullptr;
-    } else if (t.kind == TokenKeyword && (t.id == KwNext || t.id == KwWend || t.id == KwEndIf || t.id == KwElse)) {
+    } else if (t.kind == TokenKeyword && (t.id == KwNext || t.id == KwWend || t.id == KwEndIf || t.id == KwElse ||
+                                          t.id == KwEndSub || t.id == KwEndFunction)) {
         st.kind = ResolvedKeyword;
         st.keyword = t.id;
         st.end = s.position;

@@ -30,7 +30,7 @@ enum ResolvedStatementKind : int32_t {
     ResolvedAssignElement = 2,  // numeric name(indices) = expression, line end
     ResolvedIf = 3,             // if condition then
     ResolvedWhile = 4,          // while condition
-    ResolvedKeyword = 5,        // next, wend, endif or else alone: only its token is passed over
+    ResolvedKeyword = 5,        // next, wend, endif, else, endsub, endfunction: only its token is passed over
 };
 
 struct ResolvedStatement {
