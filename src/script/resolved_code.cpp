@@ -61,6 +61,10 @@ struct ResolvedExpr {
     std::vector<std::string> names;
     int32_t root = -1;
     const char* end = nullptr;      // read position after the expression (its lookahead token)
+    int32_t nesting = 0;            // deepest nesting of parentheses, signs and powers
+    bool hasCalls = false;          // may call a function
+    bool counted = true;            // this evaluation keeps the nesting count (see EvalTop)
+    int32_t active = 0;             // evaluations of this tree under way
 };
 
 struct SkipRecord {
@@ -117,12 +121,9 @@ void FreeResolvedCode(AppContext* ctx)
     DeleteCode(code);
 }
 
-void BeginResolvedUse(AppContext* ctx) { ctx->script.resolvedInUse++; }
-
-void EndResolvedUse(AppContext* ctx)
+void FreeRetiredResolved(AppContext* ctx)
 {
     ScriptBlock& s = ctx->script;
-    if (--s.resolvedInUse > 0) return;
     while (s.retiredResolved) {
         ResolvedCode* next = s.retiredResolved->retired;
         DeleteCode(s.retiredResolved);
@@ -218,6 +219,7 @@ struct Resolver {
     bool Enter()
     {
         if (++nesting > kMaxResolvedNesting) failed = true;
+        if (nesting > e->nesting) e->nesting = nesting;
         return !failed;
     }
 
@@ -293,6 +295,7 @@ struct Resolver {
                 if (formals->items[k].isString) failed = true;
             n.label = label;
             n.labelPosition = label->position;
+            e->hasCalls = true;
         }
         return Add(n);
     }
@@ -572,7 +575,14 @@ static int EvalTop(AppContext* ctx, ResolvedExpr* e, int32_t root, ScriptNumber*
     if (s.scriptError) return 0;
     int context = acc->type;
     if (!EnterLevel(s, ctx)) return 0;
+    // Without calls nothing can look at the nesting count inside the expression; when it cannot
+    // reach the limit either, the levels inside need not count it.
+    // (Indices and arguments are expressions of their own inside the same tree: the outermost
+    // evaluation decides for all of them.)
+    if (e->active == 0) e->counted = e->hasCalls || s.expressionDepth + e->nesting + 1 >= kExpressionDepthMax;
+    e->active++;
     Eval(ctx, e, root, acc);
+    e->active--;
     s.expressionDepth--;
     if (s.scriptError) return 0;
     if (context == ValueInt) {
@@ -713,14 +723,18 @@ static void Eval(AppContext* ctx, ResolvedExpr* e, int32_t index, ScriptNumber* 
     }
     case NodeIndexed: Indexed(ctx, e, n, acc); return;
     case NodeParen:
+        if (!e->counted) {
+            Eval(ctx, e, n.left, acc);
+            return;
+        }
         if (!EnterLevel(s, ctx)) return;
         Eval(ctx, e, n.left, acc);
         s.expressionDepth--;
         return;
     case NodeSign:
-        if (!EnterLevel(s, ctx)) return;
+        if (e->counted && !EnterLevel(s, ctx)) return;
         Eval(ctx, e, n.left, acc);
-        s.expressionDepth--;
+        if (e->counted) s.expressionDepth--;
         if (n.op == '-' && !s.scriptError) {
             if (acc->type == ValueInt)
                 SetInt(acc, (int32_t)(0u - (uint32_t)acc->integer));
@@ -730,23 +744,28 @@ static void Eval(AppContext* ctx, ResolvedExpr* e, int32_t index, ScriptNumber* 
         return;
     case NodePower: {
         Eval(ctx, e, n.left, acc);
-        if (s.scriptError || !EnterLevel(s, ctx)) return;
+        if (s.scriptError || (e->counted && !EnterLevel(s, ctx))) return;
         ScriptNumber right{acc->type, 0, 0};
         Eval(ctx, e, n.right, &right);
-        s.expressionDepth--;
+        if (e->counted) s.expressionDepth--;
         if (!s.scriptError) ArithmeticOnNumbers(ctx, '^', acc, right);
         return;
     }
     default: break;
     }
     // Two-operand levels: the right operand starts with the type the left one ended with.
-    if (!Leaf(s, e->nodes[(size_t)n.left], acc)) {
-        Eval(ctx, e, n.left, acc);
+    int32_t left = n.left, rightIndex = n.right;
+    if (!e->counted) {
+        while (e->nodes[(size_t)left].kind == NodeParen) left = e->nodes[(size_t)left].left;
+        while (e->nodes[(size_t)rightIndex].kind == NodeParen) rightIndex = e->nodes[(size_t)rightIndex].left;
+    }
+    if (!Leaf(s, e->nodes[(size_t)left], acc)) {
+        Eval(ctx, e, left, acc);
         if (s.scriptError) return;
     }
     ScriptNumber right{acc->type, 0, 0};
-    if (!Leaf(s, e->nodes[(size_t)n.right], &right)) {
-        Eval(ctx, e, n.right, &right);
+    if (!Leaf(s, e->nodes[(size_t)rightIndex], &right)) {
+        Eval(ctx, e, rightIndex, &right);
         if (s.scriptError) return;
     }
     switch (n.kind) {
