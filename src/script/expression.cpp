@@ -426,13 +426,6 @@ static void Unary(AppContext* ctx, ScriptValue* acc)
     Primary(ctx, acc);
 }
 
-static void SetNumberInteger(ScriptNumber* n, int32_t value)
-{
-    n->type = ValueInt;
-    n->integer = value;
-    n->real = value;
-}
-
 // Brings two numeric operands to the same type (integer meeting float becomes float).
 static void BalanceNumbers(ScriptNumber* a, ScriptNumber* b)
 {

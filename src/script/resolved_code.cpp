@@ -552,19 +552,6 @@ static void MissingName(AppContext* ctx, const char* name, bool withParen)
         RaiseScriptErrorText(ctx, "Variable Not Found", name, 14);
 }
 
-static void SetInt(ScriptNumber* n, int32_t value)
-{
-    n->type = ValueInt;
-    n->integer = value;
-    n->real = value;
-}
-
-static void SetReal(ScriptNumber* n, double value)
-{
-    n->type = ValueFloat;
-    n->real = value;
-}
-
 static void Eval(AppContext* ctx, ResolvedExpr* e, int32_t index, ScriptNumber* acc);
 
 // One complete expression as EvaluateExpression evaluates it: a nesting level, then the final
@@ -586,9 +573,9 @@ static int EvalTop(AppContext* ctx, ResolvedExpr* e, int32_t root, ScriptNumber*
     s.expressionDepth--;
     if (s.scriptError) return 0;
     if (context == ValueInt) {
-        if (acc->type == ValueFloat) SetInt(acc, TruncateToInt(acc->real));
+        if (acc->type == ValueFloat) SetNumberInteger(acc, TruncateToInt(acc->real));
     } else if (acc->type == ValueInt) {
-        SetReal(acc, (double)acc->integer);
+        SetNumberReal(acc, (double)acc->integer);
     }
     return 1;
 }
@@ -626,7 +613,7 @@ static void CallFunction(AppContext* ctx, ResolvedExpr* e, Node& n, ScriptNumber
     s.tokenStart = statementStart;
     if (!result) return;
     const ScriptValue* r = &result->value;
-    SetReal(acc, r->type == ValueInt ? (double)r->integer : r->real);
+    SetNumberReal(acc, r->type == ValueInt ? (double)r->integer : r->real);
     ReleaseVariable(ctx, result);
 }
 
@@ -662,9 +649,9 @@ static void Indexed(AppContext* ctx, ResolvedExpr* e, Node& n, ScriptNumber* acc
     int32_t k = ElementPosition(ctx, v, idx, n.count);
     if (k < 0) return;
     if (v->type == ValueIntArray)
-        SetInt(acc, v->integers[k]);
+        SetNumberInteger(acc, v->integers[k]);
     else
-        SetReal(acc, v->reals[k]);
+        SetNumberReal(acc, v->reals[k]);
 }
 
 // A literal, or a numeric variable whose binding holds: its value without a call. False when
@@ -673,9 +660,9 @@ static inline bool Leaf(ScriptBlock& s, const Node& n, ScriptNumber* acc)
 {
     if (n.kind == NodeNumber) {
         if (acc->type == ValueInt && !n.hasPoint)
-            SetInt(acc, n.integer);
+            SetNumberInteger(acc, n.integer);
         else
-            SetReal(acc, n.real);
+            SetNumberReal(acc, n.real);
         return true;
     }
     if (n.kind != NodeVariable || !n.binding.variable || n.binding.epoch != s.bindingEpoch ||
@@ -683,11 +670,11 @@ static inline bool Leaf(ScriptBlock& s, const Node& n, ScriptNumber* acc)
         return false;
     const ScriptValue* v = VariableValue(n.binding.variable);
     if (v->type == ValueInt) {
-        SetInt(acc, v->integer);
+        SetNumberInteger(acc, v->integer);
         return true;
     }
     if (v->type == ValueFloat) {
-        SetReal(acc, v->real);
+        SetNumberReal(acc, v->real);
         return true;
     }
     return false;
@@ -700,9 +687,9 @@ static void Eval(AppContext* ctx, ResolvedExpr* e, int32_t index, ScriptNumber* 
     switch (n.kind) {
     case NodeNumber:
         if (acc->type == ValueInt && !n.hasPoint)
-            SetInt(acc, n.integer);
+            SetNumberInteger(acc, n.integer);
         else
-            SetReal(acc, n.real);
+            SetNumberReal(acc, n.real);
         return;
     case NodeVariable: {
         const char* name = e->names[(size_t)n.name].c_str();
@@ -713,8 +700,8 @@ static void Eval(AppContext* ctx, ResolvedExpr* e, int32_t index, ScriptNumber* 
         }
         const ScriptValue* v = VariableValue(var);
         switch (v->type) {
-        case ValueInt: SetInt(acc, v->integer); return;
-        case ValueFloat: SetReal(acc, v->real); return;
+        case ValueInt: SetNumberInteger(acc, v->integer); return;
+        case ValueFloat: SetNumberReal(acc, v->real); return;
         case ValueIntArray:
         case ValueFloatArray:
         case ValueStringArray: RaiseScriptError(ctx, 16); return;
@@ -737,7 +724,7 @@ static void Eval(AppContext* ctx, ResolvedExpr* e, int32_t index, ScriptNumber* 
         if (e->counted) s.expressionDepth--;
         if (n.op == '-' && !s.scriptError) {
             if (acc->type == ValueInt)
-                SetInt(acc, (int32_t)(0u - (uint32_t)acc->integer));
+                SetNumberInteger(acc, (int32_t)(0u - (uint32_t)acc->integer));
             else
                 acc->real = -acc->real;
         }
@@ -773,12 +760,12 @@ static void Eval(AppContext* ctx, ResolvedExpr* e, int32_t index, ScriptNumber* 
         if (acc->type == ValueInt && right.type == ValueInt) {
             uint32_t a = (uint32_t)acc->integer, b = (uint32_t)right.integer;
             switch (n.op) {
-            case '+': SetInt(acc, (int32_t)(a + b)); return;
-            case '-': SetInt(acc, (int32_t)(a - b)); return;
-            case '*': SetInt(acc, (int32_t)(a * b)); return;
+            case '+': SetNumberInteger(acc, (int32_t)(a + b)); return;
+            case '-': SetNumberInteger(acc, (int32_t)(a - b)); return;
+            case '*': SetNumberInteger(acc, (int32_t)(a * b)); return;
             case '%':
                 if (right.integer > 0) {  // no division by 0 and no INT32_MIN / -1
-                    SetInt(acc, acc->integer % right.integer);
+                    SetNumberInteger(acc, acc->integer % right.integer);
                     return;
                 }
                 break;
