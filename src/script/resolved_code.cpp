@@ -495,7 +495,7 @@ ResolvedExpr* ResolveExpressionHere(AppContext* ctx)
 static bool EnterLevel(ScriptBlock& s, AppContext* ctx)
 {
     if (s.expressionDepth >= kExpressionDepthMax) {
-        RaiseScriptError(ctx, 92);
+        RaiseScriptError(ctx, kErrStackOverflow);
         return false;
     }
     s.expressionDepth++;
@@ -547,9 +547,9 @@ static void MissingName(AppContext* ctx, const char* name, bool withParen)
 {
     const LabelSlot* label = FindLabel(ctx, name);
     if (!withParen && label && (label->kind & LabelFunctionBit))
-        RaiseScriptError(ctx, 16);
+        RaiseScriptError(ctx, kErrOpenParenExpected);
     else
-        RaiseScriptErrorText(ctx, "Variable Not Found", name, 14);
+        RaiseScriptErrorText(ctx, "Variable Not Found", name, kErrVariableNotFound);
 }
 
 static void Eval(AppContext* ctx, ResolvedExpr* e, int32_t index, ScriptNumber* acc);
@@ -585,7 +585,7 @@ static void CallFunction(AppContext* ctx, ResolvedExpr* e, Node& n, ScriptNumber
     ScriptBlock& s = ctx->script;
     const LabelSlot* label = n.label;
     if (!label->name[0] || label->position != n.labelPosition) {  // the labels were cleared
-        RaiseScriptErrorText(ctx, "Variable Not Found", e->names[n.name].c_str(), 14);
+        RaiseScriptErrorText(ctx, "Variable Not Found", e->names[n.name].c_str(), kErrVariableNotFound);
         return;
     }
     const CallFormals* formals = FormalsOf(ctx, label, 0);
@@ -633,11 +633,11 @@ static void Indexed(AppContext* ctx, ResolvedExpr* e, Node& n, ScriptNumber* acc
     }
     ScriptValue* v = VariableValue(var);
     if (v->type == ValueInt || v->type == ValueFloat) {
-        RaiseScriptError(ctx, 58);
+        RaiseScriptError(ctx, kErrArrayExpected);
         return;
     }
     if (v->type != ValueIntArray && v->type != ValueFloatArray) {
-        RaiseScriptError(ctx, 14);
+        RaiseScriptError(ctx, kErrVariableNotFound);
         return;
     }
     int32_t idx[5];
@@ -704,8 +704,8 @@ static void Eval(AppContext* ctx, ResolvedExpr* e, int32_t index, ScriptNumber* 
         case ValueFloat: SetNumberReal(acc, v->real); return;
         case ValueIntArray:
         case ValueFloatArray:
-        case ValueStringArray: RaiseScriptError(ctx, 16); return;
-        default: RaiseScriptError(ctx, 14); return;
+        case ValueStringArray: RaiseScriptError(ctx, kErrOpenParenExpected); return;
+        default: RaiseScriptError(ctx, kErrVariableNotFound); return;
         }
     }
     case NodeIndexed: Indexed(ctx, e, n, acc); return;
