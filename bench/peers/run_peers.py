@@ -45,14 +45,18 @@ def run_once(command):
     return wall, cpu, lines[0].strip() if lines else "", done.returncode
 
 
-def measure(command, runs):
-    walls, cpus, first, code = [], [], None, 0
+def measure(commands, runs):
+    """Runs each command once per round, round after round, so that a change of the machine's
+    load meets every interpreter alike; the medians of wall and CPU time per command."""
+    results = [([], [], "", 0) for _ in commands]
     for _ in range(runs):
-        wall, cpu, line, code = run_once(command)
-        walls.append(wall)
-        cpus.append(cpu)
-        first = line
-    return statistics.median(walls), statistics.median(cpus), first, code
+        for k, command in enumerate(commands):
+            wall, cpu, line, code = run_once(command)
+            walls, cpus, _, _ = results[k]
+            walls.append(wall)
+            cpus.append(cpu)
+            results[k] = (walls, cpus, line, code)
+    return [(statistics.median(w), statistics.median(c), line, code) for w, c, line, code in results]
 
 
 def checksum(line):
@@ -82,17 +86,22 @@ def main():
     print("median of %d runs, seconds; ratio = LBasic / peer (below 1: LBasic is faster)" % args.runs)
     print(header)
     failed = False
+    notes = []
     for program in args.programs:
-        wall, cpu, line, code = measure([args.lumo_script, "run", os.path.join(HERE, program + ".lbas")], args.runs)
+        commands = [[args.lumo_script, "run", os.path.join(HERE, program + ".lbas")]]
+        commands += [cmd + [os.path.join(HERE, program + ext)] for name, cmd, ext in peers]
+        measured = measure(commands, args.runs)
+        wall, cpu, line, code = measured[0]
         row = "%-6s %7.3f / %6.3f" % (program, wall, cpu)
         if code != 0:
             failed = True
-        for name, cmd, ext in peers:
-            pwall, pcpu, pline, pcode = measure(cmd + [os.path.join(HERE, program + ext)], args.runs)
+        for (name, cmd, ext), (pwall, pcpu, pline, pcode) in zip(peers, measured[1:]):
             row += " %7.3f / %6.3f %6.2f / %5.2f" % (pwall, pcpu, wall / pwall, cpu / max(pcpu, 1e-6))
             if checksum(pline) != checksum(line):
-                row += " [%s: %r, lbasic: %r]" % (name, pline, line)
+                notes.append("%s: %s prints %r, LBasic %r" % (program, name, pline, line))
         print(row)
+    for note in notes:
+        print("note: " + note)
     return 1 if failed else 0
 
 

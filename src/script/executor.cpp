@@ -92,7 +92,7 @@ static int PushLoop(AppContext* ctx, const LoopEntry& entry)
 {
     ScriptBlock& s = ctx->script;
     if (s.loopDepth >= kScriptLoops) {
-        RaiseScriptError(ctx, 10);
+        RaiseScriptError(ctx, kErrTooManyForLoops);
         return 0;
     }
     s.loops[s.loopDepth++] = entry;
@@ -120,15 +120,15 @@ static int ReturnFromCall(AppContext* ctx)
     ScriptBlock& s = ctx->script;
     CallFrame& f = Frame(ctx);
     if (f.loopCount > 0) {
-        RaiseScriptError(ctx, 70);
+        RaiseScriptError(ctx, kErrLoopNotClosed);
         return -1;
     }
     if (f.ifDepth > 0) {
-        RaiseScriptError(ctx, 40);
+        RaiseScriptError(ctx, kErrEndIfExpected);
         return -1;
     }
     if (s.frameTop == 0) {
-        RaiseScriptError(ctx, 13);
+        RaiseScriptError(ctx, kErrReturnWithoutCall);
         return -1;
     }
     int callMode = f.callMode;
@@ -183,7 +183,7 @@ static int ReadFormals(AppContext* ctx, const LabelSlot* label, CallFormals* for
                     break;
                 }
                 if (IsLineEnd(s.token) || !IsName(s.token) || items.size() >= (size_t)kMaxParameters) {
-                    FormalsError(ctx, quiet, 57, &failed);
+                    FormalsError(ctx, quiet, kErrParamCountMismatch, &failed);
                     break;
                 }
                 CallFormal f;
@@ -194,11 +194,11 @@ static int ReadFormals(AppContext* ctx, const LabelSlot* label, CallFormals* for
                 NextToken(ctx);
                 if (IsDelim(s.token, ')')) break;
                 if (IsLineEnd(s.token)) {
-                    FormalsError(ctx, quiet, 57, &failed);
+                    FormalsError(ctx, quiet, kErrParamCountMismatch, &failed);
                     break;
                 }
                 if (!IsDelim(s.token, ',')) {
-                    FormalsError(ctx, quiet, 19, &failed);
+                    FormalsError(ctx, quiet, kErrCommaExpected, &failed);
                     break;
                 }
                 NextToken(ctx);
@@ -212,7 +212,7 @@ static int ReadFormals(AppContext* ctx, const LabelSlot* label, CallFormals* for
     formals->count = (int32_t)items.size();
     formals->items = (CallFormal*)malloc(items.size() * sizeof(CallFormal) + 1);
     if (!formals->items) {
-        FormalsError(ctx, quiet, 56, &failed);
+        FormalsError(ctx, quiet, kErrTooManyVariables, &failed);
         return 0;
     }
     if (!items.empty()) memcpy(formals->items, items.data(), items.size() * sizeof(CallFormal));
@@ -224,7 +224,7 @@ const CallFormals* FormalsOf(AppContext* ctx, const LabelSlot* label, int quiet)
 {
     CallFormals* slot = FormalsSlot(ctx, label);
     if (!slot) {
-        if (!quiet) RaiseScriptError(ctx, 56);
+        if (!quiet) RaiseScriptError(ctx, kErrTooManyVariables);
         return nullptr;
     }
     if (slot->labelPosition == label->position && slot->items) return slot;
@@ -267,11 +267,11 @@ static int ReadArgument(AppContext* ctx, const CallFormal& formal, Argument& arg
             if (s.scriptError) return 0;
             if (formal.isString) {
                 if (!v) {
-                    RaiseScriptErrorText(ctx, "Variable Not Found", name, 14);
+                    RaiseScriptErrorText(ctx, "Variable Not Found", name, kErrVariableNotFound);
                     return 0;
                 }
                 if (!stringName || (v->type != ValueString && v->type != ValueStringArray)) {
-                    RaiseScriptError(ctx, 57);
+                    RaiseScriptError(ctx, kErrParamCountMismatch);
                     return 0;
                 }
                 arg.alias = v;
@@ -283,18 +283,18 @@ static int ReadArgument(AppContext* ctx, const CallFormal& formal, Argument& arg
                 return 1;
             }
             if (stringName) {
-                RaiseScriptError(ctx, 57);
+                RaiseScriptError(ctx, kErrParamCountMismatch);
                 return 0;
             }
         }
     } else if (s.token.kind == TokenString ||
                (s.token.kind == TokenKeyword && s.token.entry && (s.token.entry->kind & KindStringResult))) {
-        RaiseScriptError(ctx, 57);
+        RaiseScriptError(ctx, kErrParamCountMismatch);
         return 0;
     }
     RestoreReader(ctx, start);
     if (formal.isString) {  // a numeric argument for a string parameter
-        RaiseScriptError(ctx, 57);
+        RaiseScriptError(ctx, kErrParamCountMismatch);
         return 0;
     }
     arg.value = ScriptValue();
@@ -315,6 +315,7 @@ static int PushCallFrame(AppContext* ctx, const LabelSlot* label, int callMode, 
     CallFrame& f = Frame(ctx);
     f = CallFrame();
     f.serial = ++s.lastFrameSerial;
+    f.label = label;
     f.callMode = callMode;
     f.returnPosition = returnPosition;
     f.returnSource = s.sourceStart;
@@ -324,7 +325,7 @@ static int PushCallFrame(AppContext* ctx, const LabelSlot* label, int callMode, 
     if (!result) {
         f = CallFrame();
         s.frameTop--;
-        RaiseScriptError(ctx, 56);
+        RaiseScriptError(ctx, kErrTooManyVariables);
         return 0;
     }
     int type = label->kind == LabelFunctionI ? ValueInt : label->kind == LabelFunctionF ? ValueFloat
@@ -365,7 +366,7 @@ static int EnterCall(AppContext* ctx, const LabelSlot* label, int argsOpen, int 
             PushBackToken(ctx);
             for (;;) {
                 if (args.size() >= formalCount) {
-                    RaiseScriptError(ctx, 57);
+                    RaiseScriptError(ctx, kErrParamCountMismatch);
                     break;
                 }
                 args.emplace_back();
@@ -374,16 +375,16 @@ static int EnterCall(AppContext* ctx, const LabelSlot* label, int argsOpen, int 
                 if (s.scriptError) break;
                 if (IsDelim(s.token, ')')) break;
                 if (!IsDelim(s.token, ',')) {
-                    RaiseScriptError(ctx, 19);
+                    RaiseScriptError(ctx, kErrCommaExpected);
                     break;
                 }
             }
         }
     }
-    if (!s.scriptError && args.size() != formalCount) RaiseScriptError(ctx, 57);
+    if (!s.scriptError && args.size() != formalCount) RaiseScriptError(ctx, kErrParamCountMismatch);
     if (!s.scriptError && (label->kind & LabelFunctionBit) && label->kind == LabelFunctionS && !IsStringName(label->name))
-        RaiseScriptError(ctx, 95);
-    if (!s.scriptError && s.frameTop + 1 >= kScriptFrames) RaiseScriptError(ctx, 12);
+        RaiseScriptError(ctx, kErrStringNameWithoutDollar);
+    if (!s.scriptError && s.frameTop + 1 >= kScriptFrames) RaiseScriptError(ctx, kErrTooManyNestedCalls);
     if (s.scriptError || !PushCallFrame(ctx, label, callMode, returnHere ? s.position : nullptr)) {
         FreeArguments(args);
         return 0;
@@ -411,6 +412,7 @@ static int EnterCall(AppContext* ctx, const LabelSlot* label, int argsOpen, int 
         UnwindFrames(ctx, s.frameTop - 1);
         return 0;
     }
+    Frame(ctx).formalCount = formals->count;
     JumpTo(ctx, formals->body);
     return 1;
 }
@@ -451,7 +453,7 @@ ScriptVariable* CallFunctionWithValues(AppContext* ctx, const LabelSlot* label, 
     ScriptBlock& s = ctx->script;
     int depth = s.frameTop;
     if (s.frameTop + 1 >= kScriptFrames) {
-        RaiseScriptError(ctx, 12);
+        RaiseScriptError(ctx, kErrTooManyNestedCalls);
         return nullptr;
     }
     if (!PushCallFrame(ctx, label, 1, s.position)) return nullptr;
@@ -466,6 +468,7 @@ ScriptVariable* CallFunctionWithValues(AppContext* ctx, const LabelSlot* label, 
         else
             SetNumericParameter(ctx, local, values[k]);
     }
+    Frame(ctx).formalCount = formals->count;
     JumpTo(ctx, formals->body);
     return RunCalledFunction(ctx, depth);
 }
@@ -474,18 +477,18 @@ int ResolveComputedName(AppContext* ctx, const char* name, char* out, int capaci
 {
     const char* open = strchr(name, '{');
     if (!open) {
-        RaiseScriptError(ctx, 64);
+        RaiseScriptError(ctx, kErrOpenBraceExpected);
         return 0;
     }
     const char* close = strchr(open, '}');
     if (!close) {
-        RaiseScriptError(ctx, 65);
+        RaiseScriptError(ctx, kErrCloseBraceExpected);
         return 0;
     }
     size_t length = (size_t)(close - open - 1);
     char* code = (char*)malloc(length + 1);
     if (!code) {
-        RaiseScriptError(ctx, 69);
+        RaiseScriptError(ctx, kErrNoMemoryForDim);
         return 0;
     }
     memcpy(code, open + 1, length);
@@ -497,7 +500,7 @@ int ResolveComputedName(AppContext* ctx, const char* name, char* out, int capaci
     RestoreReader(ctx, saved);
     free(code);
     if (ok && value.text[0] == 0) {
-        RaiseScriptError(ctx, 74);
+        RaiseScriptError(ctx, kErrFunctionNotAssigned);
         ok = 0;
     }
     if (ok) FormatText(out, (size_t)capacity, "%s%s", value.text, close + 1);
@@ -523,7 +526,7 @@ static int ExpectLineEnd(AppContext* ctx)
     if (s.scriptError) return 0;
     NextToken(ctx);
     if (IsLineEnd(s.token)) return 1;
-    RaiseScriptError(ctx, 3);
+    RaiseScriptError(ctx, kErrUnknownIdentifier);
     return 0;
 }
 
@@ -566,7 +569,7 @@ static int SkipIfBlock(AppContext* ctx, bool toEnd)
         NextFoldedToken(ctx);
         if (s.scriptError) return 0;
         if (s.token.kind == TokenEndOfText || IsKeyword(s.token, KwEnd)) {
-            RaiseScriptError(ctx, 40);
+            RaiseScriptError(ctx, kErrEndIfExpected);
             return 0;
         }
         if (s.token.kind != TokenKeyword) continue;
@@ -626,7 +629,7 @@ static int StatementEndIf(AppContext* ctx)
 {
     CallFrame& f = Frame(ctx);
     if (f.ifDepth == 0) {
-        RaiseScriptError(ctx, 48);
+        RaiseScriptError(ctx, kErrIfMismatch);
         return kContinue;
     }
     f.ifDepth--;
@@ -641,7 +644,7 @@ static int IfCondition(AppContext* ctx)
     if (!EvaluateInteger(ctx, &cond)) return -1;
     NextToken(ctx);
     if (!IsKeyword(s.token, KwThen)) {
-        RaiseScriptError(ctx, 8);
+        RaiseScriptError(ctx, kErrThenExpected);
         return -1;
     }
     return cond ? 1 : 0;
@@ -674,7 +677,7 @@ static int StatementIf(AppContext* ctx)
 {
     CallFrame& f = Frame(ctx);
     if (f.ifDepth >= kMaxIfDepth) {
-        RaiseScriptError(ctx, 49);
+        RaiseScriptError(ctx, kErrTooManyNestedIfs);
         return kContinue;
     }
     f.ifDepth++;
@@ -690,7 +693,7 @@ static bool EndsAtElse(AppContext* ctx)
 {
     CallFrame& f = Frame(ctx);
     if (f.ifDepth == 0) {
-        RaiseScriptError(ctx, 48);
+        RaiseScriptError(ctx, kErrIfMismatch);
         return true;
     }
     if (f.ifFlags[f.ifDepth]) {
@@ -731,7 +734,7 @@ static int StatementIff(AppContext* ctx)
         return kContinue;
     }
     NextToken(ctx);
-    if (!IsKeyword(s.token, KwThen)) RaiseScriptError(ctx, 8);
+    if (!IsKeyword(s.token, KwThen)) RaiseScriptError(ctx, kErrThenExpected);
     return kContinue;
 }
 
@@ -765,12 +768,12 @@ static int StatementFor(AppContext* ctx)
     if (!var) return kContinue;
     ScriptValue* v = VariableValue(var);
     if (v->type != ValueInt && v->type != ValueFloat) {
-        RaiseScriptError(ctx, 60);
+        RaiseScriptError(ctx, kErrNumericVariableExpected);
         return kContinue;
     }
     NextToken(ctx);
     if (!IsDelim(s.token, '=')) {
-        RaiseScriptError(ctx, 3);
+        RaiseScriptError(ctx, kErrUnknownIdentifier);
         return kContinue;
     }
     LoopEntry e = {};
@@ -786,7 +789,7 @@ static int StatementFor(AppContext* ctx)
         SetNumber(v, r);
     NextToken(ctx);
     if (!IsKeyword(s.token, KwTo)) {
-        RaiseScriptError(ctx, 9);
+        RaiseScriptError(ctx, kErrToExpected);
         return kContinue;
     }
     if (isInt ? !EvaluateInteger(ctx, &e.limitInt) : !EvaluateFloat(ctx, &e.limitReal)) return kContinue;
@@ -803,11 +806,11 @@ static int StatementFor(AppContext* ctx)
         e.stepReal = e.stepInt;
     }
     if ((isInt && e.stepInt == 0) || (!isInt && e.stepReal == 0)) {
-        RaiseScriptError(ctx, 44);
+        RaiseScriptError(ctx, kErrInfiniteLoop);
         return kContinue;
     }
     if (LoopFinished(e)) {
-        SkipLoopBody(ctx, KwFor, KwNext, 39, false);
+        SkipLoopBody(ctx, KwFor, KwNext, kErrNextExpected, false);
         return kContinue;
     }
     e.position = s.position;
@@ -826,7 +829,7 @@ static LoopEntry* InnermostLoop(AppContext* ctx, int kind, int emptyError)
     }
     LoopEntry* e = &s.loops[s.loopDepth - 1];
     if (e->kind != kind) {
-        RaiseScriptError(ctx, 70);
+        RaiseScriptError(ctx, kErrLoopNotClosed);
         return nullptr;
     }
     return e;
@@ -845,7 +848,7 @@ static bool PopInnermostLoop(AppContext* ctx, int kind, int emptyError, LoopEntr
 static int StatementNext(AppContext* ctx)
 {
     // The entry is stepped where it stands and popped only when the loop is finished.
-    LoopEntry* e = InnermostLoop(ctx, 1, 11);
+    LoopEntry* e = InnermostLoop(ctx, 1, kErrNextWithoutFor);
     if (!e) return kContinue;
     StepLoop(*e);
     if (LoopFinished(*e)) {
@@ -863,7 +866,7 @@ static int StatementWhile(AppContext* ctx)
     int32_t cond = 0;
     if (!EvaluateInteger(ctx, &cond)) return kContinue;
     if (!cond) {
-        SkipLoopBody(ctx, KwWhile, KwWend, 38, false);
+        SkipLoopBody(ctx, KwWhile, KwWend, kErrWendExpected, false);
         return kContinue;
     }
     LoopEntry e = {};
@@ -876,7 +879,7 @@ static int StatementWhile(AppContext* ctx)
 static int StatementWend(AppContext* ctx)
 {
     LoopEntry e;
-    if (!PopInnermostLoop(ctx, 2, 71, &e)) return kContinue;
+    if (!PopInnermostLoop(ctx, 2, kErrWhileWendMismatch, &e)) return kContinue;
     JumpTo(ctx, e.position);
     return kContinue;
 }
@@ -885,23 +888,23 @@ static int StatementBreak(AppContext* ctx, bool isContinue)
 {
     ScriptBlock& s = ctx->script;
     if (Frame(ctx).loopCount == 0) {
-        RaiseScriptError(ctx, 71);
+        RaiseScriptError(ctx, kErrWhileWendMismatch);
         return kContinue;
     }
     LoopEntry e = s.loops[s.loopDepth - 1];
     PopLoop(ctx);
     if (e.kind != 1 && e.kind != 2) {
-        RaiseScriptError(ctx, 102);
+        RaiseScriptError(ctx, kErrUnexpectedBreak);
         return kContinue;
     }
     if (e.kind == 1) {
-        if (!SkipLoopBody(ctx, KwFor, KwNext, 39, true)) return kContinue;
+        if (!SkipLoopBody(ctx, KwFor, KwNext, kErrNextExpected, true)) return kContinue;
         if (isContinue) {
             StepLoop(e);
             if (!LoopFinished(e) && PushLoop(ctx, e)) JumpTo(ctx, e.position);
         }
     } else {
-        if (!SkipLoopBody(ctx, KwWhile, KwWend, 38, true)) return kContinue;
+        if (!SkipLoopBody(ctx, KwWhile, KwWend, kErrWendExpected, true)) return kContinue;
         if (isContinue) JumpTo(ctx, e.position);
     }
     return kContinue;
@@ -916,7 +919,7 @@ static int StatementReturn(AppContext* ctx)
         NextFoldedToken(ctx);
         if (s.scriptError) return kContinue;
         if (s.token.kind == TokenEndOfText || IsKeyword(s.token, KwEnd)) {
-            RaiseScriptError(ctx, 55);
+            RaiseScriptError(ctx, kErrEndSubExpected);
             return kContinue;
         }
         if (s.token.kind != TokenKeyword) continue;
@@ -970,7 +973,7 @@ static int StatementGoto(AppContext* ctx)
     NextToken(ctx);
     if (s.scriptError) return kContinue;
     if (s.token.kind != TokenLabelName) {
-        RaiseScriptError(ctx, 7);
+        RaiseScriptError(ctx, kErrUndefinedLabel);
         return kContinue;
     }
     char name[1034];
@@ -983,7 +986,7 @@ static int StatementGoto(AppContext* ctx)
     }
     const LabelSlot* label = FindLabel(ctx, name);
     if (!label) {
-        RaiseScriptError(ctx, 7);
+        RaiseScriptError(ctx, kErrUndefinedLabel);
         return kContinue;
     }
     JumpTo(ctx, label->position);
@@ -996,7 +999,7 @@ static int StatementCall(AppContext* ctx)
     NextToken(ctx);
     if (s.scriptError) return kContinue;
     if (!IsName(s.token) && s.token.kind != TokenLabelName) {
-        RaiseScriptError(ctx, 7);
+        RaiseScriptError(ctx, kErrUndefinedLabel);
         return kContinue;
     }
     char name[1034];
@@ -1008,11 +1011,11 @@ static int StatementCall(AppContext* ctx)
     }
     const LabelSlot* label = FindLabel(ctx, name);
     if (!label) {
-        RaiseScriptError(ctx, 7);
+        RaiseScriptError(ctx, kErrUndefinedLabel);
         return kContinue;
     }
     if (label->kind == LabelFunction) {
-        RaiseScriptError(ctx, 74);
+        RaiseScriptError(ctx, kErrFunctionNotAssigned);
         return kContinue;
     }
     NextToken(ctx);
@@ -1031,18 +1034,18 @@ static int StatementDim(AppContext* ctx, int id)
         NextToken(ctx);
         if (s.scriptError) return kContinue;
         if (!IsName(s.token) || ++names > kMaxDimNames) {
-            RaiseScriptError(ctx, 28);
+            RaiseScriptError(ctx, kErrSyntax);
             return kContinue;
         }
         char name[1034];
         memcpy(name, s.token.text, strlen(s.token.text) + 1);
         bool isString = s.token.kind == TokenStringName;
         if ((id == KwDimi || id == KwDimf) && isString) {
-            RaiseScriptError(ctx, 60);
+            RaiseScriptError(ctx, kErrNumericVariableExpected);
             return kContinue;
         }
         if (id == KwDims && !isString) {
-            RaiseScriptError(ctx, 95);
+            RaiseScriptError(ctx, kErrStringNameWithoutDollar);
             return kContinue;
         }
         int32_t dims[5] = {};
@@ -1052,7 +1055,7 @@ static int StatementDim(AppContext* ctx, int id)
             dimCount = ReadIndices(ctx, dims);
             if (dimCount < 0) return kContinue;
             if (dimCount > 4) {
-                RaiseScriptError(ctx, 21);
+                RaiseScriptError(ctx, kErrDimSize);
                 return kContinue;
             }
         } else {
@@ -1062,7 +1065,7 @@ static int StatementDim(AppContext* ctx, int id)
         if (id == KwRedim) {
             v = FindValue(ctx, name);
             if (!v) {
-                if (!s.scriptError) RaiseScriptErrorText(ctx, "Variable Not Found", name, 14);
+                if (!s.scriptError) RaiseScriptErrorText(ctx, "Variable Not Found", name, kErrVariableNotFound);
                 return kContinue;
             }
             int category = v->type;
@@ -1070,14 +1073,14 @@ static int StatementDim(AppContext* ctx, int id)
                  : (category == ValueFloat || category == ValueFloatArray) ? KwDimf
                                                                             : KwDims;
             if (id == KwDims && !isString) {
-                RaiseScriptError(ctx, 95);
+                RaiseScriptError(ctx, kErrStringNameWithoutDollar);
                 return kContinue;
             }
         } else if (name[0] == '~') {
             v = FindValue(ctx, name);
         } else {
             if (FindInCurrentScope(ctx, name)) {
-                RaiseScriptError(ctx, 18);
+                RaiseScriptError(ctx, kErrVariableRedeclared);
                 return kContinue;
             }
             ScriptVariable* var = CreateVariable(ctx, name);
@@ -1094,7 +1097,7 @@ static int StatementDim(AppContext* ctx, int id)
                 ok = DeclareValue(ctx, v, ValueString, nullptr, 0, full);
             else if (dims[dimCount - 1] <= 0 || dims[dimCount - 1] >= kScriptMaxBlock)
                 // The last number is the length of each string; its capacity is one more.
-                ok = (RaiseScriptError(ctx, dims[dimCount - 1] <= 0 ? 21 : 69), 0);
+                ok = (RaiseScriptError(ctx, dims[dimCount - 1] <= 0 ? kErrDimSize : kErrNoMemoryForDim), 0);
             else if (dimCount == 1)
                 ok = DeclareValue(ctx, v, ValueString, nullptr, 0, dims[0] + 1);
             else
@@ -1111,7 +1114,7 @@ static int StatementDim(AppContext* ctx, int id)
             PushBackToken(ctx);
             return kContinue;
         }
-        RaiseScriptError(ctx, 28);
+        RaiseScriptError(ctx, kErrSyntax);
         return kContinue;
     }
 }
@@ -1138,7 +1141,7 @@ static int Emit(AppContext* ctx, const PrintTarget& target, const char* text, in
     }
     if (target.kind == 1) return s.hooks.serialWrite ? s.hooks.serialWrite(ctx, out.data(), (int)out.size()) : 1;
     if (s.hooks.fileWrite) return s.hooks.fileWrite(ctx, target.slot, out.data(), (int)out.size());
-    RaiseScriptError(ctx, 52);
+    RaiseScriptError(ctx, kErrFileNotOpen);
     return 0;
 }
 
@@ -1155,7 +1158,7 @@ static int StatementPrint(AppContext* ctx, PrintTarget target)
         if (!EvaluateInteger(ctx, &target.slot)) return kContinue;
         NextToken(ctx);
         if (!IsDelim(s.token, ',')) {
-            RaiseScriptError(ctx, 19);
+            RaiseScriptError(ctx, kErrCommaExpected);
             return kContinue;
         }
     }
@@ -1206,7 +1209,7 @@ static int StatementPrint(AppContext* ctx, PrintTarget target)
         if (s.token.kind == TokenKeyword && (!separated || !(s.token.entry->kind & KindFunction))) break;
         if (s.token.kind == TokenEndOfText && separated) break;
         if (!separated) {
-            RaiseScriptError(ctx, 28);
+            RaiseScriptError(ctx, kErrSyntax);
             return kContinue;
         }
     }
@@ -1219,7 +1222,7 @@ static int StatementExecCode(AppContext* ctx)
     ScriptBlock& s = ctx->script;
     NextToken(ctx);
     if (!IsDelim(s.token, '(')) {
-        RaiseScriptError(ctx, 16);
+        RaiseScriptError(ctx, kErrOpenParenExpected);
         return kContinue;
     }
     ScriptValue code;
@@ -1230,7 +1233,7 @@ static int StatementExecCode(AppContext* ctx)
     NextToken(ctx);
     if (!IsDelim(s.token, ')')) {
         FreeTemporary(&code);
-        RaiseScriptError(ctx, 17);
+        RaiseScriptError(ctx, kErrCloseParenExpected);
         return kContinue;
     }
     size_t length = strlen(code.text);
@@ -1264,7 +1267,7 @@ static int CloseOptional(AppContext* ctx, int opened)
     if (!opened || s.scriptError) return !s.scriptError;
     NextToken(ctx);
     if (IsDelim(s.token, ')')) return 1;
-    RaiseScriptError(ctx, 17);
+    RaiseScriptError(ctx, kErrCloseParenExpected);
     return 0;
 }
 
@@ -1281,7 +1284,7 @@ static int StatementLoadUrl(AppContext* ctx)
     int loggedOn = s.hooks.isLoggedOn ? s.hooks.isLoggedOn(ctx) : s.loggedOn;
     if (!loggedOn) {
         FreeTemporary(&url);
-        RaiseScriptErrorText(ctx, "Error", "Not Authenticated.", 33);
+        RaiseScriptErrorText(ctx, "Error", "Not Authenticated.", kErrDatabase);
         return kContinue;
     }
     int left = 1;
@@ -1300,11 +1303,11 @@ static int StatementShowMenu(AppContext* ctx)
     int32_t keep = 0, x = -1, y = -1, up = 0;
     if (GetLBasicParams(ctx, " iiii", &keep, &x, &y, &up) < 0 || !CloseOptional(ctx, opened)) return kContinue;
     if (ctx->interaction.overlayMode == 2) {
-        RaiseScriptErrorText(ctx, "Only One menu can be displayed at a time.", "", 28);
+        RaiseScriptErrorText(ctx, "Only One menu can be displayed at a time.", "", kErrSyntax);
         return kContinue;
     }
     if (s.functionCallDepth > 0) {
-        RaiseScriptErrorMessage(ctx, 28, "SHOWMENU Not allowed In Function");
+        RaiseScriptErrorMessage(ctx, kErrSyntax, "SHOWMENU Not allowed In Function");
         return kContinue;
     }
     if (!s.hooks.showMenu || !s.hooks.showMenu(ctx, keep, x, y, up)) return kContinue;
@@ -1372,7 +1375,7 @@ static int TryArrayCopy(AppContext* ctx, const char* target, bool isString)
     ScriptVariable* dst = FindVariable(ctx, target);
     if (!dst) {
         if (s.explicitOnly) {
-            RaiseScriptErrorText(ctx, "Variable Not Found", target, 14);
+            RaiseScriptErrorText(ctx, "Variable Not Found", target, kErrVariableNotFound);
             return 1;
         }
         dst = CreateVariable(ctx, target);
@@ -1442,7 +1445,7 @@ static int TryAppendInPlace(AppContext* ctx, ScriptValue* v)
         ScriptValue term;
         int ok = EvaluateStringOperand(ctx, &term);
         if (ok && (int64_t)(rest.size() + strlen(term.text)) >= kScriptMaxBlock) {
-            RaiseScriptError(ctx, 69);
+            RaiseScriptError(ctx, kErrNoMemoryForDim);
             ok = 0;
         }
         if (ok) rest += term.text;
@@ -1461,7 +1464,7 @@ static int TryAppendInPlace(AppContext* ctx, ScriptValue* v)
 static bool StillHoldsElement(AppContext* ctx, const ScriptValue* v, int arrayType, int32_t k)
 {
     if (v->type == arrayType && k < v->count) return true;
-    RaiseScriptError(ctx, 20);
+    RaiseScriptError(ctx, kErrBoundsOverflow);
     return false;
 }
 
@@ -1473,11 +1476,11 @@ static int AssignIndexed(AppContext* ctx, const char* name)
     if (!v) {
         const LabelSlot* label = FindLabel(ctx, name);
         if (label && (label->kind & LabelFunctionBit))
-            RaiseScriptError(ctx, 74);
+            RaiseScriptError(ctx, kErrFunctionNotAssigned);
         else if (label && label->kind == LabelSub)
-            RaiseScriptError(ctx, 73);
+            RaiseScriptError(ctx, kErrCallMissing);
         else
-            RaiseScriptErrorText(ctx, "Variable Not Found", name, 14);
+            RaiseScriptErrorText(ctx, "Variable Not Found", name, kErrVariableNotFound);
         return 0;
     }
     int32_t idx[5];
@@ -1485,13 +1488,13 @@ static int AssignIndexed(AppContext* ctx, const char* name)
     if (n < 0) return 0;
     NextToken(ctx);
     if (!IsDelim(s.token, '=')) {
-        RaiseScriptError(ctx, 3);
+        RaiseScriptError(ctx, kErrUnknownIdentifier);
         return 0;
     }
     switch (v->type) {
     case ValueInt:
     case ValueFloat:
-        RaiseScriptError(ctx, 58);
+        RaiseScriptError(ctx, kErrArrayExpected);
         return 0;
     case ValueIntArray:
     case ValueFloatArray: {
@@ -1517,7 +1520,7 @@ static int AssignIndexed(AppContext* ctx, const char* name)
         int32_t j = -1;
         if (v->type == ValueString) {
             if (n != 1) {
-                RaiseScriptError(ctx, 83);
+                RaiseScriptError(ctx, kErrArrayDimsMismatch);
                 return 0;
             }
             buffer = &v->text;
@@ -1531,11 +1534,11 @@ static int AssignIndexed(AppContext* ctx, const char* name)
             if (n == dims + 1) j = idx[dims];
         }
         if (j >= 0 && j >= capacity) {
-            RaiseScriptError(ctx, 20);
+            RaiseScriptError(ctx, kErrBoundsOverflow);
             return 0;
         }
         if (j >= 0 && *buffer && (size_t)j >= strlen(*buffer) && j + 1 >= capacity) {
-            RaiseScriptError(ctx, 20);  // no room left for the terminating NUL
+            RaiseScriptError(ctx, kErrBoundsOverflow);  // no room left for the terminating NUL
             return 0;
         }
         ScriptValue value;
@@ -1543,7 +1546,7 @@ static int AssignIndexed(AppContext* ctx, const char* name)
         if (ok) {
             if (j >= 0) {
                 if (!*buffer) {
-                    RaiseScriptError(ctx, 20);
+                    RaiseScriptError(ctx, kErrBoundsOverflow);
                     ok = 0;
                 } else {
                     // Replacing a character past the end keeps the text readable: the gap is
@@ -1563,7 +1566,7 @@ static int AssignIndexed(AppContext* ctx, const char* name)
         return ok;
     }
     default:
-        RaiseScriptErrorText(ctx, "Variable Not Found", name, 14);
+        RaiseScriptErrorText(ctx, "Variable Not Found", name, kErrVariableNotFound);
         return 0;
     }
 }
@@ -1574,18 +1577,18 @@ static int AssignCompound(AppContext* ctx, const char* name, char op)
     char nextChar = *s.position;
     bool step = (op == '+' || op == '-') && nextChar == op;
     if (!step && nextChar != '=') {
-        RaiseScriptError(ctx, 3);
+        RaiseScriptError(ctx, kErrUnknownIdentifier);
         return 0;
     }
     s.position++;
     ScriptValue* v = FindValue(ctx, name);
     if (s.scriptError) return 0;
     if (!v) {
-        RaiseScriptErrorText(ctx, "Variable Not Found", name, 14);
+        RaiseScriptErrorText(ctx, "Variable Not Found", name, kErrVariableNotFound);
         return 0;
     }
     if (v->type != ValueInt && v->type != ValueFloat) {
-        RaiseScriptError(ctx, 60);
+        RaiseScriptError(ctx, kErrNumericVariableExpected);
         return 0;
     }
     ScriptValue right;
@@ -1615,11 +1618,11 @@ static int StatementAssignment(AppContext* ctx)
     unsigned char first = (unsigned char)name[0];
     bool letter = (first >= 'a' && first <= 'z') || (first >= 'A' && first <= 'Z');
     if (!letter && first != '_' && first != '~' && first != '#' && first != '@') {
-        RaiseScriptError(ctx, 4);
+        RaiseScriptError(ctx, kErrNotANumber);
         return 0;
     }
     if (first == '@') {
-        RaiseScriptError(ctx, 85);
+        RaiseScriptError(ctx, kErrDatabaseFieldReadOnly);
         return 0;
     }
     if (first == '#') {
@@ -1645,14 +1648,14 @@ static int StatementAssignment(AppContext* ctx)
     if (!found && !s.scriptError) {
         const LabelSlot* label = FindLabel(ctx, name);
         if (label && label->kind == LabelSub) {
-            RaiseScriptError(ctx, 73);
+            RaiseScriptError(ctx, kErrCallMissing);
             return 0;
         }
     }
     if (s.scriptError) return 0;
     NextToken(ctx);
     if (s.token.kind != TokenDelimiter) {
-        RaiseScriptError(ctx, 3);
+        RaiseScriptError(ctx, kErrUnknownIdentifier);
         return 0;
     }
     char op = s.token.text[0];
@@ -1662,7 +1665,7 @@ static int StatementAssignment(AppContext* ctx)
     }
     if (op != '=') {
         if (!strchr("+-*/\\%^", op)) {
-            RaiseScriptError(ctx, 3);
+            RaiseScriptError(ctx, kErrUnknownIdentifier);
             return 0;
         }
         if (!AssignCompound(ctx, name, op)) return 0;
@@ -1675,7 +1678,7 @@ static int StatementAssignment(AppContext* ctx)
     ScriptValue* v = VariableValue(var);
     if (isString) {
         if (v->type == ValueStringArray) {
-            RaiseScriptError(ctx, 63);
+            RaiseScriptError(ctx, kErrArrayIndexExpected);
             return 0;
         }
         int appended = v->type == ValueString ? TryAppendInPlace(ctx, v) : 0;
@@ -1693,11 +1696,11 @@ static int StatementAssignment(AppContext* ctx)
         return ok ? ExpectLineEnd(ctx) : 0;
     }
     if (v->type == ValueIntArray || v->type == ValueFloatArray || v->type == ValueStringArray) {
-        RaiseScriptError(ctx, 63);
+        RaiseScriptError(ctx, kErrArrayIndexExpected);
         return 0;
     }
     if (v->type == ValueString) {
-        RaiseScriptError(ctx, 60);
+        RaiseScriptError(ctx, kErrNumericVariableExpected);
         return 0;
     }
     if (!StoreNumber(ctx, v, v->type == ValueInt)) return 0;
@@ -1729,11 +1732,11 @@ static int DispatchKeyword(AppContext* ctx, int id, int mode)
         if (!IsLineEnd(s.token)) return kContinue;  // "end" before another token is dropped
         PushBackToken(ctx);
         if (Frame(ctx).loopCount > 0) {
-            RaiseScriptError(ctx, 70);
+            RaiseScriptError(ctx, kErrLoopNotClosed);
             return kContinue;
         }
         if (Frame(ctx).ifDepth > 0) {
-            RaiseScriptError(ctx, 40);
+            RaiseScriptError(ctx, kErrEndIfExpected);
             return kContinue;
         }
         s.stopRun = RunCompleted + 1;
@@ -1775,7 +1778,7 @@ static int DispatchKeyword(AppContext* ctx, int id, int mode)
     case KwDims:
     case KwRedim: return StatementDim(ctx, id);
     case KwDimo:
-    case KwFunctionO: RaiseScriptError(ctx, 37); return kContinue;
+    case KwFunctionO: RaiseScriptError(ctx, kErrUnsupportedFunction); return kContinue;
     case KwPrint: return StatementPrint(ctx, {0, 0});
     case KwPprint: return StatementPrint(ctx, {1, 0});
     case KwFprint: return StatementPrint(ctx, {2, 0});
@@ -1821,7 +1824,7 @@ static int DispatchKeyword(AppContext* ctx, int id, int mode)
         CallBuiltinStatement(ctx, entry);
         return kContinue;
     }
-    RaiseScriptError(ctx, 37);  // then, to, step and other words that start no statement
+    RaiseScriptError(ctx, kErrUnsupportedFunction);  // then, to, step and other words that start no statement
     return kContinue;
 }
 
@@ -1880,7 +1883,7 @@ static int RunResolvedIf(AppContext* ctx, ResolvedStatement* st)
     s.tokenStart = st->start;
     s.token.from = s.token.begin = nullptr;
     if (f.ifDepth >= kMaxIfDepth) {
-        RaiseScriptError(ctx, 49);
+        RaiseScriptError(ctx, kErrTooManyNestedIfs);
         return kContinue;
     }
     f.ifDepth++;
@@ -1900,7 +1903,7 @@ static int RunResolvedWhile(AppContext* ctx, ResolvedStatement* st)
     if (!EvaluateResolved(ctx, st->value, &cond)) return kContinue;
     s.position = st->end;
     if (!cond.integer) {
-        SkipLoopBody(ctx, KwWhile, KwWend, 38, false);
+        SkipLoopBody(ctx, KwWhile, KwWend, kErrWendExpected, false);
         return kContinue;
     }
     LoopEntry e = {};
@@ -1936,10 +1939,13 @@ static int RunResolvedStatement(AppContext* ctx)
         s.tokenStart = st->start;
         s.position = st->end;
         s.token.from = s.token.begin = nullptr;
-        r = st->keyword == KwNext    ? StatementNext(ctx)
-            : st->keyword == KwWend  ? StatementWend(ctx)
-            : st->keyword == KwEndIf ? StatementEndIf(ctx)
-                                     : StatementElse(ctx);
+        switch (st->keyword) {
+        case KwNext: r = StatementNext(ctx); break;
+        case KwWend: r = StatementWend(ctx); break;
+        case KwEndIf: r = StatementEndIf(ctx); break;
+        case KwElse: r = StatementElse(ctx); break;
+        default: r = ReturnFromCall(ctx) == 1 ? RunCompleted : kContinue; break;  // endsub, endfunction
+        }
         break;
     default: r = kNotResolved; break;
     }
@@ -1956,7 +1962,7 @@ static int PollQuitRequest(AppContext* ctx)
     s.quitPollCountdown = kQuitPollSteps;
     if (!s.quitRequestPending || !s.quitRequestPending(ctx)) return 0;
     ctx->runtime.quitRequested = 1;
-    if (!s.scriptError) s.scriptError = 44;
+    if (!s.scriptError) s.scriptError = kErrInfiniteLoop;
     return 1;
 }
 
@@ -1967,7 +1973,7 @@ int ExecuteStatements(AppContext* ctx, int mode)
         if (s.stopRun) return s.stopRun - 1;
         if (s.scriptError || ctx->runtime.quitRequested) return RunStopped;
         if (s.stepLimit > 0 && ++s.steps > s.stepLimit) {
-            RaiseScriptError(ctx, 44);
+            RaiseScriptError(ctx, kErrInfiniteLoop);
             return RunStopped;
         }
         if (--s.quitPollCountdown <= 0 && PollQuitRequest(ctx)) return RunStopped;
@@ -1985,15 +1991,15 @@ int ExecuteStatements(AppContext* ctx, int mode)
         case TokenEndOfText:
             if (mode == RunMain || mode == RunCode) return RunCompleted;
             if (Frame(ctx).loopCount > 0) {
-                RaiseScriptError(ctx, 70);
+                RaiseScriptError(ctx, kErrLoopNotClosed);
                 return RunStopped;
             }
             if (Frame(ctx).ifDepth > 0) {
-                RaiseScriptError(ctx, 40);
+                RaiseScriptError(ctx, kErrEndIfExpected);
                 return RunStopped;
             }
             if (s.frameTop == 0) return RunCompleted;
-            RaiseScriptError(ctx, 55);
+            RaiseScriptError(ctx, kErrEndSubExpected);
             return RunStopped;
         case TokenNumericName:
         case TokenStringName:

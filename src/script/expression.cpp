@@ -30,7 +30,7 @@ int InitTemporary(AppContext* ctx, ScriptValue* v, int type)
     if (type == ValueString) {
         v->text = (char*)malloc(kAccumulatorBytes);
         if (!v->text) {
-            RaiseScriptError(ctx, 69);
+            RaiseScriptError(ctx, kErrNoMemoryForDim);
             v->type = ValueInt;
             return 0;
         }
@@ -53,12 +53,12 @@ static int GrowText(AppContext* ctx, ScriptValue* v, int64_t length)
     if (v->text && length < v->capacity) return 1;
     int64_t bytes = length + kAccumulatorBytes;
     if (bytes > kScriptMaxBlock) {
-        RaiseScriptError(ctx, 69);
+        RaiseScriptError(ctx, kErrNoMemoryForDim);
         return 0;
     }
     char* buffer = (char*)realloc(v->text, (size_t)bytes);
     if (!buffer) {
-        RaiseScriptError(ctx, 69);
+        RaiseScriptError(ctx, kErrNoMemoryForDim);
         return 0;
     }
     if (!v->text) buffer[0] = 0;
@@ -139,7 +139,7 @@ static void VariableOperand(AppContext* ctx, ScriptValue* acc, ScriptValue* v)
     case ValueInt:
     case ValueFloat:
         if (open) {
-            RaiseScriptError(ctx, 58);
+            RaiseScriptError(ctx, kErrArrayExpected);
             return;
         }
         NumericOperand(ctx, acc, v->type, v->integer, v->real);
@@ -147,7 +147,7 @@ static void VariableOperand(AppContext* ctx, ScriptValue* acc, ScriptValue* v)
     case ValueIntArray:
     case ValueFloatArray: {
         if (!open) {
-            RaiseScriptError(ctx, 16);
+            RaiseScriptError(ctx, kErrOpenParenExpected);
             return;
         }
         int n = ReadIndices(ctx, idx);
@@ -168,11 +168,11 @@ static void VariableOperand(AppContext* ctx, ScriptValue* acc, ScriptValue* v)
         int n = ReadIndices(ctx, idx);
         if (n < 0) return;
         if (n != 1) {
-            RaiseScriptError(ctx, 83);
+            RaiseScriptError(ctx, kErrArrayDimsMismatch);
             return;
         }
         if (idx[0] < 0 || idx[0] >= v->capacity || !v->text) {
-            RaiseScriptError(ctx, 20);
+            RaiseScriptError(ctx, kErrBoundsOverflow);
             return;
         }
         int32_t len = (int32_t)strlen(v->text);
@@ -181,7 +181,7 @@ static void VariableOperand(AppContext* ctx, ScriptValue* acc, ScriptValue* v)
     }
     case ValueStringArray: {
         if (!open) {
-            RaiseScriptError(ctx, 16);
+            RaiseScriptError(ctx, kErrOpenParenExpected);
             return;
         }
         int n = ReadIndices(ctx, idx);
@@ -192,7 +192,7 @@ static void VariableOperand(AppContext* ctx, ScriptValue* acc, ScriptValue* v)
             if (k < 0) return;
             int32_t j = idx[dims];
             if (j < 0 || j >= v->capacities[k]) {
-                RaiseScriptError(ctx, 20);
+                RaiseScriptError(ctx, kErrBoundsOverflow);
                 return;
             }
             const char* e = v->strings[k];
@@ -206,7 +206,7 @@ static void VariableOperand(AppContext* ctx, ScriptValue* acc, ScriptValue* v)
         return;
     }
     default:
-        RaiseScriptError(ctx, 14);
+        RaiseScriptError(ctx, kErrVariableNotFound);
         return;
     }
 }
@@ -220,13 +220,13 @@ static void FunctionOperand(AppContext* ctx, ScriptValue* acc, const char* name)
     if (!IsDelim(s.token, '(')) {
         PushBackToken(ctx);
         if (label && (label->kind & LabelFunctionBit))
-            RaiseScriptError(ctx, 16);
+            RaiseScriptError(ctx, kErrOpenParenExpected);
         else
-            RaiseScriptErrorText(ctx, "Variable Not Found", name, 14);
+            RaiseScriptErrorText(ctx, "Variable Not Found", name, kErrVariableNotFound);
         return;
     }
     if (!label || !(label->kind & LabelFunctionBit)) {
-        RaiseScriptErrorText(ctx, "Variable Not Found", name, 14);
+        RaiseScriptErrorText(ctx, "Variable Not Found", name, kErrVariableNotFound);
         return;
     }
     ScriptVariable* result = CallFunctionInExpression(ctx, label);
@@ -282,7 +282,7 @@ static void NameOperand(AppContext* ctx, ScriptValue* acc, const char* text, int
 static void BuiltinOperand(AppContext* ctx, ScriptValue* acc, const KeywordEntry* entry)
 {
     if (!(entry->kind & KindFunction)) {
-        RaiseScriptError(ctx, 3);
+        RaiseScriptError(ctx, kErrUnknownIdentifier);
         return;
     }
     if (entry->kind & KindStringResult) {
@@ -317,7 +317,7 @@ static void Atom(AppContext* ctx, ScriptValue* acc)
     ScriptToken& t = s.token;
     switch (t.kind) {
     case TokenEndOfText:
-        RaiseScriptError(ctx, 2);
+        RaiseScriptError(ctx, kErrNoExpression);
         return;
     case TokenNumber:
         if (acc->type == ValueString)
@@ -339,7 +339,7 @@ static void Atom(AppContext* ctx, ScriptValue* acc)
         BuiltinOperand(ctx, acc, t.entry);
         return;
     default:
-        RaiseScriptError(ctx, 3);
+        RaiseScriptError(ctx, kErrUnknownIdentifier);
         return;
     }
 }
@@ -348,7 +348,7 @@ static bool EnterLevel(AppContext* ctx)
 {
     ScriptBlock& s = ctx->script;
     if (s.expressionDepth >= kExpressionDepthMax) {
-        RaiseScriptError(ctx, 92);
+        RaiseScriptError(ctx, kErrStackOverflow);
         return false;
     }
     s.expressionDepth++;
@@ -371,7 +371,7 @@ static void Primary(AppContext* ctx, ScriptValue* acc)
         Logical(ctx, &inner);
         if (!s.scriptError) {
             NextToken(ctx);
-            if (!IsDelim(s.token, ')')) RaiseScriptError(ctx, 1);
+            if (!IsDelim(s.token, ')')) RaiseScriptError(ctx, kErrUnbalancedParentheses);
         }
         if (!s.scriptError) {
             char text[400];
@@ -390,7 +390,7 @@ static void Primary(AppContext* ctx, ScriptValue* acc)
         Logical(ctx, acc);
         if (!s.scriptError) {
             NextToken(ctx);
-            if (!IsDelim(s.token, ')')) RaiseScriptError(ctx, 1);
+            if (!IsDelim(s.token, ')')) RaiseScriptError(ctx, kErrUnbalancedParentheses);
         }
     }
     s.expressionDepth--;
@@ -404,11 +404,11 @@ static void Unary(AppContext* ctx, ScriptValue* acc)
     if (s.token.kind == TokenDelimiter && (s.token.text[0] == '-' || s.token.text[0] == '+')) {
         char sign = s.token.text[0];
         if (acc->type == ValueString) {
-            RaiseScriptError(ctx, 88);
+            RaiseScriptError(ctx, kErrUnknownStringOperator);
             return;
         }
         if (*s.position == sign) {
-            RaiseScriptError(ctx, 3);
+            RaiseScriptError(ctx, kErrUnknownIdentifier);
             return;
         }
         if (!EnterLevel(ctx)) return;
@@ -424,13 +424,6 @@ static void Unary(AppContext* ctx, ScriptValue* acc)
         return;
     }
     Primary(ctx, acc);
-}
-
-static void SetNumberInteger(ScriptNumber* n, int32_t value)
-{
-    n->type = ValueInt;
-    n->integer = value;
-    n->real = value;
 }
 
 // Brings two numeric operands to the same type (integer meeting float becomes float).
@@ -508,7 +501,7 @@ int ArithmeticOnNumbers(AppContext* ctx, char op, ScriptNumber* acc, ScriptNumbe
         default: break;
         }
         if (b == 0) {
-            RaiseScriptError(ctx, 91);
+            RaiseScriptError(ctx, kErrDivideByZero);
             return 0;
         }
         if (a == INT32_MIN && b == -1)
@@ -526,7 +519,7 @@ int ArithmeticOnNumbers(AppContext* ctx, char op, ScriptNumber* acc, ScriptNumbe
     default: break;
     }
     if (b == 0) {
-        RaiseScriptError(ctx, 91);
+        RaiseScriptError(ctx, kErrDivideByZero);
         return 0;
     }
     if (op == '/')
@@ -604,7 +597,7 @@ static void Power(AppContext* ctx, ScriptValue* acc)
         return;
     }
     if (acc->type == ValueString) {
-        RaiseScriptError(ctx, 88);
+        RaiseScriptError(ctx, kErrUnknownStringOperator);
         return;
     }
     if (!EnterLevel(ctx)) return;
@@ -628,7 +621,7 @@ static void Multiplicative(AppContext* ctx, ScriptValue* acc)
             return;
         }
         if (acc->type == ValueString) {
-            RaiseScriptError(ctx, 88);
+            RaiseScriptError(ctx, kErrUnknownStringOperator);
             return;
         }
         ScriptValue right;
@@ -675,7 +668,7 @@ static void Additive(AppContext* ctx, ScriptValue* acc)
         }
         if (acc->type == ValueString) {
             if (op == '-') {
-                RaiseScriptError(ctx, 88);
+                RaiseScriptError(ctx, kErrUnknownStringOperator);
                 return;
             }
             ScriptValue right;
@@ -804,14 +797,14 @@ int EvaluateExpression(AppContext* ctx, ScriptValue* acc)
     switch (context) {
     case ValueInt:
         if (acc->type == ValueString) {
-            RaiseScriptError(ctx, 60);
+            RaiseScriptError(ctx, kErrNumericVariableExpected);
             return 0;
         }
         if (acc->type == ValueFloat) MakeInteger(acc, TruncateToInt(acc->real));
         return 1;
     case ValueFloat:
         if (acc->type == ValueString) {
-            RaiseScriptError(ctx, 60);
+            RaiseScriptError(ctx, kErrNumericVariableExpected);
             return 0;
         }
         if (acc->type == ValueInt) MakeReal(acc, (double)acc->integer);

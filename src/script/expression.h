@@ -45,6 +45,17 @@ struct ScriptNumber {
     int32_t integer;
     double real;
 };
+inline void SetNumberInteger(ScriptNumber* n, int32_t value)
+{
+    n->type = ValueInt;
+    n->integer = value;
+    n->real = value;
+}
+inline void SetNumberReal(ScriptNumber* n, double value)
+{
+    n->type = ValueFloat;
+    n->real = value;
+}
 // acc = acc op right (+ - * / \\ % ^) with the integer and float rules; 0 after error 91.
 int ArithmeticOnNumbers(AppContext* ctx, char op, ScriptNumber* acc, ScriptNumber right);
 // Comparison ('<', '>', '=', 'l' <=, 'g' >=, 'n' <>): integer 1/0 for integers, 1.0/0.0 for floats.

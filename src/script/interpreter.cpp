@@ -149,19 +149,19 @@ static int EnterHandler(AppContext* ctx, const char* text)
     s.storedMode = 0;
     NextToken(ctx);
     if (s.token.kind != TokenNumericName && s.token.kind != TokenStringName) {
-        RaiseScriptError(ctx, 7);
+        RaiseScriptError(ctx, kErrUndefinedLabel);
         return 0;
     }
     const LabelSlot* label = FindLabel(ctx, s.token.text);
     if (!label) {
-        RaiseScriptError(ctx, 7);
+        RaiseScriptError(ctx, kErrUndefinedLabel);
         return 0;
     }
     NextToken(ctx);
     int open = s.token.kind == TokenDelimiter && s.token.text[0] == '(';
     if (!open) PushBackToken(ctx);
     if (open && label->kind != 1) {
-        RaiseScriptError(ctx, 75);
+        RaiseScriptError(ctx, kErrHandlerNotSub);
         return 0;
     }
     return EnterHandlerCall(ctx, label, open);
@@ -172,7 +172,7 @@ int RunScript(AppContext* ctx, const char* text, int mode)
     ScriptBlock& s = ctx->script;
     EnsureScriptInitialised(ctx);
     if (s.runDepth >= 16) {
-        RaiseScriptError(ctx, 92);
+        RaiseScriptError(ctx, kErrStackOverflow);
         return RunStopped;
     }
     if (mode == RunHandler && !s.script) return RunStopped;

@@ -9,7 +9,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 #include "base/app_context.h"
@@ -62,12 +61,17 @@ struct ResolvedExpr {
     std::vector<std::string> names;
     int32_t root = -1;
     const char* end = nullptr;      // read position after the expression (its lookahead token)
+    int32_t nesting = 0;            // deepest nesting of parentheses, signs and powers
+    bool hasCalls = false;          // may call a function
+    bool counted = true;            // this evaluation keeps the nesting count (see EvalTop)
+    int32_t active = 0;             // evaluations of this tree under way
 };
 
 struct SkipRecord {
     const char* end;
     const char* tokenStart;
     int32_t id;
+    int32_t kind;
 };
 
 // Marks a position whose code has no resolved form.
@@ -84,7 +88,8 @@ struct ResolvedCode {
     std::vector<ResolvedExpr*> ownedExprs;
     std::vector<ResolvedStatement*> ownedStatements;
     std::vector<std::string> statementNames;
-    std::unordered_map<uint64_t, SkipRecord> skips;
+    std::vector<int32_t> skipAt;            // per byte offset: 1 + index into skips, 0 = none
+    std::vector<SkipRecord> skips;
     CallFormals formals[kScriptLabelSlots] = {};
 };
 
@@ -116,12 +121,9 @@ void FreeResolvedCode(AppContext* ctx)
     DeleteCode(code);
 }
 
-void BeginResolvedUse(AppContext* ctx) { ctx->script.resolvedInUse++; }
-
-void EndResolvedUse(AppContext* ctx)
+void FreeRetiredResolved(AppContext* ctx)
 {
     ScriptBlock& s = ctx->script;
-    if (--s.resolvedInUse > 0) return;
     while (s.retiredResolved) {
         ResolvedCode* next = s.retiredResolved->retired;
         DeleteCode(s.retiredResolved);
@@ -157,6 +159,7 @@ static ResolvedCode* CodeOfScript(AppContext* ctx)
         code->storedMode = s.pageStoredMode;
         code->exprAt.assign((size_t)s.scriptLength + 1, nullptr);
         code->statementAt.assign((size_t)s.scriptLength + 1, nullptr);
+        code->skipAt.assign((size_t)s.scriptLength + 1, 0);
         s.resolved = code;
     }
     return code;
@@ -216,6 +219,7 @@ struct Resolver {
     bool Enter()
     {
         if (++nesting > kMaxResolvedNesting) failed = true;
+        if (nesting > e->nesting) e->nesting = nesting;
         return !failed;
     }
 
@@ -291,6 +295,7 @@ struct Resolver {
                 if (formals->items[k].isString) failed = true;
             n.label = label;
             n.labelPosition = label->position;
+            e->hasCalls = true;
         }
         return Add(n);
     }
@@ -490,7 +495,7 @@ ResolvedExpr* ResolveExpressionHere(AppContext* ctx)
 static bool EnterLevel(ScriptBlock& s, AppContext* ctx)
 {
     if (s.expressionDepth >= kExpressionDepthMax) {
-        RaiseScriptError(ctx, 92);
+        RaiseScriptError(ctx, kErrStackOverflow);
         return false;
     }
     s.expressionDepth++;
@@ -500,10 +505,39 @@ static bool EnterLevel(ScriptBlock& s, AppContext* ctx)
 static ScriptVariable* Bound(AppContext* ctx, NameBinding& b, const char* name, uint32_t hash)
 {
     ScriptBlock& s = ctx->script;
-    uint32_t serial = s.frames[s.frameTop].serial;
-    if (b.variable && b.epoch == s.bindingEpoch && b.serial == serial) return b.variable;
+    CallFrame& f = s.frames[s.frameTop];
+    if (b.variable && b.epoch == s.bindingEpoch && b.serial == f.serial) return b.variable;
+    // The parameters of a call are its first locals, in the order of the formal list, and the
+    // result comes before them: the same name finds the same place in every call of the function.
+    if (b.label && b.label == f.label) {
+        ScriptVariable* v = f.result;
+        if (b.slot >= 0) {
+            v = f.localsHead;
+            for (int32_t k = 0; v && k < b.slot; k++) v = v->next;
+        }
+        if (v) {
+            b.variable = v;
+            b.epoch = s.bindingEpoch;
+            b.serial = f.serial;
+            return v;
+        }
+    }
     ScriptVariable* v = FindVariableHashed(ctx, name, hash);
-    b = {v, s.bindingEpoch, serial};
+    b = {v, s.bindingEpoch, f.serial, nullptr, 0};
+    if (v && s.frameTop > 0 && f.label) {
+        if (v == f.result) {
+            b.label = f.label;
+            b.slot = -1;
+        } else {
+            ScriptVariable* p = f.localsHead;
+            for (int32_t k = 0; p && k < f.formalCount; k++, p = p->next) {
+                if (p != v) continue;
+                b.label = f.label;
+                b.slot = k;
+                break;
+            }
+        }
+    }
     return v;
 }
 
@@ -513,22 +547,9 @@ static void MissingName(AppContext* ctx, const char* name, bool withParen)
 {
     const LabelSlot* label = FindLabel(ctx, name);
     if (!withParen && label && (label->kind & LabelFunctionBit))
-        RaiseScriptError(ctx, 16);
+        RaiseScriptError(ctx, kErrOpenParenExpected);
     else
-        RaiseScriptErrorText(ctx, "Variable Not Found", name, 14);
-}
-
-static void SetInt(ScriptNumber* n, int32_t value)
-{
-    n->type = ValueInt;
-    n->integer = value;
-    n->real = value;
-}
-
-static void SetReal(ScriptNumber* n, double value)
-{
-    n->type = ValueFloat;
-    n->real = value;
+        RaiseScriptErrorText(ctx, "Variable Not Found", name, kErrVariableNotFound);
 }
 
 static void Eval(AppContext* ctx, ResolvedExpr* e, int32_t index, ScriptNumber* acc);
@@ -541,13 +562,20 @@ static int EvalTop(AppContext* ctx, ResolvedExpr* e, int32_t root, ScriptNumber*
     if (s.scriptError) return 0;
     int context = acc->type;
     if (!EnterLevel(s, ctx)) return 0;
+    // Without calls nothing can look at the nesting count inside the expression; when it cannot
+    // reach the limit either, the levels inside need not count it.
+    // (Indices and arguments are expressions of their own inside the same tree: the outermost
+    // evaluation decides for all of them.)
+    if (e->active == 0) e->counted = e->hasCalls || s.expressionDepth + e->nesting + 1 >= kExpressionDepthMax;
+    e->active++;
     Eval(ctx, e, root, acc);
+    e->active--;
     s.expressionDepth--;
     if (s.scriptError) return 0;
     if (context == ValueInt) {
-        if (acc->type == ValueFloat) SetInt(acc, TruncateToInt(acc->real));
+        if (acc->type == ValueFloat) SetNumberInteger(acc, TruncateToInt(acc->real));
     } else if (acc->type == ValueInt) {
-        SetReal(acc, (double)acc->integer);
+        SetNumberReal(acc, (double)acc->integer);
     }
     return 1;
 }
@@ -557,7 +585,7 @@ static void CallFunction(AppContext* ctx, ResolvedExpr* e, Node& n, ScriptNumber
     ScriptBlock& s = ctx->script;
     const LabelSlot* label = n.label;
     if (!label->name[0] || label->position != n.labelPosition) {  // the labels were cleared
-        RaiseScriptErrorText(ctx, "Variable Not Found", e->names[n.name].c_str(), 14);
+        RaiseScriptErrorText(ctx, "Variable Not Found", e->names[n.name].c_str(), kErrVariableNotFound);
         return;
     }
     const CallFormals* formals = FormalsOf(ctx, label, 0);
@@ -585,7 +613,7 @@ static void CallFunction(AppContext* ctx, ResolvedExpr* e, Node& n, ScriptNumber
     s.tokenStart = statementStart;
     if (!result) return;
     const ScriptValue* r = &result->value;
-    SetReal(acc, r->type == ValueInt ? (double)r->integer : r->real);
+    SetNumberReal(acc, r->type == ValueInt ? (double)r->integer : r->real);
     ReleaseVariable(ctx, result);
 }
 
@@ -605,11 +633,11 @@ static void Indexed(AppContext* ctx, ResolvedExpr* e, Node& n, ScriptNumber* acc
     }
     ScriptValue* v = VariableValue(var);
     if (v->type == ValueInt || v->type == ValueFloat) {
-        RaiseScriptError(ctx, 58);
+        RaiseScriptError(ctx, kErrArrayExpected);
         return;
     }
     if (v->type != ValueIntArray && v->type != ValueFloatArray) {
-        RaiseScriptError(ctx, 14);
+        RaiseScriptError(ctx, kErrVariableNotFound);
         return;
     }
     int32_t idx[5];
@@ -621,9 +649,9 @@ static void Indexed(AppContext* ctx, ResolvedExpr* e, Node& n, ScriptNumber* acc
     int32_t k = ElementPosition(ctx, v, idx, n.count);
     if (k < 0) return;
     if (v->type == ValueIntArray)
-        SetInt(acc, v->integers[k]);
+        SetNumberInteger(acc, v->integers[k]);
     else
-        SetReal(acc, v->reals[k]);
+        SetNumberReal(acc, v->reals[k]);
 }
 
 // A literal, or a numeric variable whose binding holds: its value without a call. False when
@@ -632,9 +660,9 @@ static inline bool Leaf(ScriptBlock& s, const Node& n, ScriptNumber* acc)
 {
     if (n.kind == NodeNumber) {
         if (acc->type == ValueInt && !n.hasPoint)
-            SetInt(acc, n.integer);
+            SetNumberInteger(acc, n.integer);
         else
-            SetReal(acc, n.real);
+            SetNumberReal(acc, n.real);
         return true;
     }
     if (n.kind != NodeVariable || !n.binding.variable || n.binding.epoch != s.bindingEpoch ||
@@ -642,11 +670,11 @@ static inline bool Leaf(ScriptBlock& s, const Node& n, ScriptNumber* acc)
         return false;
     const ScriptValue* v = VariableValue(n.binding.variable);
     if (v->type == ValueInt) {
-        SetInt(acc, v->integer);
+        SetNumberInteger(acc, v->integer);
         return true;
     }
     if (v->type == ValueFloat) {
-        SetReal(acc, v->real);
+        SetNumberReal(acc, v->real);
         return true;
     }
     return false;
@@ -659,9 +687,9 @@ static void Eval(AppContext* ctx, ResolvedExpr* e, int32_t index, ScriptNumber* 
     switch (n.kind) {
     case NodeNumber:
         if (acc->type == ValueInt && !n.hasPoint)
-            SetInt(acc, n.integer);
+            SetNumberInteger(acc, n.integer);
         else
-            SetReal(acc, n.real);
+            SetNumberReal(acc, n.real);
         return;
     case NodeVariable: {
         const char* name = e->names[(size_t)n.name].c_str();
@@ -672,50 +700,59 @@ static void Eval(AppContext* ctx, ResolvedExpr* e, int32_t index, ScriptNumber* 
         }
         const ScriptValue* v = VariableValue(var);
         switch (v->type) {
-        case ValueInt: SetInt(acc, v->integer); return;
-        case ValueFloat: SetReal(acc, v->real); return;
+        case ValueInt: SetNumberInteger(acc, v->integer); return;
+        case ValueFloat: SetNumberReal(acc, v->real); return;
         case ValueIntArray:
         case ValueFloatArray:
-        case ValueStringArray: RaiseScriptError(ctx, 16); return;
-        default: RaiseScriptError(ctx, 14); return;
+        case ValueStringArray: RaiseScriptError(ctx, kErrOpenParenExpected); return;
+        default: RaiseScriptError(ctx, kErrVariableNotFound); return;
         }
     }
     case NodeIndexed: Indexed(ctx, e, n, acc); return;
     case NodeParen:
+        if (!e->counted) {
+            Eval(ctx, e, n.left, acc);
+            return;
+        }
         if (!EnterLevel(s, ctx)) return;
         Eval(ctx, e, n.left, acc);
         s.expressionDepth--;
         return;
     case NodeSign:
-        if (!EnterLevel(s, ctx)) return;
+        if (e->counted && !EnterLevel(s, ctx)) return;
         Eval(ctx, e, n.left, acc);
-        s.expressionDepth--;
+        if (e->counted) s.expressionDepth--;
         if (n.op == '-' && !s.scriptError) {
             if (acc->type == ValueInt)
-                SetInt(acc, (int32_t)(0u - (uint32_t)acc->integer));
+                SetNumberInteger(acc, (int32_t)(0u - (uint32_t)acc->integer));
             else
                 acc->real = -acc->real;
         }
         return;
     case NodePower: {
         Eval(ctx, e, n.left, acc);
-        if (s.scriptError || !EnterLevel(s, ctx)) return;
+        if (s.scriptError || (e->counted && !EnterLevel(s, ctx))) return;
         ScriptNumber right{acc->type, 0, 0};
         Eval(ctx, e, n.right, &right);
-        s.expressionDepth--;
+        if (e->counted) s.expressionDepth--;
         if (!s.scriptError) ArithmeticOnNumbers(ctx, '^', acc, right);
         return;
     }
     default: break;
     }
     // Two-operand levels: the right operand starts with the type the left one ended with.
-    if (!Leaf(s, e->nodes[(size_t)n.left], acc)) {
-        Eval(ctx, e, n.left, acc);
+    int32_t left = n.left, rightIndex = n.right;
+    if (!e->counted) {
+        while (e->nodes[(size_t)left].kind == NodeParen) left = e->nodes[(size_t)left].left;
+        while (e->nodes[(size_t)rightIndex].kind == NodeParen) rightIndex = e->nodes[(size_t)rightIndex].left;
+    }
+    if (!Leaf(s, e->nodes[(size_t)left], acc)) {
+        Eval(ctx, e, left, acc);
         if (s.scriptError) return;
     }
     ScriptNumber right{acc->type, 0, 0};
-    if (!Leaf(s, e->nodes[(size_t)n.right], &right)) {
-        Eval(ctx, e, n.right, &right);
+    if (!Leaf(s, e->nodes[(size_t)rightIndex], &right)) {
+        Eval(ctx, e, rightIndex, &right);
         if (s.scriptError) return;
     }
     switch (n.kind) {
@@ -723,12 +760,12 @@ static void Eval(AppContext* ctx, ResolvedExpr* e, int32_t index, ScriptNumber* 
         if (acc->type == ValueInt && right.type == ValueInt) {
             uint32_t a = (uint32_t)acc->integer, b = (uint32_t)right.integer;
             switch (n.op) {
-            case '+': SetInt(acc, (int32_t)(a + b)); return;
-            case '-': SetInt(acc, (int32_t)(a - b)); return;
-            case '*': SetInt(acc, (int32_t)(a * b)); return;
+            case '+': SetNumberInteger(acc, (int32_t)(a + b)); return;
+            case '-': SetNumberInteger(acc, (int32_t)(a - b)); return;
+            case '*': SetNumberInteger(acc, (int32_t)(a * b)); return;
             case '%':
                 if (right.integer > 0) {  // no division by 0 and no INT32_MIN / -1
-                    SetInt(acc, acc->integer % right.integer);
+                    SetNumberInteger(acc, acc->integer % right.integer);
                     return;
                 }
                 break;
@@ -737,7 +774,17 @@ static void Eval(AppContext* ctx, ResolvedExpr* e, int32_t index, ScriptNumber* 
         }
         ArithmeticOnNumbers(ctx, n.op, acc, right);
         return;
-    case NodeCompare: CompareNumbers(n.op, acc, right); return;
+    case NodeCompare:
+        if (acc->type == ValueFloat && right.type == ValueFloat) {
+            double a = acc->real, b = right.real;
+            bool r = n.op == '<' ? a < b : n.op == '>' ? a > b : n.op == '=' ? a == b : n.op == 'l' ? a <= b
+                                                                                  : n.op == 'g' ? a >= b
+                                                                                                : !(a == b);
+            acc->real = r ? 1.0 : 0.0;
+            return;
+        }
+        CompareNumbers(n.op, acc, right);
+        return;
     case NodeLogical: CombineLogical(n.op == 'a', acc, right); return;
     default: return;
     }
@@ -843,7 +890,8 @@ static ResolvedStatement* ResolveStatementHere(AppContext* ctx, ResolvedCode* co
         st.lineAfter = t.kind == TokenEndOfLine ? s.lineStart : nullptr;
         st.name = strdup(name.c_str());
         if (!st.name) return nullptr;
-    } else if (t.kind == TokenKeyword && (t.id == KwNext || t.id == KwWend || t.id == KwEndIf || t.id == KwElse)) {
+    } else if (t.kind == TokenKeyword && (t.id == KwNext || t.id == KwWend || t.id == KwEndIf || t.id == KwElse ||
+                                          t.id == KwEndSub || t.id == KwEndFunction)) {
         st.kind = ResolvedKeyword;
         st.keyword = t.id;
         st.end = s.position;
@@ -893,20 +941,17 @@ ScriptVariable* ResolvedTarget(AppContext* ctx, ResolvedStatement* st) { return 
 
 // Skips ---------------------------------------------------------------------------------------
 
-static uint64_t SkipKey(const ResolvedCode* code, int kind, const char* from)
-{
-    return ((uint64_t)(from - code->script) << 3) | (uint64_t)kind;
-}
-
 int FindResolvedSkip(AppContext* ctx, int kind, const char* from, const char** end, const char** tokenStart)
 {
     ResolvedCode* code = CodeFor(ctx, from);
     if (!code) return 0;
-    auto it = code->skips.find(SkipKey(code, kind, from));
-    if (it == code->skips.end()) return 0;
-    *end = it->second.end;
-    *tokenStart = it->second.tokenStart;
-    return it->second.id;
+    int32_t at = code->skipAt[(size_t)(from - code->script)];
+    if (at == 0) return 0;
+    const SkipRecord& r = code->skips[(size_t)(at - 1)];
+    if (r.kind != kind) return 0;
+    *end = r.end;
+    *tokenStart = r.tokenStart;
+    return r.id;
 }
 
 void RecordResolvedSkip(AppContext* ctx, int kind, const char* from, const char* end, const char* tokenStart, int id)
@@ -914,5 +959,6 @@ void RecordResolvedSkip(AppContext* ctx, int kind, const char* from, const char*
     ResolvedCode* code = CodeFor(ctx, from);
     // Only a skip that stayed inside the page script (a rem line skip never leaves it).
     if (!code || end < code->script || end > code->script + code->length) return;
-    code->skips[SkipKey(code, kind, from)] = SkipRecord{end, tokenStart, id};
+    code->skips.push_back(SkipRecord{end, tokenStart, id, kind});
+    code->skipAt[(size_t)(from - code->script)] = (int32_t)code->skips.size();
 }

@@ -8,6 +8,7 @@
 #pragma once
 #include <cstdint>
 
+#include "base/app_context.h"
 #include "script/expression.h"
 #include "script/script_block.h"
 
@@ -20,6 +21,9 @@ struct NameBinding {
     ScriptVariable* variable;
     uint32_t epoch;
     uint32_t serial;
+    // A parameter (slot 0..) or the result (slot -1) of a function holds in every call of it.
+    const LabelSlot* label;
+    int32_t slot;
 };
 
 enum ResolvedStatementKind : int32_t {
@@ -27,7 +31,7 @@ enum ResolvedStatementKind : int32_t {
     ResolvedAssignElement = 2,  // numeric name(indices) = expression, line end
     ResolvedIf = 3,             // if condition then
     ResolvedWhile = 4,          // while condition
-    ResolvedKeyword = 5,        // next, wend, endif or else alone: only its token is passed over
+    ResolvedKeyword = 5,        // next, wend, endif, else, endsub, endfunction: only its token is passed over
 };
 
 struct ResolvedStatement {
@@ -74,8 +78,12 @@ CallFormals* FormalsSlot(AppContext* ctx, const LabelSlot* label);
 // Frees every resolved form (the page script changed or the page was reset); while a resolved
 // statement or expression runs, its records are kept until it ends.
 void FreeResolvedCode(AppContext* ctx);
-void BeginResolvedUse(AppContext* ctx);
-void EndResolvedUse(AppContext* ctx);
+void FreeRetiredResolved(AppContext* ctx);
+inline void BeginResolvedUse(AppContext* ctx) { ctx->script.resolvedInUse++; }
+inline void EndResolvedUse(AppContext* ctx)
+{
+    if (--ctx->script.resolvedInUse == 0 && ctx->script.retiredResolved) FreeRetiredResolved(ctx);
+}
 // 1 when the assigned value is a numeric array named alone (copied whole by the token path).
 int ResolvedCopiesArray(AppContext* ctx, ResolvedStatement* st);
 // Skips of blocks and loop bodies taken before (kind is the executor's; id the keyword that ended

@@ -92,6 +92,8 @@ struct CallFrame {
     int32_t ifDepth;
     uint8_t ifFlags[25];            // 1 when the branch at that depth was already executed
     uint32_t serial;                // unique per call (0 at page level): resolved bindings check it
+    const LabelSlot* label;         // the sub or function called (null at page level)
+    int32_t formalCount;            // its parameters: the first locals of the frame
 };
 
 struct LoopEntry {

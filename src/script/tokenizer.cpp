@@ -179,7 +179,7 @@ static int DecodeToken(AppContext* ctx)
         int id = ((c & 0x7F) << 8) | second;
         const KeywordEntry* entry = ((second != 0 || inside) && id <= kKeywordMaxStoredId) ? KeywordById(ctx, id) : nullptr;
         if (!entry) {
-            TokenError(ctx, 3);
+            TokenError(ctx, kErrUnknownIdentifier);
             return 0;
         }
         t.kind = TokenKeyword;
@@ -211,13 +211,13 @@ static int DecodeToken(AppContext* ctx)
                 out = *p++;
             }
             if (n >= kTokenMaxLength) {
-                TokenError(ctx, 68);
+                TokenError(ctx, kErrLiteralTooLong);
                 return 0;
             }
             t.text[n++] = (char)out;
         }
         if (*p != '"') {  // the text ended inside the literal
-            TokenError(ctx, 28);
+            TokenError(ctx, kErrSyntax);
             return 0;
         }
         t.text[n] = 0;
@@ -229,7 +229,7 @@ static int DecodeToken(AppContext* ctx)
         int n = 0;
         while (!IsSeparatorChar(*p)) {
             if (n >= kTokenMaxLength) {
-                TokenError(ctx, 68);
+                TokenError(ctx, kErrLiteralTooLong);
                 return 0;
             }
             t.text[n++] = (char)*p++;
@@ -246,7 +246,7 @@ static int DecodeToken(AppContext* ctx)
             if (*p == '[') depth++;
             if (*p == ']') depth--;
             if (n >= kTokenMaxLength) {
-                TokenError(ctx, 68);
+                TokenError(ctx, kErrLiteralTooLong);
                 return 0;
             }
             t.text[n++] = (char)*p++;
@@ -292,7 +292,7 @@ static int DecodeToken(AppContext* ctx)
         s.position = (const char*)p;
         return 1;
     }
-    TokenError(ctx, 28);
+    TokenError(ctx, kErrSyntax);
     return 0;
 }
 

@@ -103,14 +103,14 @@ void FreeSpareVariables(AppContext* ctx)
 void FreeValue(ScriptValue* v)
 {
     if (v->storage != StorageShared) {
-        free(v->text);
+        if (v->text) free(v->text);
         if (v->strings) {
             for (int32_t k = 0; k < v->count; k++) free(v->strings[k]);
+            free(v->strings);
         }
-        free(v->strings);
-        free(v->reals);
-        free(v->integers);
-        free(v->capacities);
+        if (v->reals) free(v->reals);
+        if (v->integers) free(v->integers);
+        if (v->capacities) free(v->capacities);
     }
     int32_t storage = v->storage == StoragePersistent ? StoragePersistent : StorageOwned;
     *v = ScriptValue();
