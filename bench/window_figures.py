@@ -5,7 +5,8 @@ bench/window_probe):
   every 32 frames, as x11perf measures its copies, and each frame waited for;
 - a one-field update (200 x 24) and the bytes of pixels it sends;
 - x11perf's ShmPutImage and PutImage of 500 x 500 as yardsticks, scaled per pixel to 640 x 480;
-- the first frame of the program (median of several starts) against xlogo's.
+- the first frame of the program against xlogo's (median and best of several starts).
+Each figure is the best of repeated measurements taken in turns with the yardstick.
 Shared memory is the default; the XPutImage fall-back is measured with LUMO_NO_SHM=1.
 Usage: python3 bench/window_figures.py [--runs N] [--bundle demo.zad] BUILD_DIR [BUILD_DIR...]
 Needs x11perf and xlogo (Debian package x11-apps)."""
@@ -41,30 +42,38 @@ def x11perf_ms(env, test):
 
 
 def window_bench(build, env, no_shm):
-    """{benchmark: (milliseconds, bytes per update)} medians of three repetitions."""
+    """{benchmark: (milliseconds, bytes per update)}, best of five repetitions."""
     env = dict(env)
     if no_shm:
         env["LUMO_NO_SHM"] = "1"
     with tempfile.NamedTemporaryFile(suffix=".json") as report:
         subprocess.run([os.path.join(build, "bench", "window_bench"), "--benchmark_out=" + report.name,
-                        "--benchmark_out_format=json", "--benchmark_repetitions=3",
-                        "--benchmark_report_aggregates_only=true"], env=env, capture_output=True, text=True)
+                        "--benchmark_out_format=json", "--benchmark_repetitions=5",
+                        "--benchmark_filter=Frame$|FrameLatency|FieldUpdate"], env=env, capture_output=True, text=True)
         try:
             results = json.load(open(report.name))
         except ValueError:
             return {}
     out = {}
     for b in results.get("benchmarks", []):
-        if b.get("aggregate_name") != "median":
+        if b.get("run_type") != "iteration":
             continue
         unit = {"us": 1e-3, "ms": 1.0, "ns": 1e-6}[b["time_unit"]]
-        out[b["run_name"].split("/")[0]] = (b["real_time"] * unit, b.get("bytes_per_update", 0))
+        name = b["run_name"].split("/")[0]
+        value = (b["real_time"] * unit, b.get("bytes_per_update", 0))
+        if name not in out or value[0] < out[name][0]:
+            out[name] = value
     return out
 
 
+def best(first, second):
+    """The faster figure of each benchmark of two measurements."""
+    return {k: min(first.get(k, v), v) for k, v in second.items()}
+
+
 def first_frames(probe, lumo, cwd, env):
-    """Medians of the first frame of the program and of xlogo; their starts alternate, so both
-    meet the same load of the machine."""
+    """First frames of the program and of xlogo, their starts alternating so both meet the same
+    load: the median and the best of each."""
     times = {"lumo": [], "xlogo": []}
     for _ in range(args.runs):
         for name, command in (("lumo", [lumo, "app.zad"]), ("xlogo", ["xlogo"])):
@@ -72,7 +81,8 @@ def first_frames(probe, lumo, cwd, env):
             m = re.search(r"first frame ([0-9.]+) ms", r.stdout)
             if m:
                 times[name].append(float(m.group(1)))
-    return [statistics.median(times[n]) if times[n] else float("nan") for n in ("lumo", "xlogo")]
+    nan = float("nan")
+    return [(statistics.median(times[n]), min(times[n])) if times[n] else (nan, nan) for n in ("lumo", "xlogo")]
 
 
 def row(label, values, fmt="%9.3f"):
@@ -82,16 +92,24 @@ def row(label, values, fmt="%9.3f"):
 for depth in (16, 24):
     with Xvfb(depth=depth) as x, tempfile.TemporaryDirectory() as cwd:
         env = dict(x.env, ASAN_OPTIONS="detect_leaks=0")
-        shm_put, put = x11perf_ms(env, "-shmput500"), x11perf_ms(env, "-putimage500")
         shutil.copy(bundle, os.path.join(cwd, "app.zad"))
+        # Two rounds, the yardstick and every build taking turns; the best of each counts, so a
+        # moment of load on the shared machine does not decide a figure.
+        shm_put = put = float("inf")
+        benches = [({}, {}) for _ in builds]
+        for _ in range(2):
+            shm_put = min(shm_put, x11perf_ms(env, "-shmput500"))
+            put = min(put, x11perf_ms(env, "-putimage500"))
+            for i, build in enumerate(builds):
+                benches[i] = (best(benches[i][0], window_bench(build, env, False)),
+                              best(benches[i][1], window_bench(build, env, True)))
         figures = []
-        for build in builds:
+        for i, build in enumerate(builds):
             probe = os.path.join(build, "bench", "window_probe")
             lumo = os.path.join(build, "lumo")
-            shm, plain = window_bench(build, env, False), window_bench(build, env, True)
             subprocess.run([probe, lumo, "app.zad"], env=env, cwd=cwd, capture_output=True)  # creates the database
             lumo_first, xlogo_first = first_frames(probe, lumo, cwd, env)
-            figures.append((shm, plain, lumo_first, xlogo_first))
+            figures.append(benches[i] + (lumo_first, xlogo_first))
 
         nan = float("nan")
         print("depth %d (ms; columns: %s)" % (depth, ", ".join(builds)))
@@ -107,6 +125,9 @@ for depth in (16, 24):
         for label, index in (("shared memory", 0), ("XPutImage", 1)):
             row("one field 200x24, %s" % label, [f[index].get("BM_FieldUpdate", (nan, 0))[0] for f in figures])
             row("  bytes sent", [f[index].get("BM_FieldUpdate", (nan, nan))[1] for f in figures], "%9d")
-        row("first frame, program", [f[2] for f in figures], "%9.1f")
-        row("first frame, xlogo", [f[3] for f in figures], "%9.1f")
-        row("  program / xlogo", [f[2] / f[3] for f in figures], "%9.2fx")
+        row("first frame, program (median)", [f[2][0] for f in figures], "%9.1f")
+        row("first frame, xlogo (median)", [f[3][0] for f in figures], "%9.1f")
+        row("  program / xlogo", [f[2][0] / f[3][0] for f in figures], "%9.2fx")
+        row("first frame, program (best)", [f[2][1] for f in figures], "%9.1f")
+        row("first frame, xlogo (best)", [f[3][1] for f in figures], "%9.1f")
+        row("  program / xlogo", [f[2][1] / f[3][1] for f in figures], "%9.2fx")
