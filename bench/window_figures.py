@@ -49,7 +49,7 @@ def window_bench(build, env, no_shm):
     with tempfile.NamedTemporaryFile(suffix=".json") as report:
         subprocess.run([os.path.join(build, "bench", "window_bench"), "--benchmark_out=" + report.name,
                         "--benchmark_out_format=json", "--benchmark_repetitions=5",
-                        "--benchmark_filter=Frame$|FrameLatency|FieldUpdate"], env=env, capture_output=True, text=True)
+                        "--benchmark_filter=FullFrame|FieldUpdate"], env=env, capture_output=True, text=True)
         try:
             results = json.load(open(report.name))
         except ValueError:
