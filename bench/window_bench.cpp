@@ -5,11 +5,14 @@
 // LUMO_NO_SHM=1 in the environment measures the XPutImage fall-back.
 #include <benchmark/benchmark.h>
 
+#include <cstdint>
 #include <cstdlib>
+#include <vector>
 
 #include "graphics/framebuffer.h"
 #include "graphics/screen_refresh.h"
 #include "base/app_context.h"
+#include "runtime/pixel_convert.h"
 #include "runtime/presentation.h"
 #include "runtime/x11_host.h"
 
@@ -76,5 +79,19 @@ BENCHMARK(BM_FullFrameLatency)->UseRealTime()->Unit(benchmark::kMicrosecond);
 // A one-line text field of 200 x 24 pixels, each update waited for.
 void BM_FieldUpdate(benchmark::State& state) { Present(state, 100, 100, 200, 24, true); }
 BENCHMARK(BM_FieldUpdate)->UseRealTime()->Unit(benchmark::kMicrosecond);
+
+// The conversion of a whole 640 x 480 frame into 32-bit pixels alone, without a display.
+void BM_ConvertFrame24(benchmark::State& state)
+{
+    std::vector<uint16_t> pixels(640 * 480);
+    for (size_t i = 0; i < pixels.size(); i++) pixels[i] = (uint16_t)(i * 2654435761u >> 16);
+    std::vector<uint32_t> out(640 * 480);
+    GreyTables grey = {};
+    for (auto _ : state) {
+        ConvertRect(FORMAT_XRGB8888, grey, pixels.data(), 640, 0, 0, 640, 480, out.data());
+        benchmark::DoNotOptimize(out.data());
+    }
+}
+BENCHMARK(BM_ConvertFrame24)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

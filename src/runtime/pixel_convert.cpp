@@ -53,8 +53,9 @@ uint32_t ConvertPixel(WindowFormatKind kind, const GreyTables& grey, uint16_t p)
     return 0;
 }
 
-// One row of 32-bit pixels: plain arithmetic the compiler turns into vector code.
-static void ConvertRowXrgb(const uint16_t* s, uint32_t* d, int n)
+// One row of 32-bit pixels: plain arithmetic the compiler turns into vector code, built also for
+// AVX2 and chosen by the processor at load time.
+__attribute__((target_clones("avx2", "default"))) static void ConvertRowXrgb(const uint16_t* s, uint32_t* d, int n)
 {
     for (int i = 0; i < n; i++) {
         d[i] = XrgbOf(s[i]);

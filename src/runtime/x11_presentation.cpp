@@ -242,7 +242,6 @@ static int CreateSharedImage(AppContext* ctx, WindowFormatKind kind, Visual* vis
     // A server on another machine (or in another IPC namespace) refuses the attach: catch that
     // error instead of letting the default handler end the program.
     x.shmAttachFailed = false;
-    XSync(x.display, False);
     XErrorHandler previous = XSetErrorHandler(ShmAttachError);
     XShmAttach(x.display, info);
     XSync(x.display, False);

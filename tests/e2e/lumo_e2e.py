@@ -9,6 +9,23 @@ import time
 import zlib
 
 
+failures = []
+
+
+def check(condition, what):
+    """Prints one check's verdict; a failed check is remembered for the exit status."""
+    print(("ok   " if condition else "FAIL ") + what, flush=True)
+    if not condition:
+        failures.append(what)
+    return condition
+
+
+def exit_status():
+    """Prints the number of failed checks; 1 when there were any."""
+    print("%d failures" % len(failures))
+    return 1 if failures else 0
+
+
 class Xvfb:
     def __init__(self, depth=24, width=1280, height=1024):
         self.display = None

@@ -18,18 +18,10 @@ import sys
 import time
 
 sys.path.insert(0, os.path.dirname(__file__))
-from lumo_e2e import Program, StandinServer, Xvfb, changed_pixels  # noqa: E402
+from lumo_e2e import check, exit_status, Program, StandinServer, Xvfb, changed_pixels  # noqa: E402
 
 LUMO, BUNDLE_TOOL, SHOT, WORK, DEMO, SERVER = [os.path.abspath(a) for a in sys.argv[1:7]]
 OUT = os.path.join(WORK, "milestone")
-failures = []
-
-
-def check(condition, what):
-    print(("ok   " if condition else "FAIL ") + what, flush=True)
-    if not condition:
-        failures.append(what)
-    return condition
 
 
 # Window titles of the pages: the built-in pages show their address, the demo's pages their TITLE.
@@ -232,8 +224,7 @@ def main():
         if check(server.port > 0, "the stand-in server runs"):
             milestone(x, fresh_dir(os.path.join(OUT, "run")), server)
     print("screenshots in " + OUT)
-    print("%d failures" % len(failures))
-    return 1 if failures else 0
+    return exit_status()
 
 
 sys.exit(main())

@@ -6,17 +6,10 @@ import subprocess
 import sys
 
 sys.path.insert(0, os.path.dirname(__file__))
-from lumo_e2e import Program, Xvfb  # noqa: E402
+from lumo_e2e import check, exit_status, Program, Xvfb  # noqa: E402
 
 LUMO, SHOT, WORK = sys.argv[1], sys.argv[2], sys.argv[3]
 BUNDLE = sys.argv[4] if len(sys.argv) > 4 else None
-failures = []
-
-
-def check(condition, what):
-    print(("ok   " if condition else "FAIL ") + what)
-    if not condition:
-        failures.append(what)
 
 
 def fresh_dir(name):
@@ -89,5 +82,4 @@ if BUNDLE and HOOK_DIR:
         code = p.wait(timeout=30) if started else (p.kill() or -1)
         check(code == 0 and "loading hook.so failed" not in p.output(), "hook.so loads and the program runs and quits")
 
-print("%d failures" % len(failures))
-sys.exit(1 if failures else 0)
+sys.exit(exit_status())

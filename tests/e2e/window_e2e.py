@@ -9,18 +9,10 @@ import sys
 import time
 
 sys.path.insert(0, os.path.dirname(__file__))
-from lumo_e2e import Program, Xvfb, changed_pixels, read_png  # noqa: E402
+from lumo_e2e import check, exit_status, Program, Xvfb, changed_pixels, read_png  # noqa: E402
 
 LUMO, SHOT, WORK, BUNDLE = [os.path.abspath(a) for a in sys.argv[1:5]]
 USER_FIELD = (100, 61)  # inside the logon page's user field at 640x480
-failures = []
-
-
-def check(condition, what):
-    print(("ok   " if condition else "FAIL ") + what, flush=True)
-    if not condition:
-        failures.append(what)
-    return condition
 
 
 def differing_columns(first, second):
@@ -86,5 +78,4 @@ for depth in (16, 24):
             if step in shm and step in put:
                 check(same_but_caret(shm[step], put[step]), "depth %d %s: shared memory and XPutImage show the same" % (depth, step))
 
-print("%d failures" % len(failures))
-sys.exit(1 if failures else 0)
+sys.exit(exit_status())
