@@ -1,0 +1,141 @@
+// System builtins: the script timer (settimer and the run it drives), host commands (os_exec),
+// messages between programs and the platform calls with a fixed result here (ping, powerfunc).
+#include "script/builtins_system.h"
+
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+
+#include "runtime/app_context.h"
+#include "runtime/text_utils.h"
+#include "script/builtins.h"
+#include "script/expression.h"
+#include "script/interpreter.h"
+#include "script/variables.h"
+#include "storage/platform_services.h"
+
+extern char** environ;
+
+int64_t ScriptClockMs(AppContext* ctx)
+{
+    if (ctx->script.hooks.monotonicMs) return ctx->script.hooks.monotonicMs(ctx);
+    auto since = std::chrono::steady_clock::now().time_since_epoch();
+    return (int64_t)std::chrono::duration_cast<std::chrono::milliseconds>(since).count();
+}
+
+int RunScriptTimer(AppContext* ctx)
+{
+    ScriptBlock& s = ctx->script;
+    ScriptTimer& t = s.timer;
+    if (s.timerInterval <= 0 || !t.handler[0] || t.running || s.scriptError || ctx->runtime.quitRequested) return 0;
+    int64_t now = ScriptClockMs(ctx);
+    if (now - t.lastRun < s.timerInterval) return 0;
+    t.lastRun = now;
+    t.running = 1;
+    int result = RunScript(ctx, t.handler, RunHandler);
+    t.running = 0;
+    // A failed run has shown its error once; the timer stays off until the next settimer instead
+    // of showing the same error on every tick.
+    if (s.scriptError || ctx->runtime.quitRequested) s.timerInterval = 0;
+    return result == RunPageLeft ? 2 : 1;
+}
+
+int RunShellCommand(const char* command, int32_t* exitStatus)
+{
+    const char* argv[] = {"sh", "-c", command, nullptr};
+    pid_t child = 0;
+    if (posix_spawn(&child, "/bin/sh", nullptr, nullptr, (char* const*)argv, environ) != 0) return 0;
+    int status = 0;
+    while (waitpid(child, &status, 0) < 0)
+        if (errno != EINTR) return 0;
+    if (WIFEXITED(status)) {
+        // 127 is the shell's own report that it could not run anything.
+        *exitStatus = WEXITSTATUS(status);
+    } else {
+        *exitStatus = WIFSIGNALED(status) ? 128 + WTERMSIG(status) : -1;
+    }
+    return 1;
+}
+
+// settimer(ms, handler$): an interval above 0 switches the timer on; the handler first runs once
+// the interval has passed from now.
+static int32_t BuiltinSetTimer(AppContext* ctx, int)
+{
+    ScriptBlock& s = ctx->script;
+    int32_t ms = 0;
+    ScriptValue handler;
+    handler.type = ValueString;
+    if (GetLBasicParams(ctx, "is", &ms, &handler) < 0) return 0;
+    s.timerInterval = ms > 0 ? ms : 0;
+    CopyText(s.timer.handler, sizeof s.timer.handler, handler.text);
+    s.timer.lastRun = ScriptClockMs(ctx);
+    FreeTemporary(&handler);
+    PlatformStartTimer(s.timerInterval);
+    return 1;
+}
+
+// os_exec(cmd$[, wait, x, var]): wait -1 runs the command to its end and stores its exit status
+// in var; otherwise the command runs on its own and var receives 0.
+static int32_t BuiltinOsExec(AppContext* ctx, int)
+{
+    ScriptValue command;
+    command.type = ValueString;
+    int32_t wait = 0, unused = 0;
+    ScriptValue* var = nullptr;
+    if (GetLBasicParams(ctx, "s siid", &command, &wait, &unused, &var) < 0) return 0;
+    int32_t result = 1;
+    int32_t status = 0;
+    if (wait == -1) {
+        result = RunShellCommand(command.text, &status);
+        if (!result) status = -1;
+    } else {
+        RunCommand(command.text, wait);
+    }
+    if (var) SetInteger(var, status);
+    FreeTemporary(&command);
+    return result;
+}
+
+// msglistener(name$) and sendmessage(target$, text$): the platform's operations (none here).
+static int32_t BuiltinMessages(AppContext* ctx, int id)
+{
+    ScriptValue a, b;
+    a.type = b.type = ValueString;
+    int32_t result = 0;
+    if (id == 243) {
+        if (GetLBasicParams(ctx, "s", &a) < 0) return 0;
+        result = PlatformMessageListener(a.text);
+        FreeTemporary(&a);
+    } else {
+        if (GetLBasicParams(ctx, "ss", &a, &b) < 0) return 0;
+        result = PlatformSendMessage(a.text, b.text);
+        FreeTemporary(&a);
+        FreeTemporary(&b);
+    }
+    return result;
+}
+
+// ping(host$, n) and powerfunc(s$, n): no such services on this platform; 0.
+static int32_t BuiltinNoService(AppContext* ctx, int)
+{
+    ScriptValue text;
+    text.type = ValueString;
+    int32_t n = 0;
+    if (GetLBasicParams(ctx, "si", &text, &n) < 0) return 0;
+    FreeTemporary(&text);
+    return 0;
+}
+
+static const ScriptBuiltinDef kDefs[] = {
+    {18, BuiltinSetTimer, nullptr, nullptr},    // settimer
+    {57, BuiltinOsExec, nullptr, nullptr},      // os_exec
+    {243, BuiltinMessages, nullptr, nullptr},   // msglistener
+    {245, BuiltinMessages, nullptr, nullptr},   // sendmessage
+    {172, BuiltinNoService, nullptr, nullptr},  // ping
+    {174, BuiltinNoService, nullptr, nullptr},  // powerfunc
+};
+
+const ScriptBuiltinTable SystemBuiltins = {kDefs, (int)(sizeof kDefs / sizeof kDefs[0])};
