@@ -8,12 +8,15 @@
 #include <cerrno>
 #include <chrono>
 #include <cstring>
+#include <string>
 
 #include "runtime/app_context.h"
 #include "runtime/text_utils.h"
 #include "script/builtins.h"
 #include "script/expression.h"
 #include "script/interpreter.h"
+#include "script/keyword_table.h"
+#include "script/tokenizer.h"
 #include "script/variables.h"
 #include "storage/platform_services.h"
 
@@ -78,24 +81,51 @@ static int32_t BuiltinSetTimer(AppContext* ctx, int)
 }
 
 // os_exec(cmd$[, wait, x, var]): wait -1 runs the command to its end and stores its exit status
-// in var; otherwise the command runs on its own and var receives 0.
+// in var; otherwise the command runs on its own and var receives 0. Scripts written for the form
+// os_exec(cmd$, args$, wait, x, var) also work: a text argument after the command is appended to
+// the command line. The first token after the comma tells the two forms apart.
 static int32_t BuiltinOsExec(AppContext* ctx, int)
 {
-    ScriptValue command;
-    command.type = ValueString;
+    ScriptBlock& s = ctx->script;
+    ScriptValue command, args;
+    command.type = args.type = ValueString;
     int32_t wait = 0, unused = 0;
     ScriptValue* var = nullptr;
-    if (GetLBasicParams(ctx, "s siid", &command, &wait, &unused, &var) < 0) return 0;
+    if (GetLBasicParams(ctx, "s", &command) < 0) return 0;
+    ReaderState at = SaveReader(ctx);
+    NextToken(ctx);
+    bool more = !s.scriptError && s.token.kind == TokenDelimiter && s.token.text[0] == ',';
+    bool withArgs = false;
+    if (more) {
+        NextToken(ctx);
+        const ScriptToken& t = s.token;
+        withArgs = t.kind == TokenString || t.kind == TokenStringName ||
+                   (t.kind == TokenKeyword && t.entry && (t.entry->kind & KindStringResult));
+    }
+    RestoreReader(ctx, at);
+    int read = 0;
+    if (more && !s.scriptError) {
+        NextToken(ctx);  // the comma
+        read = withArgs ? GetLBasicParams(ctx, "s iid", &args, &wait, &unused, &var)
+                        : GetLBasicParams(ctx, "i id", &wait, &unused, &var);
+    }
+    if (read < 0 || s.scriptError) {
+        FreeTemporary(&command);
+        return 0;
+    }
+    std::string line = command.text;
+    if (withArgs && args.text[0]) line += std::string(" ") + args.text;
     int32_t result = 1;
     int32_t status = 0;
     if (wait == -1) {
-        result = RunShellCommand(command.text, &status);
+        result = RunShellCommand(line.c_str(), &status);
         if (!result) status = -1;
     } else {
-        RunCommand(command.text, wait);
+        RunCommand(line.c_str(), wait);
     }
     if (var) SetInteger(var, status);
     FreeTemporary(&command);
+    if (withArgs) FreeTemporary(&args);
     return result;
 }
 
