@@ -10,7 +10,7 @@
 
 #include "data/copy_statement.h"
 #include "data/database_file.h"
-#include "runtime/text_utils.h"
+#include "base/text_utils.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 
 #include "forms/control.h"
 #include "forms/properties.h"
-#include "runtime/text_utils.h"
+#include "base/text_utils.h"
 
 struct TagName {
     const char* name;

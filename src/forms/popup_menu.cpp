@@ -14,7 +14,7 @@
 #include "graphics/framebuffer.h"
 #include "graphics/text.h"
 #include "interaction/dispatch.h"
-#include "runtime/app_context.h"
+#include "base/app_context.h"
 #include "runtime/presentation.h"
 #include "script/interpreter.h"
 

@@ -8,8 +8,8 @@
 
 #include "forms/control.h"
 #include "forms/markup.h"
-#include "runtime/allocator.h"
-#include "runtime/text_utils.h"
+#include "base/allocator.h"
+#include "base/text_utils.h"
 
 #define CTL_INT(n, f, m) {n, kKindInteger, m, kInControl, kStoreInt32, offsetof(Control, f), 0}
 #define CTL_COL(n, f, m) {n, kKindColour, m, kInControl, kStoreInt32, offsetof(Control, f), 0}

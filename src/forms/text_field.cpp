@@ -13,10 +13,10 @@
 #include "graphics/framebuffer.h"
 #include "graphics/text.h"
 #include "interaction/scroll_bars.h"
-#include "runtime/app_context.h"
-#include "runtime/format_text.h"
+#include "base/app_context.h"
+#include "base/format_text.h"
 #include "runtime/presentation.h"
-#include "runtime/text_utils.h"
+#include "base/text_utils.h"
 
 namespace {
 

@@ -21,10 +21,10 @@
 #include "graphics/font.h"
 #include "interaction/focus.h"
 #include "interaction/scroll_bars.h"
-#include "runtime/app_context.h"
-#include "runtime/format_text.h"
+#include "base/app_context.h"
+#include "base/format_text.h"
 #include "runtime/presentation.h"
-#include "runtime/text_utils.h"
+#include "base/text_utils.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include "forms/control.h"
 #include "forms/paint.h"
 #include "interaction/scroll_bars.h"
-#include "runtime/app_context.h"
+#include "base/app_context.h"
 
 int IsFocusable(AppContext* ctx, const Control* c)
 {

@@ -15,8 +15,8 @@
 #include <string>
 #include <vector>
 
-#include "runtime/app_context.h"
-#include "runtime/fatal_error.h"
+#include "base/app_context.h"
+#include "base/fatal_error.h"
 #include "storage/bundle_builder.h"
 #include "storage/bundle_store.h"
 #include "support/bundle_fixture.h"

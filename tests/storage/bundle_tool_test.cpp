@@ -11,7 +11,7 @@
 #include <random>
 #include <string>
 
-#include "runtime/app_context.h"
+#include "base/app_context.h"
 #include "storage/bundle_store.h"
 #include "support/test_context.h"
 

@@ -14,10 +14,10 @@
 #include <string>
 #include <vector>
 
-#include "runtime/app_context.h"
+#include "base/app_context.h"
 #include "storage/date_time.h"
 #include "storage/host_files.h"
-#include "storage/platform_services.h"
+#include "base/platform_services.h"
 #include "support/test_context.h"
 
 namespace {
