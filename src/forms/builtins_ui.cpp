@@ -18,15 +18,15 @@
 #include "graphics/font.h"
 #include "graphics/framebuffer.h"
 #include "graphics/text.h"
-#include "runtime/app_context.h"
-#include "runtime/format_text.h"
-#include "runtime/text_utils.h"
+#include "base/app_context.h"
+#include "base/format_text.h"
+#include "base/text_utils.h"
 #include "script/builtins.h"
 #include "script/builtins_system.h"
 #include "script/expression.h"
 #include "script/script_hooks.h"
 #include "script/variables.h"
-#include "storage/platform_services.h"
+#include "base/platform_services.h"
 
 // Plain helpers --------------------------------------------------------------------------------
 
@@ -137,7 +137,7 @@ int SetOsVariableValue(AppContext* ctx, const char* name, const char* value)
     if (CompareNoCase(name, "*TITLE") == 0) {
         CopyText(ctx->page.windowTitle, sizeof ctx->page.windowTitle, value);
         ctx->page.titleSet = 1;
-        SetTitle(ctx->page.windowTitle);
+        if (s.hooks.setWindowTitle) s.hooks.setWindowTitle(ctx, ctx->page.windowTitle);
         return 1;
     }
     if (HasPrefix(name, "*GL_")) {

@@ -3,7 +3,7 @@
 #include "interaction/builtins_input.h"
 
 #include "interaction/dispatch.h"
-#include "runtime/app_context.h"
+#include "base/app_context.h"
 #include "script/builtins.h"
 #include "script/expression.h"
 #include "script/variables.h"

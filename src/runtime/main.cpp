@@ -1,9 +1,12 @@
 // Program entry: usage text, command line, window, initialisation, start page and event pump.
 #include <cstdio>
+#include <cstring>
 
+#include "forms/builtins_ui.h"
 #include "forms/message_box.h"
 #include "base/app_context.h"
 #include "runtime/command_line.h"
+#include "runtime/idle_clock.h"
 #include "runtime/presentation.h"
 #include "runtime/runtime_init.h"
 #include "base/text_utils.h"
@@ -36,6 +39,15 @@ int main(int argc, char** argv)
         return 0;
     }
     SetModalPump(ctx, PumpStep);  // message boxes wait in nested runs of the event pump
+    // What scripts reach of the window: getevent's wait, the title, the timer the pump paces.
+    ctx->script.hooks.waitForInput = WaitForInput;
+    ctx->script.hooks.setWindowTitle = [](AppContext*, const char* text) { SetWindowTitle(text); };
+    SetScriptTimerService([](AppContext* c) { ServiceScriptTimer(c); });
+    for (int k = 0; k < argc; k++) {
+        char* line = ctx->script.osSettings.commandLine;
+        size_t used = std::strlen(line);
+        std::snprintf(line + used, sizeof ctx->script.osSettings.commandLine - used, "%s%s", k ? " " : "", argv[k]);
+    }
     std::printf("Initializing Lumo ... ");
     int ready = InitRuntime(ctx, cl.bundleName);
     if (ready == 0) {

@@ -6,12 +6,12 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "runtime/app_context.h"
-#include "runtime/format_text.h"
+#include "base/app_context.h"
+#include "base/format_text.h"
 #include "script/builtins.h"
 #include "script/variables.h"
 #include "storage/date_time.h"
-#include "storage/platform_services.h"
+#include "base/platform_services.h"
 
 double RoundHalfAway(double x) { return x > 0 ? std::trunc(x + 0.5) : std::trunc(x - 0.5); }
 

@@ -6,9 +6,9 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "runtime/app_context.h"
-#include "runtime/format_text.h"
-#include "runtime/text_utils.h"
+#include "base/app_context.h"
+#include "base/format_text.h"
+#include "base/text_utils.h"
 #include "script/builtins.h"
 #include "script/expression.h"
 #include "script/script_errors.h"

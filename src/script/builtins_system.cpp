@@ -10,15 +10,15 @@
 #include <cstring>
 #include <string>
 
-#include "runtime/app_context.h"
-#include "runtime/text_utils.h"
+#include "base/app_context.h"
+#include "base/text_utils.h"
 #include "script/builtins.h"
 #include "script/expression.h"
 #include "script/interpreter.h"
 #include "script/keyword_table.h"
 #include "script/tokenizer.h"
 #include "script/variables.h"
-#include "storage/platform_services.h"
+#include "base/platform_services.h"
 
 extern char** environ;
 

@@ -158,6 +158,9 @@ struct ScriptHooks {
     // it; first receives the key or the x position, second the y position; returns 1, or 0 when
     // nothing can arrive. The X11 host installs it. Default: returns 0 at once (headless).
     int (*waitForInput)(AppContext* ctx, int flags, int* first, int* second) = nullptr;
+    // Shows a new window title (setosvar "*TITLE"). The runtime installs it. Default: the title
+    // is only recorded with the page.
+    void (*setWindowTitle)(AppContext* ctx, const char* text) = nullptr;
     // Monotonic milliseconds that pace the script timer. Default: the host's steady clock; tests
     // install a fake clock.
     int64_t (*monotonicMs)(AppContext* ctx) = nullptr;

@@ -39,7 +39,9 @@ class UiBuiltinsTest : public NavigationTest {
 protected:
     void SetUp() override
     {
-        Open("ui_builtins", {{"start.htm", "x"},
+        // A folder per test: ctest runs the tests of this fixture side by side.
+        std::string folder = std::string("ui_builtins_") + ::testing::UnitTest::GetInstance()->current_test_info()->name();
+        Open(folder.c_str(), {{"start.htm", "x"},
                              {"config.ini", "?A?UID=ann&PWD=&USRID=12&"},
                              {"menu.txt", "7,0,&Print,8,0,Mail"}});
         ctx->script.hooks.monotonicMs = FakeClock;
