@@ -2,7 +2,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "forms/builtins_ui.h"
+#include "forms/ui_builtins.h"
 #include "forms/message_box.h"
 #include "base/app_context.h"
 #include "runtime/command_line.h"

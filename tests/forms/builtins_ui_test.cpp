@@ -7,16 +7,16 @@
 #include <string>
 #include <vector>
 
-#include "forms/builtins_ui.h"
+#include "forms/ui_builtins.h"
 #include "forms/config_file.h"
 #include "forms/message_box.h"
 #include "forms/page_loader_fixture.h"
 #include "forms/popup_menu.h"
 #include "forms/styles.h"
 #include "graphics/framebuffer.h"
-#include "interaction/builtins_input.h"
+#include "interaction/input_builtins.h"
 #include "interaction/dispatch.h"
-#include "script/builtins_system.h"
+#include "script/system_builtins.h"
 #include "script/script_errors.h"
 #include "script/variables.h"
 

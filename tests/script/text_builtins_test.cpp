@@ -6,8 +6,8 @@
 #include <cmath>
 #include <string>
 
-#include "script/builtins_numbers.h"
-#include "script/builtins_strings.h"
+#include "script/number_builtins.h"
+#include "script/string_builtins.h"
 
 namespace {
 

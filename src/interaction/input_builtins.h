@@ -5,5 +5,5 @@
 // How far a page can scroll one way: extent + scroll-bar size - window size, at least 0.
 int ScrollRange(int pageExtent, int barSize, int windowSize);
 
-struct ScriptBuiltinTable;
-extern const ScriptBuiltinTable InputBuiltins;
+struct ScriptBuiltinFamily;
+extern const ScriptBuiltinFamily InputBuiltins;

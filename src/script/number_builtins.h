@@ -10,5 +10,5 @@ int32_t ShiftRight(int32_t a, int32_t n);
 // chkdate: 1 when the integer is a valid date yyyymmdd.
 int32_t IsValidDate(int32_t date);
 
-struct ScriptBuiltinTable;
-extern const ScriptBuiltinTable NumberBuiltins;
+// The family itself, NumberDateBuiltins, is declared in script/builtins.h with the other families
+// of this folder.

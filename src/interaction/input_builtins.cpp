@@ -1,36 +1,37 @@
 // Builtins of the input layer: the page scroll bars, waiting for a key, key state, the message
 // queue and notifications, setting the form from a query text and the overlay on top.
-#include "interaction/builtins_input.h"
+#include "interaction/input_builtins.h"
 
 #include "interaction/dispatch.h"
 #include "base/app_context.h"
 #include "script/builtins.h"
+#include "script/keyword_table.h"
 #include "script/expression.h"
 #include "script/variables.h"
 
 // showscroll(bits): bit value 1 the vertical bar, 2 the horizontal bar; returns the bits before.
-static int32_t BuiltinShowScroll(AppContext* ctx, int)
+static int32_t BuiltinShowScroll(AppContext* ctx, const ScriptBuiltinRow& row)
 {
     int32_t bits = 0;
-    if (GetLBasicParams(ctx, "i", &bits) < 0) return 0;
+    if (GetLBasicParams(ctx, row.signature, &bits) < 0) return 0;
     int32_t previous = ctx->interaction.scrollBars;
     ctx->interaction.scrollBars = bits & 3;
     return previous;
 }
 
-static int32_t BuiltinSetScrollWidth(AppContext* ctx, int)
+static int32_t BuiltinSetScrollWidth(AppContext* ctx, const ScriptBuiltinRow& row)
 {
     int32_t n = 0;
-    if (GetLBasicParams(ctx, "i", &n) < 0) return 0;
+    if (GetLBasicParams(ctx, row.signature, &n) < 0) return 0;
     int32_t previous = ctx->page.scrollBarSize;
     if (n > 0) ctx->page.scrollBarSize = n;
     return previous;
 }
 
-static int32_t BuiltinSetScrollValue(AppContext* ctx, int)
+static int32_t BuiltinSetScrollValue(AppContext* ctx, const ScriptBuiltinRow& row)
 {
     int32_t x = 0, y = 0;
-    if (GetLBasicParams(ctx, "ii", &x, &y) < 0) return 0;
+    if (GetLBasicParams(ctx, row.signature, &x, &y) < 0) return 0;
     ctx->page.scrollX = x;
     ctx->page.scrollY = y;
     return 1;
@@ -43,10 +44,10 @@ int ScrollRange(int pageExtent, int barSize, int windowSize)
 }
 
 // getscrlval(x, y, maxx, maxy): the offsets and how far the page can scroll each way.
-static int32_t BuiltinGetScrollValue(AppContext* ctx, int)
+static int32_t BuiltinGetScrollValue(AppContext* ctx, const ScriptBuiltinRow& row)
 {
     ScriptValue *x = nullptr, *y = nullptr, *maxX = nullptr, *maxY = nullptr;
-    if (GetLBasicParams(ctx, "dddd", &x, &y, &maxX, &maxY) < 0) return 0;
+    if (GetLBasicParams(ctx, row.signature, &x, &y, &maxX, &maxY) < 0) return 0;
     const FormsBlock& page = ctx->page;
     SetInteger(x, page.scrollX);
     SetInteger(y, page.scrollY);
@@ -57,10 +58,10 @@ static int32_t BuiltinGetScrollValue(AppContext* ctx, int)
 
 // getevent(flags): waits for a key press (flags bit 4: or a pointer press) without dispatching it;
 // the key (or the pointer's x) becomes the current key code that getkey reports.
-static int32_t BuiltinGetEvent(AppContext* ctx, int)
+static int32_t BuiltinGetEvent(AppContext* ctx, const ScriptBuiltinRow& row)
 {
     int32_t flags = 0;
-    if (GetLBasicParams(ctx, "i", &flags) < 0) return 0;
+    if (GetLBasicParams(ctx, row.signature, &flags) < 0) return 0;
     int first = 0, second = 0;
     auto wait = ctx->script.hooks.waitForInput;
     if (wait && wait(ctx, flags, &first, &second)) ctx->interaction.lastKey = first;
@@ -68,21 +69,21 @@ static int32_t BuiltinGetEvent(AppContext* ctx, int)
 }
 
 // getkeystate(a, b, n): both arrays are checked; no key state is reported on this platform.
-static int32_t BuiltinGetKeyState(AppContext* ctx, int)
+static int32_t BuiltinGetKeyState(AppContext* ctx, const ScriptBuiltinRow& row)
 {
     ScriptValue *a = nullptr, *b = nullptr;
     int32_t n = 0;
-    GetLBasicParams(ctx, "cci", &a, &b, &n);
+    GetLBasicParams(ctx, row.signature, &a, &b, &n);
     return 0;
 }
 
 // getmessage(id, first$, second$, s$): the oldest queued message.
-static int32_t BuiltinGetMessage(AppContext* ctx, int)
+static int32_t BuiltinGetMessage(AppContext* ctx, const ScriptBuiltinRow& row)
 {
     ScriptValue* id = nullptr;
     ScriptValue first, second, unused;
     unused.type = ValueString;
-    if (GetLBasicParams(ctx, "dvvs", &id, &first, &second, &unused) < 0) return 0;
+    if (GetLBasicParams(ctx, row.signature, &id, &first, &second, &unused) < 0) return 0;
     int type = 0, number = 0;
     int32_t result = 0;
     if (TakeMessage(ctx, &type, &number, first.text, first.capacity, second.text, second.capacity)) {
@@ -95,31 +96,31 @@ static int32_t BuiltinGetMessage(AppContext* ctx, int)
     return result;
 }
 
-static int32_t BuiltinGetNotifySource(AppContext* ctx, int) { return ctx->interaction.notifySource; }
+static int32_t BuiltinGetNotifySource(AppContext* ctx, const ScriptBuiltinRow&) { return ctx->interaction.notifySource; }
 
-static int32_t BuiltinSetFormData(AppContext* ctx, int)
+static int32_t BuiltinSetFormData(AppContext* ctx, const ScriptBuiltinRow& row)
 {
     ScriptValue query;
     query.type = ValueString;
-    if (GetLBasicParams(ctx, "s", &query) < 0) return 0;
+    if (GetLBasicParams(ctx, row.signature, &query) < 0) return 0;
     int32_t result = SetFormData(ctx, query.text);
     FreeTemporary(&query);
     return result;
 }
 
-static int32_t BuiltinWindowOnTop(AppContext* ctx, int) { return ctx->interaction.overlayMode; }
+static int32_t BuiltinWindowOnTop(AppContext* ctx, const ScriptBuiltinRow&) { return ctx->interaction.overlayMode; }
 
-static const ScriptBuiltinDef kDefs[] = {
-    {170, BuiltinShowScroll, nullptr, nullptr},      // showscroll
-    {171, BuiltinSetScrollWidth, nullptr, nullptr},  // setscrlwidth
-    {147, BuiltinSetScrollValue, nullptr, nullptr},  // setscrlval
-    {146, BuiltinGetScrollValue, nullptr, nullptr},  // getscrlval
-    {211, BuiltinGetEvent, nullptr, nullptr},        // getevent
-    {241, BuiltinGetKeyState, nullptr, nullptr},     // getkeystate
-    {244, BuiltinGetMessage, nullptr, nullptr},      // getmessage
-    {246, BuiltinGetNotifySource, nullptr, nullptr}, // getnotifysrc
-    {213, BuiltinSetFormData, nullptr, nullptr},     // setformdata
-    {273, BuiltinWindowOnTop, nullptr, nullptr},     // windowontop
+static const ScriptBuiltinRow kRows[] = {
+    {KwShowScroll, "i", BuiltinShowScroll},
+    {KwSetScrlWidth, "i", BuiltinSetScrollWidth},
+    {KwSetScrlVal, "ii", BuiltinSetScrollValue},
+    {KwGetScrlVal, "dddd", BuiltinGetScrollValue},
+    {KwGetEvent, "i", BuiltinGetEvent},
+    {KwGetKeyState, "cci", BuiltinGetKeyState},
+    {KwGetMessage, "dvvs", BuiltinGetMessage},
+    {KwGetNotifySrc, nullptr, BuiltinGetNotifySource},
+    {KwSetFormData, "s", BuiltinSetFormData},
+    {KwWindowOnTop, nullptr, BuiltinWindowOnTop},
 };
 
-const ScriptBuiltinTable InputBuiltins = {kDefs, (int)(sizeof kDefs / sizeof kDefs[0])};
+const ScriptBuiltinFamily InputBuiltins = {"input", kRows};

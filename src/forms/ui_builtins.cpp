@@ -1,7 +1,7 @@
 // Builtins that draw on the page or reach the forms layer: drawing and text measuring, styles,
 // message boxes and the popup menu, the logon state and the user id, the page's URL parameters
 // and submit data, the OS variables, and the service that runs the script timer for the pump.
-#include "forms/builtins_ui.h"
+#include "forms/ui_builtins.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -22,7 +22,8 @@
 #include "base/format_text.h"
 #include "base/text_utils.h"
 #include "script/builtins.h"
-#include "script/builtins_system.h"
+#include "script/keyword_table.h"
+#include "script/system_builtins.h"
 #include "script/expression.h"
 #include "script/script_hooks.h"
 #include "script/variables.h"
@@ -185,46 +186,46 @@ static ScriptValue StringArgument()
 static int ScreenX(AppContext* ctx, int x) { return x - ctx->page.scrollX; }
 static int ScreenY(AppContext* ctx, int y) { return y - ctx->page.scrollY; }
 
-static int32_t BuiltinSetPixel(AppContext* ctx, int)
+static int32_t BuiltinSetPixel(AppContext* ctx, const ScriptBuiltinRow& row)
 {
     int32_t x = 0, y = 0, colour = 0;
-    if (GetLBasicParams(ctx, "iii", &x, &y, &colour) < 0) return 0;
+    if (GetLBasicParams(ctx, row.signature, &x, &y, &colour) < 0) return 0;
     SetPixel(ctx, ScreenX(ctx, x), ScreenY(ctx, y), colour);
     return 1;
 }
 
-static int32_t BuiltinDrawLine(AppContext* ctx, int)
+static int32_t BuiltinDrawLine(AppContext* ctx, const ScriptBuiltinRow& row)
 {
     int32_t x1 = 0, y1 = 0, x2 = 0, y2 = 0, width = 0, colour = 0;
-    if (GetLBasicParams(ctx, "iiiiii", &x1, &y1, &x2, &y2, &width, &colour) < 0) return 0;
+    if (GetLBasicParams(ctx, row.signature, &x1, &y1, &x2, &y2, &width, &colour) < 0) return 0;
     DrawLine(ctx, ScreenX(ctx, x1), ScreenY(ctx, y1), ScreenX(ctx, x2), ScreenY(ctx, y2), width, colour);
     return 1;
 }
 
-static int32_t BuiltinFillRect(AppContext* ctx, int)
+static int32_t BuiltinFillRect(AppContext* ctx, const ScriptBuiltinRow& row)
 {
     int32_t x = 0, y = 0, w = 0, h = 0, colour = 0;
-    if (GetLBasicParams(ctx, "iiiii", &x, &y, &w, &h, &colour) < 0) return 0;
+    if (GetLBasicParams(ctx, row.signature, &x, &y, &w, &h, &colour) < 0) return 0;
     FillRect(ctx, ScreenX(ctx, x), ScreenY(ctx, y), w, h, colour);
     return 1;
 }
 
-static int32_t BuiltinDrawRect(AppContext* ctx, int)
+static int32_t BuiltinDrawRect(AppContext* ctx, const ScriptBuiltinRow& row)
 {
     int32_t x = 0, y = 0, w = 0, h = 0, border = 0, fill = 0, borderColour = 0, fillColour = 0;
-    if (GetLBasicParams(ctx, "iiiiiiii", &x, &y, &w, &h, &border, &fill, &borderColour, &fillColour) < 0) return 0;
+    if (GetLBasicParams(ctx, row.signature, &x, &y, &w, &h, &border, &fill, &borderColour, &fillColour) < 0) return 0;
     DrawRect(ctx, ScreenX(ctx, x), ScreenY(ctx, y), w, h, border, fill, borderColour, fillColour);
     return 1;
 }
 
 // textout(x, y, text$, flags, colour[, font, w, h, opt]): with a width the text is drawn inside
 // the box x, y, w, h (opt 1 wraps at words), otherwise from x, y.
-static int32_t BuiltinTextOut(AppContext* ctx, int)
+static int32_t BuiltinTextOut(AppContext* ctx, const ScriptBuiltinRow& row)
 {
     GraphicsBlock& g = ctx->graphics;
     int32_t x = 0, y = 0, flags = 0, colour = 0, font = -1, w = 0, h = -1, opt = 0;
     ScriptValue text = StringArgument();
-    if (GetLBasicParams(ctx, "iisii iiii", &x, &y, &text, &flags, &colour, &font, &w, &h, &opt) < 0) return 0;
+    if (GetLBasicParams(ctx, row.signature, &x, &y, &text, &flags, &colour, &font, &w, &h, &opt) < 0) return 0;
     int previousFont = g.currentFont;
     if (font >= 0) SelectFont(ctx, font);
     int previousColour = SetDrawColour(ctx, colour);
@@ -242,23 +243,23 @@ static int32_t BuiltinTextOut(AppContext* ctx, int)
 }
 
 // gettextwidth(text$, flags, font) and gettextheight(text$, flags, font).
-static int32_t BuiltinTextSize(AppContext* ctx, int id)
+static int32_t BuiltinTextSize(AppContext* ctx, const ScriptBuiltinRow& row)
 {
     ScriptValue text = StringArgument();
     int32_t flags = 0, font = 0;
-    if (GetLBasicParams(ctx, "sii", &text, &flags, &font) < 0) return 0;
-    int32_t size = id == 190 ? PageTextWidth(ctx, font, flags, text.text) : FontHeightOf(ctx, font);
+    if (GetLBasicParams(ctx, row.signature, &text, &flags, &font) < 0) return 0;
+    int32_t size = row.id == KwGetTextWidth ? PageTextWidth(ctx, font, flags, text.text) : FontHeightOf(ctx, font);
     FreeTemporary(&text);
     return size;
 }
 
 // getxres([n]) and getyres([n]).
-static int32_t BuiltinResolution(AppContext* ctx, int id)
+static int32_t BuiltinResolution(AppContext* ctx, const ScriptBuiltinRow& row)
 {
     int32_t n = 0;
-    if (GetLBasicParams(ctx, " i", &n) < 0) return 0;
+    if (GetLBasicParams(ctx, row.signature, &n) < 0) return 0;
     const RuntimeBlock& r = ctx->runtime;
-    bool x = id == 191;
+    bool x = row.id == KwGetXRes;
     switch (n) {
     case 0: return x ? r.initialWidth : r.initialHeight;
     case 1: return x ? r.viewWidth : r.viewHeight;
@@ -270,20 +271,20 @@ static int32_t BuiltinResolution(AppContext* ctx, int id)
 
 // Styles -------------------------------------------------------------------------------------
 
-static int32_t BuiltinLoadCss(AppContext* ctx, int)
+static int32_t BuiltinLoadCss(AppContext* ctx, const ScriptBuiltinRow& row)
 {
     ScriptValue file = StringArgument();
-    if (GetLBasicParams(ctx, "s", &file) < 0) return 0;
+    if (GetLBasicParams(ctx, row.signature, &file) < 0) return 0;
     int32_t loaded = LoadStyleFile(ctx, file.text) == 1 ? 1 : 0;
     FreeTemporary(&file);
     return loaded;
 }
 
 // setstyle(index, value[, apply]): only items 0..192 exist.
-static int32_t BuiltinSetStyle(AppContext* ctx, int)
+static int32_t BuiltinSetStyle(AppContext* ctx, const ScriptBuiltinRow& row)
 {
     int32_t item = 0, value = 0, apply = 0;
-    if (GetLBasicParams(ctx, "ii i", &item, &value, &apply) < 0) return 0;
+    if (GetLBasicParams(ctx, row.signature, &item, &value, &apply) < 0) return 0;
     if (item < 0 || item >= kStyleItemCount) return 0;
     return SetStyleItem(ctx, item, value, apply == 1 ? 1 : 0);
 }
@@ -292,7 +293,7 @@ static int32_t BuiltinSetStyle(AppContext* ctx, int)
 
 // msgbox(text$[, type, title$, f1, f2, f3]): type 2 only shows the busy sign; type 3 asks yes or
 // no and returns the answer.
-static int32_t BuiltinMsgBox(AppContext* ctx, int)
+static int32_t BuiltinMsgBox(AppContext* ctx, const ScriptBuiltinRow& row)
 {
     ScriptValue text = StringArgument(), title = StringArgument();
     int32_t type = 0, f1 = 0, f2 = 0, f3 = 0;
@@ -300,7 +301,7 @@ static int32_t BuiltinMsgBox(AppContext* ctx, int)
     if (!InitTemporary(ctx, &title, ValueString)) return 0;
     CopyText(title.text, title.capacity, "Message");
     ScriptValue defaultTitle = title;
-    int read = GetLBasicParams(ctx, "s isiii", &text, &type, &title, &f1, &f2, &f3);
+    int read = GetLBasicParams(ctx, row.signature, &text, &type, &title, &f1, &f2, &f3);
     if (read < 0) {
         FreeTemporary(&defaultTitle);
         return 0;
@@ -319,18 +320,18 @@ static int32_t BuiltinMsgBox(AppContext* ctx, int)
     return result;
 }
 
-static int32_t BuiltinConfirm(AppContext* ctx, int) { return MessageBoxAnswer(ctx); }
+static int32_t BuiltinConfirm(AppContext* ctx, const ScriptBuiltinRow&) { return MessageBoxAnswer(ctx); }
 
 // loadmenu(menu$[, font, keepLevel, delim$]): menu$ is the definition itself, or, when it holds no
 // delimiter, the name of a bundle file holding it.
-static int32_t BuiltinLoadMenu(AppContext* ctx, int)
+static int32_t BuiltinLoadMenu(AppContext* ctx, const ScriptBuiltinRow& row)
 {
     ScriptValue menu = StringArgument(), delim = StringArgument();
     int32_t font = 6, keep = 0;
     if (!InitTemporary(ctx, &delim, ValueString)) return 0;
     CopyText(delim.text, delim.capacity, ",");
     ScriptValue defaultDelim = delim;
-    if (GetLBasicParams(ctx, "s iis", &menu, &font, &keep, &delim) < 0) {
+    if (GetLBasicParams(ctx, row.signature, &menu, &font, &keep, &delim) < 0) {
         FreeTemporary(&defaultDelim);
         return 0;
     }
@@ -346,29 +347,29 @@ static int32_t BuiltinLoadMenu(AppContext* ctx, int)
     return result;
 }
 
-static int32_t BuiltinGetMenuId(AppContext* ctx, int) { return MenuChosenId(ctx); }
+static int32_t BuiltinGetMenuId(AppContext* ctx, const ScriptBuiltinRow&) { return MenuChosenId(ctx); }
 
-static int32_t BuiltinSetFormRes(AppContext* ctx, int)
+static int32_t BuiltinSetFormRes(AppContext* ctx, const ScriptBuiltinRow& row)
 {
     int32_t w = 0, h = 0;
-    if (GetLBasicParams(ctx, "ii", &w, &h) < 0) return 0;
+    if (GetLBasicParams(ctx, row.signature, &w, &h) < 0) return 0;
     return 1;
 }
 
 // Logon, user and page data ------------------------------------------------------------------
 
-static void BuiltinGetUsrId(AppContext* ctx, int, ScriptValue* result)
+static void BuiltinGetUsrId(AppContext* ctx, const ScriptBuiltinRow&, ScriptValue* result)
 {
     const char* id = ctx->page.nav.settings[kConfigUsrId];
     SetTemporaryText(ctx, result, id, (int32_t)strlen(id));
 }
 
 // authsuccess([user$]): the user counts as logged on for this run; "config.ini" is left alone.
-static int32_t BuiltinAuthSuccess(AppContext* ctx, int)
+static int32_t BuiltinAuthSuccess(AppContext* ctx, const ScriptBuiltinRow& row)
 {
     NavigationState& nav = ctx->page.nav;
     ScriptValue user = StringArgument();
-    int read = GetLBasicParams(ctx, " s", &user);
+    int read = GetLBasicParams(ctx, row.signature, &user);
     if (read < 0) return 0;
     nav.loggedOn = 1;
     if (read > 0) {
@@ -378,20 +379,20 @@ static int32_t BuiltinAuthSuccess(AppContext* ctx, int)
     return 1;
 }
 
-static void BuiltinRequest(AppContext* ctx, int, ScriptValue* result)
+static void BuiltinRequest(AppContext* ctx, const ScriptBuiltinRow& row, ScriptValue* result)
 {
     ScriptValue name = StringArgument();
-    if (GetLBasicParams(ctx, "s", &name) < 0) return;
+    if (GetLBasicParams(ctx, row.signature, &name) < 0) return;
     char value[1025];
     FindUrlParameter(ctx->page.currentPageUrl, name.text, value, (int)sizeof value);
     SetTemporaryText(ctx, result, value, (int32_t)strlen(value));
     FreeTemporary(&name);
 }
 
-static int32_t BuiltinGetFormData(AppContext* ctx, int)
+static int32_t BuiltinGetFormData(AppContext* ctx, const ScriptBuiltinRow& row)
 {
     ScriptValue var;
-    if (GetLBasicParams(ctx, "x", &var) < 0) return 0;
+    if (GetLBasicParams(ctx, row.signature, &var) < 0) return 0;
     int32_t result = BuildSubmissionText(ctx, var.text, var.capacity);
     if (var.storage == StorageOwned) FreeTemporary(&var);
     return result;
@@ -399,47 +400,47 @@ static int32_t BuiltinGetFormData(AppContext* ctx, int)
 
 // OS variables -------------------------------------------------------------------------------
 
-static void BuiltinGetOsVar(AppContext* ctx, int, ScriptValue* result)
+static void BuiltinGetOsVar(AppContext* ctx, const ScriptBuiltinRow& row, ScriptValue* result)
 {
-    if (GetLBasicParams(ctx, "l") < 0) return;
+    if (GetLBasicParams(ctx, row.signature) < 0) return;
     char name[1025];
     CopyText(name, sizeof name, result->text);
     OsVariableValue(ctx, name, result->text, result->capacity);
 }
 
-static int32_t BuiltinSetOsVar(AppContext* ctx, int)
+static int32_t BuiltinSetOsVar(AppContext* ctx, const ScriptBuiltinRow& row)
 {
     ScriptValue name = StringArgument(), value = StringArgument();
-    if (GetLBasicParams(ctx, "ss", &name, &value) < 0) return 0;
+    if (GetLBasicParams(ctx, row.signature, &name, &value) < 0) return 0;
     int32_t result = SetOsVariableValue(ctx, name.text, value.text);
     FreeTemporary(&name);
     FreeTemporary(&value);
     return result;
 }
 
-static const ScriptBuiltinDef kDefs[] = {
-    {93, BuiltinSetPixel, nullptr, nullptr},         // setpixel
-    {90, BuiltinDrawLine, nullptr, nullptr},         // drawline
-    {92, BuiltinFillRect, nullptr, nullptr},         // fillrect
-    {91, BuiltinDrawRect, nullptr, nullptr},         // drawrect
-    {94, BuiltinTextOut, nullptr, nullptr},          // textout
-    {190, BuiltinTextSize, nullptr, nullptr},        // gettextwidth
-    {199, BuiltinTextSize, nullptr, nullptr},        // gettextheight
-    {191, BuiltinResolution, nullptr, nullptr},      // getxres
-    {192, BuiltinResolution, nullptr, nullptr},      // getyres
-    {270, BuiltinLoadCss, nullptr, nullptr},         // loadcss
-    {269, BuiltinSetStyle, nullptr, nullptr},        // setstyle
-    {14, BuiltinMsgBox, nullptr, nullptr},           // msgbox
-    {117, BuiltinConfirm, nullptr, nullptr},         // confirm
-    {248, BuiltinLoadMenu, nullptr, nullptr},        // loadmenu
-    {249, BuiltinGetMenuId, nullptr, nullptr},       // getmenuid
-    {242, BuiltinSetFormRes, nullptr, nullptr},      // setformres
-    {101, nullptr, nullptr, BuiltinGetUsrId},        // getusrid$
-    {120, BuiltinAuthSuccess, nullptr, nullptr},     // authsuccess
-    {131, nullptr, nullptr, BuiltinRequest},         // request$
-    {212, BuiltinGetFormData, nullptr, nullptr},     // getformdata
-    {188, nullptr, nullptr, BuiltinGetOsVar},        // getosvar$
-    {237, BuiltinSetOsVar, nullptr, nullptr},        // setosvar
+static const ScriptBuiltinRow kRows[] = {
+    {KwSetPixel, "iii", BuiltinSetPixel},
+    {KwDrawLine, "iiiiii", BuiltinDrawLine},
+    {KwFillRect, "iiiii", BuiltinFillRect},
+    {KwDrawRect, "iiiiiiii", BuiltinDrawRect},
+    {KwTextOut, "iisii iiii", BuiltinTextOut},
+    {KwGetTextWidth, "sii", BuiltinTextSize},
+    {KwGetTextHeight, "sii", BuiltinTextSize},
+    {KwGetXRes, " i", BuiltinResolution},
+    {KwGetYRes, " i", BuiltinResolution},
+    {KwLoadCss, "s", BuiltinLoadCss},
+    {KwSetStyle, "ii i", BuiltinSetStyle},
+    {KwMsgBox, "s isiii", BuiltinMsgBox},
+    {KwConfirm, nullptr, BuiltinConfirm},
+    {KwLoadMenu, "s iis", BuiltinLoadMenu},
+    {KwGetMenuId, nullptr, BuiltinGetMenuId},
+    {KwSetFormRes, "ii", BuiltinSetFormRes},
+    {KwGetUsrId, nullptr, BuiltinGetUsrId},
+    {KwAuthSuccess, " s", BuiltinAuthSuccess},
+    {KwRequest, "s", BuiltinRequest},
+    {KwGetFormData, "x", BuiltinGetFormData},
+    {KwGetOsVar, "l", BuiltinGetOsVar},
+    {KwSetOsVar, "ss", BuiltinSetOsVar},
 };
 
-const ScriptBuiltinTable UiBuiltins = {kDefs, (int)(sizeof kDefs / sizeof kDefs[0])};
+const ScriptBuiltinFamily UiBuiltins = {"drawing and interface", kRows};

@@ -25,5 +25,5 @@ void MidRange(int32_t length, int32_t start, int32_t count, int32_t* from, int32
 const char* MonthName(int month, int longForm);
 const char* WeekdayName(int day, int longForm);
 
-struct ScriptBuiltinTable;
-extern const ScriptBuiltinTable StringBuiltins;
+// The family itself, StringBuiltins, is declared in script/builtins.h with the other families of
+// this folder.

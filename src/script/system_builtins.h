@@ -16,5 +16,5 @@ int RunScriptTimer(AppContext* ctx);
 // number when a signal ended it), 0 when the shell could not be started.
 int RunShellCommand(const char* command, int32_t* exitStatus);
 
-struct ScriptBuiltinTable;
-extern const ScriptBuiltinTable SystemBuiltins;
+// The family itself, SystemBuiltins, is declared in script/builtins.h with the other families of
+// this folder.

@@ -16,5 +16,5 @@ int SetOsVariableValue(AppContext* ctx, const char* name, const char* value);
 // handler left it. Returns what RunScriptTimer returned.
 int ServiceScriptTimer(AppContext* ctx);
 
-struct ScriptBuiltinTable;
-extern const ScriptBuiltinTable UiBuiltins;
+struct ScriptBuiltinFamily;
+extern const ScriptBuiltinFamily UiBuiltins;
