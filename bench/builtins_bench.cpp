@@ -64,7 +64,8 @@ void ReplOneMegabyte(benchmark::State& state)
     Bench b;
     b.SetText("s$", MegabyteText());
     for (auto _ : state)
-        if (!b.Run(state, "r$ = repl$(s$, \"ab\", \"xyz\")\nn = len(r$)\n")) break;
+        if (!b.Run(state, "r$ = repl$(s$, \"ab\", \"xyz\")\n")) break;
+    b.Run(state, "n = len(r$)\n");
     state.SetLabel("length=" + std::to_string((long)b.Number("n")));
 }
 

@@ -44,20 +44,38 @@ int32_t CountOverlapping(std::string_view s, std::string_view find, int32_t limi
     return count;
 }
 
-int ReplaceAll(std::string_view s, std::string_view find, std::string_view with, std::string* out)
+int64_t CountReplacements(std::string_view s, std::string_view find)
 {
     if (find.empty()) return 0;
-    size_t at = s.find(find);
-    if (at == std::string_view::npos) return 0;
-    out->clear();
+    int64_t count = 0;
+    for (size_t at = s.find(find); at != std::string_view::npos; at = s.find(find, at + find.size())) count++;
+    return count;
+}
+
+size_t WriteReplaced(std::string_view s, std::string_view find, std::string_view with, char* out)
+{
+    // Writing never overtakes reading when with is not longer than find, so out may be s.data().
+    char* w = out;
     size_t from = 0;
-    while (at != std::string_view::npos) {
-        out->append(s.data() + from, at - from);
-        out->append(with);
+    for (size_t at = s.find(find); at != std::string_view::npos; at = s.find(find, from)) {
+        memmove(w, s.data() + from, at - from);
+        w += at - from;
+        memcpy(w, with.data(), with.size());
+        w += with.size();
         from = at + find.size();
-        at = s.find(find, from);
     }
-    out->append(s.data() + from, s.size() - from);
+    memmove(w, s.data() + from, s.size() - from);
+    w += s.size() - from;
+    *w = 0;
+    return (size_t)(w - out);
+}
+
+int ReplaceAll(std::string_view s, std::string_view find, std::string_view with, std::string* out)
+{
+    int64_t count = CountReplacements(s, find);
+    if (count == 0) return 0;
+    out->resize((size_t)((int64_t)s.size() + count * ((int64_t)with.size() - (int64_t)find.size())) + 1);
+    out->resize(WriteReplaced(s, find, with, out->data()));
     return 1;
 }
 
@@ -210,50 +228,44 @@ static int32_t BuiltinFind(AppContext* ctx, const ScriptBuiltinRow& row)
     return at;
 }
 
-// Gives a string record room for length characters without losing its text; capacity becomes
-// exactly length + 1 when it grows and never shrinks. 0 after error 69.
-static int EnsureStringCapacity(AppContext* ctx, ScriptValue* v, int64_t length)
-{
-    if (v->text && length < v->capacity) return 1;
-    if (length + 1 > kScriptMaxBlock) {
-        RaiseScriptError(ctx, 69);
-        return 0;
-    }
-    char* buffer = (char*)malloc((size_t)length + 1);
-    if (!buffer) {
-        RaiseScriptError(ctx, 69);
-        return 0;
-    }
-    size_t keep = v->text ? strnlen(v->text, (size_t)length) : 0;
-    if (keep) memcpy(buffer, v->text, keep);
-    buffer[keep] = 0;
-    if (v->storage != StorageShared) free(v->text);
-    if (v->storage == StorageShared) v->storage = StorageOwned;
-    v->text = buffer;
-    v->capacity = (int32_t)(length + 1);
-    return 1;
-}
-
 static int32_t BuiltinReplace(AppContext* ctx, const ScriptBuiltinRow& row)
 {
     ScriptValue* var = nullptr;
     ScriptValue find = StringArgument(), with = StringArgument();
     if (GetLBasicParams(ctx, row.signature, &var, &find, &with) < 0) return 0;
     std::string_view text = var->text ? std::string_view(var->text) : std::string_view();
-    int32_t count = CountOverlapping(text, find.text, 1000000);
-    std::string out;
-    if (count > 0 && ReplaceAll(text, find.text, with.text, &out) &&
-        EnsureStringCapacity(ctx, var, (int64_t)out.size()))
-        memcpy(var->text, out.c_str(), out.size() + 1);
+    std::string_view what = find.text, by = with.text;
+    int32_t count = CountOverlapping(text, what, 1000000);
+    int64_t replacements = count > 0 ? CountReplacements(text, what) : 0;
+    int64_t length = (int64_t)text.size() + replacements * ((int64_t)by.size() - (int64_t)what.size());
+    if (replacements == 0) {
+    } else if (by.size() <= what.size()) {
+        WriteReplaced(text, what, by, var->text);
+    } else if (length + 1 > kScriptMaxBlock) {
+        RaiseScriptError(ctx, 69);
+    } else {
+        // A new buffer, never smaller than the old one.
+        int64_t capacity = length + 1 > var->capacity ? length + 1 : var->capacity;
+        char* buffer = (char*)malloc((size_t)capacity);
+        if (!buffer) {
+            RaiseScriptError(ctx, 69);
+        } else {
+            WriteReplaced(text, what, by, buffer);
+            if (var->storage != StorageShared) free(var->text);
+            if (var->storage == StorageShared) var->storage = StorageOwned;
+            var->text = buffer;
+            var->capacity = (int32_t)capacity;
+        }
+    }
     FreeTemporary(&find);
     FreeTemporary(&with);
     return ctx->script.scriptError ? 0 : count;
 }
 
 // split: the pieces become the elements of a new one-dimensional string array. Each element holds
-// 1024 characters; a longer piece gets an element as long as itself. Past 32 MB of such elements
-// every further element is only as long as its piece, so that a large text split into many small
-// pieces costs memory in proportion to the text.
+// 1024 characters, a longer piece an element as long as itself. When the elements would take more
+// than 32 MB that way, each element is only as long as its piece, so that a large text split into
+// many small pieces costs memory in proportion to the text (assignments still grow an element).
 static int32_t BuiltinSplit(AppContext* ctx, const ScriptBuiltinRow& row)
 {
     ScriptValue* arr = nullptr;
@@ -280,16 +292,14 @@ static int32_t BuiltinSplit(AppContext* ctx, const ScriptBuiltinRow& row)
         arr->count = (int32_t)count;
         arr->dims[0] = (int32_t)count;
         bool ok = arr->strings && arr->capacities;
-        int64_t budget = kScriptMaxBlock;
+        const bool roomy = count * (kStringDefaultLength + 1) <= kScriptMaxBlock;
         const char* piece = text;
         for (int64_t k = 0; ok && k < count; k++) {
             const char* end = cut ? (const char*)memchr(piece, cut, length - (size_t)(piece - text)) : nullptr;
             if (!end) end = text + length;
             int64_t pieceLength = end - piece;
             int64_t capacity = pieceLength + 1;
-            if (capacity < kStringDefaultLength + 1 && budget >= kStringDefaultLength + 1)
-                capacity = kStringDefaultLength + 1;
-            budget -= capacity;
+            if (roomy && capacity < kStringDefaultLength + 1) capacity = kStringDefaultLength + 1;
             char* element = (char*)malloc((size_t)capacity);
             if (!element) {
                 ok = false;
@@ -426,9 +436,26 @@ static void BuiltinRepl(AppContext* ctx, const ScriptBuiltinRow& row, ScriptValu
 {
     ScriptValue find = StringArgument(), with = StringArgument();
     if (GetLBasicParams(ctx, row.signature, &find, &with) < 0) return;
-    std::string out;
-    if (ReplaceAll(result->text, find.text, with.text, &out))
-        SetTemporaryText(ctx, result, out.data(), (int32_t)out.size());
+    std::string_view text = result->text, what = find.text, by = with.text;
+    int64_t replacements = CountReplacements(text, what);
+    int64_t length = (int64_t)text.size() + replacements * ((int64_t)by.size() - (int64_t)what.size());
+    if (replacements == 0) {
+    } else if (by.size() <= what.size()) {
+        WriteReplaced(text, what, by, result->text);
+    } else if (length + kAccumulatorBytes > kScriptMaxBlock) {
+        RaiseScriptError(ctx, 69);
+    } else {
+        // Built straight into a new result buffer sized as the accumulator grows its own.
+        char* buffer = (char*)malloc((size_t)(length + kAccumulatorBytes));
+        if (!buffer) {
+            RaiseScriptError(ctx, 69);
+        } else {
+            WriteReplaced(text, what, by, buffer);
+            free(result->text);
+            result->text = buffer;
+            result->capacity = (int32_t)(length + kAccumulatorBytes - 10);
+        }
+    }
     FreeTemporary(&find);
     FreeTemporary(&with);
 }

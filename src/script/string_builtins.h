@@ -1,6 +1,7 @@
 // The string family of builtins (len, mid$, find, replace, split, format$, ...) and the text
 // operations behind them, kept as plain functions so they can be tested without a script.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -10,8 +11,14 @@
 int32_t FindText(std::string_view s, std::string_view what, int32_t start, int last);
 // Occurrences of find in s counted with overlaps ("aa" occurs twice in "aaa"), at most limit.
 int32_t CountOverlapping(std::string_view s, std::string_view find, int32_t limit);
+// Occurrences of find that a replacement scanning left to right replaces (no overlaps); 0 for an
+// empty find.
+int64_t CountReplacements(std::string_view s, std::string_view find);
+// Writes s with those occurrences replaced by with, and a NUL, to out (room for the result and the
+// NUL); returns the result's length. out may be s.data() when with is not longer than find.
+size_t WriteReplaced(std::string_view s, std::string_view find, std::string_view with, char* out);
 // Every occurrence of find replaced by with, scanning left to right and going on after each
-// inserted text, in one pass. Returns 0 (out untouched) when nothing was replaced or find is empty.
+// inserted text. Returns 0 (out untouched) when nothing was replaced or find is empty.
 int ReplaceAll(std::string_view s, std::string_view find, std::string_view with, std::string* out);
 // atol: leading blanks, a sign and decimal digits; "&H"/"&h" hexadecimal, "&B"/"&b" binary.
 // Decimal values beyond 32 bits saturate.

@@ -65,6 +65,28 @@ TEST(TextBuiltins, ReplaceAndCountTable)
     EXPECT_EQ(CountOverlapping(std::string(5000, 'a'), "a", 1000), 1000);
 }
 
+TEST(TextBuiltins, ReplaceInPlaceWhenTheTextDoesNotGrow)
+{
+    struct Case {
+        const char* id;
+        const char* s;
+        const char* find;
+        const char* with;
+        const char* expected;
+    } cases[] = {
+        {"place-1 same length", "abab", "ab", "xy", "xyxy"},
+        {"place-2 shorter", "xxhixxyxx", "xx", "-", "-hi-y-"},
+        {"place-3 removed", "aXbXXc", "X", "", "abc"},
+        {"place-4 overlapping text", "aaaaa", "aa", "b", "bba"},
+    };
+    for (const Case& c : cases) {
+        std::string buffer = c.s;
+        size_t length = WriteReplaced(buffer, c.find, c.with, buffer.data());
+        EXPECT_EQ(std::string(buffer.c_str(), length), c.expected) << c.id;
+        EXPECT_EQ(CountReplacements(c.s, c.find) > 0, true) << c.id;
+    }
+}
+
 TEST(TextBuiltins, ReplaceLongTextInOnePass)
 {
     std::string text;
