@@ -181,29 +181,14 @@ static ScriptValue StringArgument()
     return v;
 }
 
-static int32_t BuiltinLen(AppContext* ctx, const ScriptBuiltinRow& row)
+// len, asc and atol: a number from one text.
+static int32_t BuiltinTextNumber(AppContext* ctx, const ScriptBuiltinRow& row)
 {
     ScriptValue s = StringArgument();
     if (GetLBasicParams(ctx, row.signature, &s) < 0) return 0;
-    int32_t length = (int32_t)strlen(s.text);
-    FreeTemporary(&s);
-    return length;
-}
-
-static int32_t BuiltinAsc(AppContext* ctx, const ScriptBuiltinRow& row)
-{
-    ScriptValue s = StringArgument();
-    if (GetLBasicParams(ctx, row.signature, &s) < 0) return 0;
-    int32_t first = (int32_t)(signed char)s.text[0];
-    FreeTemporary(&s);
-    return first;
-}
-
-static int32_t BuiltinAtol(AppContext* ctx, const ScriptBuiltinRow& row)
-{
-    ScriptValue s = StringArgument();
-    if (GetLBasicParams(ctx, row.signature, &s) < 0) return 0;
-    int32_t value = TextToInteger(s.text);
+    int32_t value = row.id == KwLen   ? (int32_t)strlen(s.text)
+                    : row.id == KwAsc ? (int32_t)(signed char)s.text[0]
+                                      : TextToInteger(s.text);
     FreeTemporary(&s);
     return value;
 }
@@ -487,9 +472,9 @@ static void BuiltinDbError(AppContext* ctx, const ScriptBuiltinRow&, ScriptValue
 static void BuiltinPowerEnum(AppContext* ctx, const ScriptBuiltinRow&, ScriptValue*) { GetLBasicParams(ctx, "l"); }
 
 static const ScriptBuiltinRow kRows[] = {
-    {KwLen, "s", BuiltinLen},
-    {KwAsc, "s", BuiltinAsc},
-    {KwAtol, "s", BuiltinAtol},
+    {KwLen, "s", BuiltinTextNumber},
+    {KwAsc, "s", BuiltinTextNumber},
+    {KwAtol, "s", BuiltinTextNumber},
     {KwAtof, "s", BuiltinAtof},
     {KwFind, "ss ii", BuiltinFind},
     {KwReplace, "hss", BuiltinReplace},
