@@ -131,6 +131,18 @@ TEST_F(UiBuiltinsTest, TimerNeverNestsAndStopsAfterAFailedRun)
     EXPECT_EQ(Number("n"), 3);
 }
 
+TEST_F(UiBuiltinsTest, TimerThatLeavesThePageRepaintsIt)
+{
+    LogOn();
+    ASSERT_EQ(Run("settimer(50, \"Away\")\nsub Away\nloadurl \"!start.htm\"\nendsub\n"), RunCompleted);
+    uint32_t generation = ctx->page.pageGeneration;
+    ClearScreen(ctx);
+    fakeNow = 1050;
+    EXPECT_EQ(ServiceScriptTimer(ctx), 2);
+    EXPECT_NE(ctx->page.pageGeneration, generation);
+    EXPECT_EQ(ctx->script.scriptError, 0) << ctx->script.shownError;
+}
+
 TEST_F(UiBuiltinsTest, MessageBoxesAndConfirm)
 {
     struct Case {
