@@ -126,7 +126,10 @@ static int32_t BuiltinSleep(AppContext* ctx, const ScriptBuiltinRow& row)
 {
     int32_t ms = 0;
     if (GetLBasicParams(ctx, row.signature, &ms) < 0) return 0;
-    SleepMs(ms);
+    if (ctx->script.hooks.sleepMs)
+        ctx->script.hooks.sleepMs(ctx, ms);
+    else
+        SleepMs(ms);
     return 1;
 }
 

@@ -161,6 +161,11 @@ struct ScriptHooks {
     // Shows a new window title (setosvar "*TITLE"). The runtime installs it. Default: the title
     // is only recorded with the page.
     void (*setWindowTitle)(AppContext* ctx, const char* text) = nullptr;
+    // Host commands of os_exec (wait -1: run to the end and store the exit status; returns 0
+    // when the shell cannot start) and the waits of sleep. Defaults: the host shell and a real
+    // sleep; the script fuzzer installs stubs so that no input can start processes or stall it.
+    int (*runCommand)(AppContext* ctx, const char* command, int wait, int32_t* exitStatus) = nullptr;
+    void (*sleepMs)(AppContext* ctx, int32_t milliseconds) = nullptr;
     // Monotonic milliseconds that pace the script timer. Default: the host's steady clock; tests
     // install a fake clock.
     int64_t (*monotonicMs)(AppContext* ctx) = nullptr;

@@ -63,6 +63,15 @@ int RunShellCommand(const char* command, int32_t* exitStatus)
     return 1;
 }
 
+int HostCommand(const char* command, int wait, int32_t* exitStatus)
+{
+    *exitStatus = 0;
+    if (wait != -1) return RunCommand(command, wait);
+    if (RunShellCommand(command, exitStatus)) return 1;
+    *exitStatus = -1;
+    return 0;
+}
+
 // settimer(ms, handler$): an interval above 0 switches the timer on; the handler first runs once
 // the interval has passed from now.
 static int32_t BuiltinSetTimer(AppContext* ctx, const ScriptBuiltinRow& row)
@@ -115,14 +124,9 @@ static int32_t BuiltinOsExec(AppContext* ctx, const ScriptBuiltinRow&)
     }
     std::string line = command.text;
     if (withArgs && args.text[0]) line += std::string(" ") + args.text;
-    int32_t result = 1;
     int32_t status = 0;
-    if (wait == -1) {
-        result = RunShellCommand(line.c_str(), &status);
-        if (!result) status = -1;
-    } else {
-        RunCommand(line.c_str(), wait);
-    }
+    int32_t result = s.hooks.runCommand ? s.hooks.runCommand(ctx, line.c_str(), wait, &status)
+                                        : HostCommand(line.c_str(), wait, &status);
     if (var) SetInteger(var, status);
     FreeTemporary(&command);
     if (withArgs) FreeTemporary(&args);

@@ -15,6 +15,9 @@ int RunScriptTimer(AppContext* ctx);
 // Runs the command through /bin/sh and waits for it: 1 with its exit status (128 + the signal
 // number when a signal ended it), 0 when the shell could not be started.
 int RunShellCommand(const char* command, int32_t* exitStatus);
+// os_exec's default: wait -1 runs the command to its end (RunShellCommand; exit status -1 and
+// result 0 when the shell cannot start); otherwise it starts the command on its own, status 0.
+int HostCommand(const char* command, int wait, int32_t* exitStatus);
 
 // The family itself, SystemBuiltins, is declared in script/builtins.h with the other families of
 // this folder.
