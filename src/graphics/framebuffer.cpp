@@ -146,13 +146,19 @@ int FillRect(AppContext* ctx, int x, int y, int w, int h, int colour)
     GraphicsBlock& g = ctx->graphics;
     if (!HasBuffer(g)) return 1;
     if (colour == 3) {
-        // Dither: 3 first, then 0, 1, 0, 1 ... running on from row to row.
-        int next = 3;
-        for (int row = 0; row < h; row++)
-            for (int col = 0; col < w; col++) {
-                SetPixel(ctx, x + col, y + row, next);
-                next = next == 0 ? 1 : 0;
+        // Dither: 3 first, then 0, 1, 0, 1 ... running on from row to row, so pixel k of the
+        // whole rectangle (counted row by row) is 0 when k is odd and 1 when it is even. Only the
+        // visible part is visited.
+        if (w <= 0 || h <= 0) return 1;
+        int64_t top = std::max<int64_t>(0, -(int64_t)y), bottom = std::min<int64_t>(h, (int64_t)g.framebufferHeight - y);
+        int64_t left = std::max<int64_t>(0, -(int64_t)x), right = std::min<int64_t>(w, (int64_t)g.framebufferWidth - x);
+        for (int64_t row = top; row < bottom; row++) {
+            uint16_t* line = g.framebuffer + (size_t)(y + row) * g.framebufferWidth;
+            for (int64_t col = left; col < right; col++) {
+                int64_t k = row * w + col;
+                line[x + col] = k == 0 ? 3 : (k & 1) ? 0 : 1;
             }
+        }
         return 1;
     }
     if (x >= g.framebufferWidth || y >= g.framebufferHeight) return 1;

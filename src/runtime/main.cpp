@@ -1,10 +1,14 @@
 // Program entry: usage text, command line, window, initialisation, start page and event pump.
 #include <cstdio>
+#include <cstring>
 
+#include "forms/ui_builtins.h"
 #include "forms/message_box.h"
 #include "base/app_context.h"
 #include "runtime/command_line.h"
 #include "graphics/screen_refresh.h"
+#include "runtime/idle_clock.h"
+#include "runtime/presentation.h"
 #include "runtime/runtime_init.h"
 #include "base/text_utils.h"
 #include "runtime/x11_host.h"
@@ -38,6 +42,15 @@ int main(int argc, char** argv)
     SetModalPump(ctx, PumpStep);  // message boxes wait in nested runs of the event pump
     InstallNetworkWaitHook(ctx);  // F12 and the menu key are seen while a request waits
     InstallScriptQuitCheck(ctx);  // F12 ends a script that runs away
+    // What scripts reach of the window: getevent's wait, the title, the timer the pump paces.
+    ctx->script.hooks.waitForInput = WaitForInput;
+    ctx->script.hooks.setWindowTitle = [](AppContext* c, const char* text) { SetWindowTitle(c, text); };
+    SetScriptTimerService(ctx, [](AppContext* c) { ServiceScriptTimer(c); });
+    for (int k = 0; k < argc; k++) {
+        char* line = ctx->script.osSettings.commandLine;
+        size_t used = std::strlen(line);
+        std::snprintf(line + used, sizeof ctx->script.osSettings.commandLine - used, "%s%s", k ? " " : "", argv[k]);
+    }
     std::printf("Initializing Lumo ... ");
     int ready = InitRuntime(ctx, cl.bundleName);
     if (ready == 0) {

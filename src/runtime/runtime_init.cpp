@@ -15,6 +15,7 @@
 #include "devices/device_builtins.h"
 #include "forms/form_builder.h"
 #include "forms/form_builtins.h"
+#include "forms/ui_builtins.h"
 #include "forms/page_loader.h"
 #include "forms/styles.h"
 #include "forms/popup_menu.h"
@@ -29,6 +30,7 @@
 #include "interaction/dispatch.h"
 #include "graphics/screen_refresh.h"
 #include "base/app_context.h"
+#include "interaction/input_builtins.h"
 #include "interaction/overlay_builtins.h"
 #include "runtime/presentation.h"
 #include "base/text_utils.h"
@@ -38,7 +40,8 @@
 void RegisterBuiltinFamilies(AppContext* ctx)
 {
     static const ScriptBuiltinFamily* const kFamilies[] = {
-        &DatabaseBuiltins, &FormObjectBuiltins, &OverlayBuiltins, &DeviceBuiltins, &LibraryBuiltins,
+        &DatabaseBuiltins, &FormObjectBuiltins, &UiBuiltins,      &OverlayBuiltins,
+        &InputBuiltins,    &DeviceBuiltins,     &LibraryBuiltins,
     };
     for (const ScriptBuiltinFamily* family : kFamilies) RegisterBuiltinFamily(ctx, family);
 }

@@ -159,6 +159,38 @@ struct ScriptHooks {
     // pprint / fprint output; return 1, or 0 after raising an error. Default: discards / error 52.
     int (*serialWrite)(AppContext* ctx, const char* text, int length) = nullptr;
     int (*fileWrite)(AppContext* ctx, int slot, const char* text, int length) = nullptr;
+    // getevent: waits for a key press (with flags bit 4 also a pointer press) without dispatching
+    // it; first receives the key or the x position, second the y position; returns 1, or 0 when
+    // nothing can arrive. The X11 host installs it. Default: returns 0 at once (headless).
+    int (*waitForInput)(AppContext* ctx, int flags, int* first, int* second) = nullptr;
+    // Shows a new window title (setosvar "*TITLE"). The runtime installs it. Default: the title
+    // is only recorded with the page.
+    void (*setWindowTitle)(AppContext* ctx, const char* text) = nullptr;
+    // Host commands of os_exec (wait -1: run to the end and store the exit status; returns 0
+    // when the shell cannot start) and the waits of sleep. Defaults: the host shell and a real
+    // sleep; the script fuzzer installs stubs so that no input can start processes or stall it.
+    int (*runCommand)(AppContext* ctx, const char* command, int wait, int32_t* exitStatus) = nullptr;
+    void (*sleepMs)(AppContext* ctx, int32_t milliseconds) = nullptr;
+    // Monotonic milliseconds that pace the script timer. Default: the host's steady clock; tests
+    // install a fake clock.
+    int64_t (*monotonicMs)(AppContext* ctx) = nullptr;
+};
+
+// Settings that scripts change through OS variables (setosvar) and other parts of the runtime
+// read: the synchronisation (device description, compression threshold), the input dispatch
+// (right-pointer events) and getosvar$ (the command line, recorded by the program entry).
+struct ScriptOsSettings {
+    char commandLine[512] = {};
+    char deviceInfo[256] = {};          // "*DEVINFO4SYNC", sent with the synchronisation logon
+    int32_t compressMinSize = 0;        // "*COMPRESSMINSIZE": uploads larger than this are compressed; 0 off
+    int32_t rightPointerEvents = 0;     // "*NEEDRMOUSEEVENTS"
+};
+
+// The script timer (settimer): the sub it runs and when it ran last.
+struct ScriptTimer {
+    char handler[41] = {};      // sub name, first 40 characters
+    int64_t lastRun = 0;        // monotonic ms of the last run, or of the settimer call
+    int32_t running = 0;        // the handler is running (the service never nests it)
 };
 
 constexpr int kScriptLabelSlots = 200;
@@ -179,6 +211,8 @@ struct ScriptBlock {
     int32_t scriptError = 0;            // pending interpreter error code; 0 = none
     char* scriptErrorText = nullptr;    // custom message of the pending error (265 bytes), shown instead of the table text
     int32_t timerInterval = 0;          // script timer interval in ms; 0 = inactive
+    ScriptTimer timer;
+    ScriptOsSettings osSettings;
 
     int32_t initialised = 0;
     ScriptHooks hooks;

@@ -88,20 +88,29 @@ int32_t DateDiff(int32_t a, int32_t b, int unit)
     }
 }
 
+// Days of month m (1..12) of year y.
+static int64_t MonthLength(int64_t y, int64_t m)
+{
+    static const int kDays[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    bool leap = (y % 4 == 0 && y % 100 != 0) || y % 400 == 0;
+    return kDays[m - 1] + (m == 2 && leap ? 1 : 0);
+}
+
 int32_t DateAdd(int32_t date, int32_t n, int unit)
 {
     int64_t y = date / 10000, m = (date / 100) % 100, d = date % 100;
-    switch (unit) {
-        case 0: return DateOfDay(DayNumber(date) + n);
-        case 1: {
-            int64_t m0 = m - 1 + n;
-            y += FloorDiv(m0, 12);
-            m = m0 - FloorDiv(m0, 12) * 12 + 1;
-            return (int32_t)(y * 10000 + m * 100 + d);
-        }
-        case 2: return (int32_t)((y + n) * 10000 + m * 100 + d);
-        default: return date;
+    if (unit == 1 || unit == 2) {
+        // Months and years move the calendar month; a day beyond the new month's length becomes
+        // its last day, so the result is always a date that exists (Jan 31 + 1 month = Feb 28/29).
+        // A month outside 1..12 in the input carries into the year first.
+        int64_t m0 = m - 1 + (unit == 1 ? (int64_t)n : 0);
+        y += (unit == 2 ? (int64_t)n : 0) + FloorDiv(m0, 12);
+        m = m0 - FloorDiv(m0, 12) * 12 + 1;
+        if (d > MonthLength(y, m)) d = MonthLength(y, m);
+        return (int32_t)(y * 10000 + m * 100 + d);
     }
+    if (unit == 0) return DateOfDay(DayNumber(date) + n);
+    return date;
 }
 
 int Weekday(int32_t date)

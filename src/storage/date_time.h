@@ -13,7 +13,8 @@ void NowText(char (&buffer)[N]) { NowText(buffer, N); }
 
 // b minus a in days (unit 0), months (1) or years (2); 0 for another unit.
 int32_t DateDiff(int32_t a, int32_t b, int unit);
-// The date moved by n days (0), months (1, the day number is kept) or years (2); another unit
+// The date moved by n days (0), months (1) or years (2); by months or years the day number is
+// kept unless the new month is shorter, then it becomes the month's last day. Another unit
 // returns the date unchanged.
 int32_t DateAdd(int32_t date, int32_t n, int unit);
 // 0 Sunday .. 6 Saturday. Days and months out of range count on, as a calendar does (20240132 is

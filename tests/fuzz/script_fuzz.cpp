@@ -16,6 +16,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     AppContext* ctx = new AppContext();
     InitScript(ctx);
     ctx->script.stepLimit = 5000;
+    // No input may start host processes or sleep.
+    ctx->script.hooks.runCommand = [](AppContext*, const char*, int, int32_t* status) {
+        *status = 0;
+        return 1;
+    };
+    ctx->script.hooks.sleepMs = [](AppContext*, int32_t) {};
     uint8_t mode = data[0];
     std::vector<char> text(data + 1, data + size);
     text.resize(size - 1 + 10, 0);
