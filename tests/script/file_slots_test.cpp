@@ -19,6 +19,7 @@
 #include "script/encodings.h"
 #include "script/file_slots.h"
 #include "script/interpreter.h"
+#include "storage/bundle_builder.h"
 #include "storage/bundle_store.h"
 #include "support/bundle_fixture.h"
 #include "support/test_context.h"
@@ -57,6 +58,31 @@ protected:
     {
         CloseAllFileSlots(ctx.get());
         CloseBundle(ctx.get());
+    }
+
+    // The same files in a bundle with a small chain table whose every free block is then taken
+    // by a filler file: nothing more can be written.
+    void OpenFull()
+    {
+        if (ctx) CloseBundle(ctx.get());
+        ctx = CreateTestContext();
+        dir = MakeScratchDir(::testing::UnitTest::GetInstance()->current_test_info()->name());
+        std::string path = dir + "/app.zad", error;
+        ASSERT_EQ(CreateEmptyBundle(path, 200, 54, error, 64), 1) << error;
+        ASSERT_EQ(OpenBundle(ctx.get(), path.c_str(), 200), 1);
+        const std::pair<const char*, std::string> files[] = {{"data.txt", "0123456789"}, {"big.bin", std::string(7000, 'b')}};
+        for (const auto& [name, content] : files) {
+            int h = OpenBundleFile(ctx.get(), name, kBundleOpenAlways);
+            ASSERT_GE(h, 0);
+            ASSERT_EQ(WriteBundleFile(ctx.get(), h, content.data(), (int)content.size()), 1);
+            CloseBundleFile(ctx.get(), h);
+        }
+        int h = OpenBundleFile(ctx.get(), "filler.bin", kBundleOpenAlways);
+        ASSERT_GE(h, 0);
+        std::string chunk(8192, 'f');
+        for (int k = 0; k < 4000 && WriteBundleFile(ctx.get(), h, chunk.data(), (int)chunk.size()) == 1; k++) {
+        }
+        CloseBundleFile(ctx.get(), h);
     }
 
     AppContext* c() { return ctx.get(); }
@@ -300,11 +326,10 @@ TEST_F(FileSlots, CopyLeavesATargetOpenInASlotAlone)
     EXPECT_EQ(ReadHost(host), "open");
 }
 
-// A bundle that cannot grow (its host file is no whole number of blocks and no block is free):
-// the copy fails and leaves no partial target behind.
+// A bundle that cannot grow (no block is free): the copy fails and leaves no partial target behind.
 TEST_F(FileSlots, FailedCopyLeavesNoPartialTarget)
 {
-    Open("x");
+    OpenFull();
     std::string host = dir + "/src.bin";
     WriteHost(host, std::string(10000, 's'));
     EXPECT_EQ(FileCopy(c(), host.c_str(), 1, "partial.bin", 0), kCopyTargetFailed);
