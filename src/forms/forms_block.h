@@ -7,6 +7,7 @@
 
 #include "forms/menu_state.h"
 #include "forms/navigation.h"
+#include "forms/paint_slots.h"
 #include "forms/styles.h"
 
 struct Control;
@@ -81,6 +82,8 @@ struct FormsBlock {
     std::array<uint16_t, kStyleItemCount> styleItems = DefaultStyleItems();
     int32_t globalStylesCurrent = 0;  // the items are the defaults plus "global.css" and nothing else
     int32_t paintEventDepth = 0;      // "Form_Paint" is running: nested repaints do not raise it again
+
+    PainterSlots painterSlots;  // painters other components supply (forms/paint_slots.h)
 
     NavigationState nav;  // logon state, history, configuration (forms/navigation.h)
     MenuBoxState menus;   // popup menu, message box, interface texts (forms/menu_state.h)

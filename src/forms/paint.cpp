@@ -15,44 +15,16 @@
 
 namespace {
 
-// Code pointers only; the same for every context of the process.
-Painter painters[kPainterSlotCount] = {};
-ControlPainter controlPainters[kControlPainterSlotCount] = {};
-
 void CallPainter(AppContext* ctx, int slot)
 {
-    if (Painter p = PainterAt(slot)) p(ctx);
-}
-
-// IMAGE, LDO, SLIDER, SPIN, HR, POLY, FRAME, F and TITLE can reach beyond their rectangle and
-// are painted wherever they are.
-bool AlwaysPainted(const Control* c)
-{
-    switch (c->type & 0xFF) {
-    case kTypeImage:
-    case kTypeBridge:
-    case kTypeSlider:
-    case kTypeSpin:
-    case kTypeRule:
-    case kTypePoly:
-    case kTypeFrame:
-    case kTypeFontTag:
-    case kTypeTitle:
-        return true;
-    default:
-        return false;
-    }
+    if (Painter p = PainterAt(ctx, slot)) p(ctx);
 }
 
 void WidenPageExtent(AppContext* ctx, const Control* c)
 {
     FormsBlock& page = ctx->page;
     int w = c->W, h = c->H;
-    if ((c->type & 0xFF) == kTypeImage && c->ext) {
-        const ImageExt* e = (const ImageExt*)c->ext;
-        if (e->DestW > 0) w = e->DestW;
-        if (e->DestH > 0) h = e->DestH;
-    }
+    if (const auto covered = ClassOf(c).coveredSize) covered(c, &w, &h);
     int64_t bottom = (int64_t)c->Y + h, right = (int64_t)c->X + w + 10;
     if (page.pageHeight < bottom) page.pageHeight = (int32_t)std::min<int64_t>(bottom + ctx->graphics.fontHeight + 4, INT32_MAX);
     if (page.pageWidth < right) page.pageWidth = (int32_t)std::min<int64_t>(right, INT32_MAX);
@@ -69,38 +41,43 @@ void PaintFailedBuild(AppContext* ctx)
     RefreshScreen(ctx);
 }
 
-// The caret rectangle of a single-line field: 2 pixels at the caret column.
-void PlaceFieldCaret(AppContext* ctx, Control* c, int x, int y)
-{
-    int fh = ctx->graphics.fontHeight;
-    int offset = 0;
-    if (const EditExt* e = EditBufferOf(c)) {
-        uint16_t codes[kDefaultMaxLength + 12];
-        int from = std::clamp(c->scrollColumn, 0, e->editCapacity);
-        int count = 0;
-        while (count < c->caretColumn && count < (int)std::size(codes) - 1 && from + count < e->editCapacity &&
-               e->editBuffer[from + count])
-            codes[count] = e->editBuffer[from + count], count++;
-        codes[count] = 0;
-        offset = TextWidth16(ctx, codes, c->Style, 0, c->subtype == kFieldPassword, 0, 0);
-    }
-    SetCaretRect(ctx, std::min(x + offset, x + c->W), y, 2, fh);
-}
-
 }  // namespace
 
-void SetPainter(int slot, Painter painter)
+void SetPainter(AppContext* ctx, int slot, Painter painter)
 {
-    if (slot >= 0 && slot < kPainterSlotCount) painters[slot] = painter;
+    if (slot >= 0 && slot < kPainterSlotCount) ctx->page.painterSlots.painters[slot] = painter;
 }
-void SetControlPainter(int slot, ControlPainter painter)
+void SetControlPainter(AppContext* ctx, int slot, ControlPainter painter)
 {
-    if (slot >= 0 && slot < kControlPainterSlotCount) controlPainters[slot] = painter;
+    if (slot >= 0 && slot < kControlPainterSlotCount) ctx->page.painterSlots.controlPainters[slot] = painter;
 }
-Painter PainterAt(int slot) { return slot >= 0 && slot < kPainterSlotCount ? painters[slot] : nullptr; }
-ControlPainter ControlPainterAt(int slot)
+Painter PainterAt(AppContext* ctx, int slot)
 {
-    return slot >= 0 && slot < kControlPainterSlotCount ? controlPainters[slot] : nullptr;
+    return slot >= 0 && slot < kPainterSlotCount ? ctx->page.painterSlots.painters[slot] : nullptr;
+}
+ControlPainter ControlPainterAt(AppContext* ctx, int slot)
+{
+    return slot >= 0 && slot < kControlPainterSlotCount ? ctx->page.painterSlots.controlPainters[slot] : nullptr;
+}
+
+void PaintControlBody(AppContext* ctx, Control* c)
+{
+    const ControlClass& k = ClassOf(c);
+    if (k.flags & kClassFontHeight) c->H = FontHeightOf(ctx, c->Font);
+    if (IsHiddenControl(c)) {
+        if (k.measure) k.measure(ctx, c);  // a hidden IMAGE still learns its size from its file
+        return;
+    }
+    if (!k.paint) return;  // F, TITLE, LBASIC: nothing to show
+    int x, y;
+    ControlScreenPosition(ctx, c, &x, &y);
+    int previousFont = ctx->graphics.currentFont;
+    SelectFont(ctx, c->Font);
+    int previousColour = SetDrawColour(ctx, c->FG);
+    if (k.settle) k.settle(ctx, c);
+    k.paint(ctx, c, x, y, ctx->page.focusControl == c);
+    SetDrawColour(ctx, previousColour);
+    SelectFont(ctx, previousFont);
 }
 
 void PaintControl(AppContext* ctx, Control* c)
@@ -118,11 +95,11 @@ void PaintControls(AppContext* ctx, int focusMarks)
     uint32_t generation = page.pageGeneration;
     for (Control* c = page.firstControl; c; c = c->next) {
         bool focused = c == page.focusControl;
-        if (AlwaysPainted(c)) {
+        if (HasClassFlag(c, kClassAlwaysPainted)) {
             PaintControlBody(ctx, c);
         } else {
             if (!focused) c->StartSel = c->EndSel = -1;
-            if (IsFontHeightControl(c) && !IsHiddenControl(c)) c->H = FontHeightOf(ctx, c->Font);
+            if (HasClassFlag(c, kClassFontHeight) && !IsHiddenControl(c)) c->H = FontHeightOf(ctx, c->Font);
             int x, y;
             ControlScreenPosition(ctx, c, &x, &y);
             if ((int64_t)x + c->W >= 0 && x < screenW - g.digitWidth && (int64_t)y + c->H >= 0 &&
@@ -177,46 +154,12 @@ void PlaceFocusMark(AppContext* ctx, Control* c)
     if (IsHiddenControl(c)) return;
     int previousFont = ctx->graphics.currentFont;
     SelectFont(ctx, c->Font);
-    const GraphicsBlock& g = ctx->graphics;
-    int fh = g.fontHeight;
     int x, y;
     ControlScreenPosition(ctx, c, &x, &y);
-    switch (c->type & 0xFF) {
-    case kTypeCheck:
-    case kTypeRadio: {
-        const uint16_t* box = SymbolBitmap(ctx, 15);
-        int gw = box ? box[0] : 0;
-        SetCaretRect(ctx, (c->Style & kTextRightToLeft) ? x + c->W - gw : x, y - 1, gw, fh);
-        break;
-    }
-    case kTypeText:
-        switch (c->subtype) {
-        case kFieldDate:
-        case kFieldLookup:
-        case kFieldQuery:
-        case kFieldMessage:
-        case kFieldCalc: SetCaretRect(ctx, x, y, c->W, fh); break;
-        case kFieldSignature: SetCaretRect(ctx, x, y, c->W + 2, c->H + 2); break;
-        case kFieldMultiline: {
-            const MultilineExt* e = (const MultilineExt*)c->ext;
-            int line = e ? std::max(e->cursorLine - e->topLine, 0) : 0;
-            SetCaretRect(ctx, x, y + line * fh, 2, fh);
-            break;
-        }
-        default: PlaceFieldCaret(ctx, c, x, y); break;
-        }
-        if (c->subtype == kFieldPlain || c->subtype == kFieldPassword || c->subtype == kFieldMultiline)
-            if (ControlPainter p = ControlPainterAt(kPainterKeyboardField)) p(ctx, c, x, y, 1);
-        break;
-    case kTypeList: SetCaretRect(ctx, x, y, c->W, fh); break;
-    case kTypeLink:
-    case kTypeSlider:
-    case kTypeSpin:
-    case kTypeImage: SetCaretRect(ctx, x, y, c->W, c->H); break;
-    case kTypeButton:
-    case kTypeSubmit: SetCaretRect(ctx, x + 1, y, c->W, fh); break;
-    default: break;  // EGRID marks its current cell itself
-    }
+    const ControlClass& k = ClassOf(c);
+    if (k.placeCaret) k.placeCaret(ctx, c, x, y);  // EGRID marks its current cell itself
+    if (k.flags & kClassKeyboardField)
+        if (ControlPainter p = ControlPainterAt(ctx, kPainterKeyboardField)) p(ctx, c, x, y, 1);
     SelectFont(ctx, previousFont);
     if (c != page.previousFocus) {
         Control* old = page.previousFocus;
@@ -236,7 +179,7 @@ void PaintPage(AppContext* ctx)
         CallPainter(ctx, kPainterDataGrid);
         return;
     }
-    FillRect(ctx, 0, 0, ctx->runtime.screenWidth, ctx->runtime.screenHeight, page.styleItems[148]);
+    FillRect(ctx, 0, 0, ctx->runtime.screenWidth, ctx->runtime.screenHeight, page.styleItems[kStyleScreenBackground]);
     if (page.buildFailed) {
         PaintFailedBuild(ctx);
         return;

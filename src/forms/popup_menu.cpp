@@ -301,7 +301,7 @@ int OverlayKey(AppContext* ctx, int key, int keyArgument)
 void InitMenus(AppContext* ctx)
 {
     InstallDefaultMenu(ctx);
-    SetPainter(kPainterPopupMenu, PaintMenu);
+    SetPainter(ctx, kPainterPopupMenu, PaintMenu);
     ScriptHooks& h = ctx->script.hooks;
     h.showMenu = ScriptShowMenu;
     h.hideMenu = ScriptHideMenu;

@@ -58,6 +58,9 @@ const PropertyDef* FindProperty(int classIndex, const char* name, int kindMask);
 // like atof, texts %-decoded). Special entries are not stored. Returns 1 when stored.
 int StoreMarkupProperty(AppContext* ctx, Control* c, const PropertyDef* p, const char* raw);
 
+// The integer the entry's field holds now (0 for other kinds or a missing extension record).
+int StoredInteger(Control* c, const PropertyDef* p);
+
 // Script access results.
 enum PropertyResult : int {
     kPropertyDone = 1,

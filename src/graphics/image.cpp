@@ -212,7 +212,7 @@ int HasBinName(const char* name) { return FindNoCase(name, ".bin") != nullptr; }
 
 ImageExt* ImageExtOf(Control* c)
 {
-    if (!c || (c->type & 0xFF) != kTypeImage || !c->ext) return nullptr;
+    if (!c || ClassOf(c).tagCode != kTagImage || !c->ext) return nullptr;
     return (ImageExt*)c->ext;
 }
 
@@ -567,8 +567,8 @@ void ReleaseKeptImage(AppContext* ctx, Control* c)
     e->image = nullptr;
 }
 
-void RegisterImagePainters()
+void RegisterImagePainters(AppContext* ctx)
 {
-    SetControlPainter(kPainterImageContent, PaintImagePicture);
-    SetControlPainter(kPainterImageMeasure, MeasureImageControl);
+    SetControlPainter(ctx, kPainterImageContent, PaintImagePicture);
+    SetControlPainter(ctx, kPainterImageMeasure, MeasureImageControl);
 }

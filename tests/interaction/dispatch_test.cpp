@@ -5,7 +5,7 @@
 #include "forms/control_events.h"
 #include "script/script_errors.h"
 #include "script/script_hooks.h"
-#include "interaction/focus.h"
+#include "forms/focus.h"
 #include "input_fixture.h"
 
 namespace {
