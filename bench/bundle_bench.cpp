@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "runtime/app_context.h"
+#include "base/app_context.h"
 #include "storage/bundle_builder.h"
 #include "storage/bundle_store.h"
 #include "storage/host_files.h"

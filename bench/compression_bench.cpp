@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "data/compression.h"
-#include "runtime/app_context.h"
+#include "base/app_context.h"
 #include "storage/bundle_builder.h"
 #include "storage/bundle_store.h"
 

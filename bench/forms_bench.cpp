@@ -9,9 +9,9 @@
 
 #include "forms/control.h"
 #include "forms/form_builder.h"
-#include "runtime/allocator.h"
+#include "base/allocator.h"
 #include "graphics/font.h"
-#include "runtime/app_context.h"
+#include "base/app_context.h"
 #include "runtime/runtime_init.h"
 
 static std::string MixedPage(int controls)

@@ -7,7 +7,7 @@
 #include "graphics/font.h"
 #include "graphics/framebuffer.h"
 #include "graphics/text.h"
-#include "runtime/app_context.h"
+#include "base/app_context.h"
 
 namespace {
 

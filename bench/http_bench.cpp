@@ -15,7 +15,7 @@
 
 #include "data/http_client.h"
 #include "data/http_reply.h"
-#include "runtime/app_context.h"
+#include "base/app_context.h"
 
 namespace {
 

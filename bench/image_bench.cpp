@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "graphics/image.h"
-#include "runtime/app_context.h"
+#include "base/app_context.h"
 
 namespace {
 

@@ -12,8 +12,8 @@
 #include "forms/paint.h"
 #include "graphics/font.h"
 #include "interaction/dispatch.h"
-#include "runtime/allocator.h"
-#include "runtime/app_context.h"
+#include "base/allocator.h"
+#include "base/app_context.h"
 
 namespace {
 

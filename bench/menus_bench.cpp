@@ -6,7 +6,7 @@
 #include "forms/message_box.h"
 #include "forms/popup_menu.h"
 #include "graphics/font.h"
-#include "runtime/app_context.h"
+#include "base/app_context.h"
 
 namespace {
 

@@ -12,8 +12,8 @@
 #include "forms/form_builder.h"
 #include "forms/paint.h"
 #include "graphics/font.h"
-#include "runtime/allocator.h"
-#include "runtime/app_context.h"
+#include "base/allocator.h"
+#include "base/app_context.h"
 #include "runtime/pixel_convert.h"
 #include "runtime/presentation.h"
 

@@ -6,8 +6,8 @@
 #include <cstring>
 #include <string>
 
-#include "runtime/allocator.h"
-#include "runtime/app_context.h"
+#include "base/allocator.h"
+#include "base/app_context.h"
 #include "script/interpreter.h"
 #include "script/variables.h"
 

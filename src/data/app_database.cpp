@@ -4,10 +4,10 @@
 #include <cstdlib>
 
 #include "data/database.h"
-#include "runtime/app_context.h"
-#include "runtime/fatal_error.h"
-#include "runtime/format_text.h"
-#include "runtime/text_utils.h"
+#include "base/app_context.h"
+#include "base/fatal_error.h"
+#include "base/format_text.h"
+#include "base/text_utils.h"
 
 namespace {
 

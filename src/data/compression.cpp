@@ -5,9 +5,9 @@
 #include <cstring>
 
 #include "data/http_client.h"
-#include "runtime/app_context.h"
-#include "runtime/format_text.h"
-#include "runtime/text_utils.h"
+#include "base/app_context.h"
+#include "base/format_text.h"
+#include "base/text_utils.h"
 #include "storage/bundle_store.h"
 #include "storage/host_files.h"
 

@@ -4,7 +4,7 @@
 #pragma once
 #include <cstdint>
 
-#include "data/lz_coder.h"
+#include "storage/lz_coder.h"
 
 struct AppContext;
 

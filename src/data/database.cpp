@@ -10,7 +10,8 @@
 
 #include "data/copy_statement.h"
 #include "data/database_file.h"
-#include "runtime/text_utils.h"
+#include "base/format_text.h"
+#include "base/text_utils.h"
 
 namespace {
 
@@ -81,6 +82,25 @@ void DbCopyOwnMessage(char* error, int errorLength, const char* message)
     if (error && errorLength > 0) CopyText(error, errorLength, message);
 }
 
+// A file of another application (a different application id) is refused; a new file is marked as
+// this system's. A standard file without a mark, made with other tools, is used as it is.
+static int ClaimFile(sqlite3* engine)
+{
+    sqlite3_stmt* st = nullptr;
+    if (sqlite3_prepare_v2(engine, "pragma application_id", -1, &st, nullptr) != SQLITE_OK) return SQLITE_ERROR;
+    int id = sqlite3_step(st) == SQLITE_ROW ? sqlite3_column_int(st, 0) : 0;
+    sqlite3_finalize(st);
+    if (id != 0 && id != kDbApplicationId) return SQLITE_NOTADB;
+    if (id == 0 && sqlite3_prepare_v2(engine, "pragma page_count", -1, &st, nullptr) == SQLITE_OK) {
+        int pages = sqlite3_step(st) == SQLITE_ROW ? sqlite3_column_int(st, 0) : -1;
+        sqlite3_finalize(st);
+        char sql[64];
+        FormatText(sql, "pragma application_id = %d", kDbApplicationId);
+        if (pages == 0) sqlite3_exec(engine, sql, nullptr, nullptr, nullptr);
+    }
+    return SQLITE_OK;
+}
+
 DbConnection* DbCreateConnection() { return new DbConnection(); }
 
 void DbReleaseConnection(DbConnection* db)
@@ -97,9 +117,9 @@ int DbConnect(DbConnection* db, const char* fileName, char* error, int errorLeng
         DbCopyOwnMessage(error, errorLength, "Max Connections Reched.");
         return -1;
     }
+    if (!PrepareDatabaseFile(fileName, error, errorLength)) return -1;
     sqlite3* engine = nullptr;
-    int rc = sqlite3_open_v2(fileName ? fileName : "", &engine, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE,
-                             DbFileVfsName());
+    int rc = sqlite3_open_v2(fileName ? fileName : "", &engine, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
     // Statements written for the application may quote texts with double quotes, as the engine of
     // the original format allowed; keep that working whatever the library build's default.
     if (rc == SQLITE_OK) {
@@ -109,8 +129,10 @@ int DbConnect(DbConnection* db, const char* fileName, char* error, int errorLeng
     // Reading the schema now makes a file that is not a database (or not readable) fail here,
     // as the caller expects, rather than at the first statement.
     if (rc == SQLITE_OK) rc = sqlite3_exec(engine, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr);
+    if (rc == SQLITE_OK) rc = ClaimFile(engine);
     if (rc != SQLITE_OK) {
-        DbCopyEngineMessage(error, errorLength, engine ? sqlite3_errmsg(engine) : sqlite3_errstr(rc));
+        DbCopyEngineMessage(error, errorLength,
+                            engine && rc != SQLITE_NOTADB ? sqlite3_errmsg(engine) : sqlite3_errstr(rc));
         sqlite3_close(engine);
         return -1;
     }

@@ -1,14 +1,25 @@
-// An engine file layer ("VFS") over the platform's default one. For the main database file every
-// offset is moved by the header size, so the engine's image starts right after our header text;
-// journals and temporary files pass through unchanged. Memory-mapped reads and the shared-memory
-// log mode are not offered, so every read and write goes through the offset.
+// Conversion of files of the earlier format, and the engine file layer ("VFS") that reads them: for
+// the main database file every offset is moved by the header size, so the engine's image starts
+// right after the header text; journals and temporary files pass through unchanged. Memory-mapped
+// reads and the shared-memory log mode are not offered, so every read and write goes through the
+// offset.
 #include "data/database_file.h"
 
+#include <fcntl.h>
 #include <sqlite3.h>
+#include <unistd.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <string>
 
-const char kDbHeaderText[kDbHeaderSize] = "** This file contains an Lumo   3.4 database **";
+#include "base/format_text.h"
+#include "data/database.h"
+
+const char kDbLegacyHeaderText[kDbLegacyHeaderSize] = "** This file contains an Lumo   3.4 database **";
+constexpr int kDbHeaderSize = kDbLegacyHeaderSize;
+#define kDbHeaderText kDbLegacyHeaderText
 
 namespace {
 
@@ -172,7 +183,7 @@ sqlite3_vfs* RealVfs() { return savedRealVfs; }
 
 }  // namespace
 
-const char* DbFileVfsName()
+const char* DbLegacyVfsName()
 {
     static const char kName[] = "lumo-header";
     if (!savedRealVfs) {
@@ -199,4 +210,153 @@ const char* DbFileVfsName()
         sqlite3_vfs_register(&headerVfs, 0);
     }
     return kName;
+}
+
+namespace {
+
+// Stops the process at a numbered step of the conversion when the test environment asks for it, so
+// tests can show that a kill at any step loses nothing.
+void ConversionStep(int step)
+{
+    const char* stop = std::getenv("LUMO_TEST_DB_CONVERT_STOP");
+    if (stop && std::atoi(stop) == step) _exit(86);
+}
+
+// 1 when the first bytes of the file are the earlier format's header text.
+int HasLegacyHeader(const char* path)
+{
+    int fd = open(path, O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return 0;
+    char head[kDbLegacyHeaderSize];
+    ssize_t n = pread(fd, head, sizeof head, 0);
+    close(fd);
+    return n == (ssize_t)sizeof head && std::memcmp(head, kDbLegacyHeaderText, sizeof head) == 0;
+}
+
+int SyncPath(const char* path, int flags)
+{
+    int fd = open(path, flags | O_CLOEXEC);
+    if (fd < 0) return 0;
+    int ok = fsync(fd) == 0;
+    close(fd);
+    return ok;
+}
+
+// Copies the image behind the header text into dest and syncs it. 1 on success.
+int CopyImage(const char* source, const char* dest)
+{
+    int in = open(source, O_RDONLY | O_CLOEXEC);
+    if (in < 0) return 0;
+    int out = open(dest, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (out < 0) {
+        close(in);
+        return 0;
+    }
+    int ok = 1;
+    char buffer[65536];
+    off_t at = kDbLegacyHeaderSize;
+    for (;;) {
+        ssize_t n = pread(in, buffer, sizeof buffer, at);
+        if (n < 0) {
+            ok = 0;
+            break;
+        }
+        if (n == 0) break;
+        for (ssize_t done = 0; done < n;) {
+            ssize_t w = write(out, buffer + done, (size_t)(n - done));
+            if (w <= 0) {
+                ok = 0;
+                break;
+            }
+            done += w;
+        }
+        if (!ok) break;
+        at += n;
+    }
+    if (ok && fsync(out) != 0) ok = 0;
+    close(in);
+    if (close(out) != 0) ok = 0;
+    return ok;
+}
+
+// Opens a file of the earlier format through its file layer and reads its schema, which rolls back
+// a transaction a killed process left in its journal. 1 when the engine reads the file.
+int SettleLegacyFile(const char* path, char* error, int errorLength)
+{
+    sqlite3* engine = nullptr;
+    int rc = sqlite3_open_v2(path, &engine, SQLITE_OPEN_READWRITE, DbLegacyVfsName());
+    if (rc == SQLITE_OK) rc = sqlite3_exec(engine, "select count(*) from sqlite_master", nullptr, nullptr, nullptr);
+    if (rc != SQLITE_OK) DbCopyEngineMessage(error, errorLength, engine ? sqlite3_errmsg(engine) : sqlite3_errstr(rc));
+    sqlite3_close(engine);
+    return rc == SQLITE_OK;
+}
+
+// 1 when dest holds exactly the image behind the header text of source.
+int SameImage(const char* source, const char* dest)
+{
+    int a = open(source, O_RDONLY | O_CLOEXEC), b = open(dest, O_RDONLY | O_CLOEXEC);
+    int same = a >= 0 && b >= 0;
+    char x[65536], y[65536];
+    for (off_t at = 0; same;) {
+        ssize_t n = pread(a, x, sizeof x, at + kDbLegacyHeaderSize), m = pread(b, y, sizeof y, at);
+        if (n != m || n < 0 || std::memcmp(x, y, (size_t)n) != 0) same = 0;
+        if (n <= 0) break;
+        at += n;
+    }
+    if (a >= 0) close(a);
+    if (b >= 0) close(b);
+    return same;
+}
+
+// Marks the copied image as this system's with the standard file layer. The mark is not needed to
+// use the file, so a copy the engine cannot write to is still taken.
+void MarkCopy(const char* path)
+{
+    sqlite3* engine = nullptr;
+    if (sqlite3_open_v2(path, &engine, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK) {
+        char sql[64];
+        FormatText(sql, "pragma application_id = %d", kDbApplicationId);
+        sqlite3_exec(engine, sql, nullptr, nullptr, nullptr);
+    }
+    sqlite3_close(engine);
+}
+
+std::string FolderOf(const std::string& path)
+{
+    size_t slash = path.rfind('/');
+    return slash == std::string::npos ? std::string(".") : slash == 0 ? std::string("/") : path.substr(0, slash);
+}
+
+}  // namespace
+
+int PrepareDatabaseFile(const char* path, char* error, int errorLength)
+{
+    if (!path || !path[0] || !HasLegacyHeader(path)) return 1;
+    std::string temporary = std::string(path) + ".convert";
+    std::remove(temporary.c_str());  // what an interrupted conversion left
+    std::remove((temporary + "-journal").c_str());
+    ConversionStep(1);
+    if (!SettleLegacyFile(path, error, errorLength)) return 0;
+    ConversionStep(2);
+    if (!CopyImage(path, temporary.c_str()) || !SameImage(path, temporary.c_str())) {
+        std::remove(temporary.c_str());
+        DbCopyOwnMessage(error, errorLength, "unable to convert database file");
+        return 0;
+    }
+    ConversionStep(3);
+    MarkCopy(temporary.c_str());
+    if (!SyncPath(temporary.c_str(), O_RDONLY)) {
+        std::remove(temporary.c_str());
+        DbCopyOwnMessage(error, errorLength, "unable to convert database file");
+        return 0;
+    }
+    ConversionStep(4);
+    if (std::rename(temporary.c_str(), path) != 0) {
+        std::remove(temporary.c_str());
+        DbCopyOwnMessage(error, errorLength, "unable to convert database file");
+        return 0;
+    }
+    SyncPath(FolderOf(path).c_str(), O_RDONLY | O_DIRECTORY);
+    ConversionStep(5);
+    return 1;
 }

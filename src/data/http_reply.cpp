@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "data/http_client.h"
-#include "runtime/app_context.h"
+#include "base/app_context.h"
 
 static const char kOkStatus[] = "200 OK\r\n";
 static const char kEmptyLine[] = "\r\n\r\n";

@@ -11,9 +11,9 @@
 #include "forms/page_loader.h"
 #include "forms/show_message.h"
 #include "graphics/framebuffer.h"
-#include "runtime/app_context.h"
-#include "runtime/format_text.h"
-#include "runtime/text_utils.h"
+#include "base/app_context.h"
+#include "base/format_text.h"
+#include "base/text_utils.h"
 
 // Puts the first bundle file of the list that exists into pageBuffer, else the generated text.
 static int FillPageBuffer(AppContext* ctx, std::initializer_list<const char*> files, const std::string& generated)

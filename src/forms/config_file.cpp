@@ -6,8 +6,8 @@
 
 #include "data/http_client.h"
 #include "forms/control.h"
-#include "runtime/app_context.h"
-#include "runtime/text_utils.h"
+#include "base/app_context.h"
+#include "base/text_utils.h"
 #include "storage/bundle_store.h"
 
 // Compares n bytes ignoring ASCII case; 0 when equal.

@@ -9,11 +9,11 @@
 
 #include "forms/markup.h"
 #include "forms/page_services.h"
-#include "runtime/allocator.h"
-#include "runtime/app_context.h"
-#include "runtime/format_text.h"
-#include "runtime/presentation.h"
-#include "runtime/text_utils.h"
+#include "forms/properties.h"
+#include "base/allocator.h"
+#include "base/app_context.h"
+#include "base/format_text.h"
+#include "base/text_utils.h"
 
 int HasEditBuffer(const Control* c) { return c->ext && HasClassFlag(c, kClassEditBuffer); }
 
@@ -130,8 +130,9 @@ Control* CreateControl(AppContext* ctx, int type, int subtype, int x, int y, int
     c->cls = &k;
     c->type = type;
     c->subtype = subtype;
-    c->X = x;
-    c->Y = y;
+    // The flow cursor can run far to the right or down; positions stay within the geometry limit.
+    c->X = std::clamp(x, -kGeometryLimit, kGeometryLimit);
+    c->Y = std::clamp(y, -kGeometryLimit, kGeometryLimit);
     c->FG = fg;
     c->BG = bg;
     c->Brdr = brdr;

@@ -5,9 +5,9 @@
 
 #include "forms/control.h"
 #include "forms/page_services.h"
-#include "runtime/app_context.h"
-#include "runtime/format_text.h"
-#include "runtime/text_utils.h"
+#include "base/app_context.h"
+#include "base/format_text.h"
+#include "base/text_utils.h"
 
 // Appends one target line; returns 1 when it fitted.
 static int AddTarget(char* targets, int capacity, int* used, const char* target, size_t length)

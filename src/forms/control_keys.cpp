@@ -6,7 +6,7 @@
 #include "forms/control.h"
 #include "forms/control_events.h"
 #include "forms/focus.h"
-#include "runtime/app_context.h"
+#include "base/app_context.h"
 
 namespace {
 

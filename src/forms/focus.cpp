@@ -3,7 +3,7 @@
 
 #include "forms/control.h"
 #include "forms/paint.h"
-#include "runtime/app_context.h"
+#include "base/app_context.h"
 
 int IsFocusable(AppContext* ctx, const Control* c)
 {

@@ -8,11 +8,11 @@
 #include "forms/control_events.h"
 #include "forms/markup.h"
 #include "forms/page_services.h"
-#include "runtime/allocator.h"
-#include "runtime/app_context.h"
-#include "runtime/format_text.h"
+#include "base/allocator.h"
+#include "base/app_context.h"
+#include "base/format_text.h"
 #include "runtime/presentation.h"
-#include "runtime/text_utils.h"
+#include "base/text_utils.h"
 
 static const char* const kProductTitle = "Lumo Version 3.6";
 

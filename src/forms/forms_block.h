@@ -7,6 +7,8 @@
 
 #include "forms/menu_state.h"
 #include "forms/navigation.h"
+#include "forms/notify.h"
+#include "forms/overlay_class.h"
 #include "forms/paint_slots.h"
 #include "forms/styles.h"
 
@@ -83,7 +85,10 @@ struct FormsBlock {
     int32_t globalStylesCurrent = 0;  // the items are the defaults plus "global.css" and nothing else
     int32_t paintEventDepth = 0;      // "Form_Paint" is running: nested repaints do not raise it again
 
-    PainterSlots painterSlots;  // painters other components supply (forms/paint_slots.h)
+    PainterSlots painterSlots;
+    OverlayTable overlays = {{nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+                              &listDropDownOverlay, nullptr}};  // by overlay mode (forms/overlay_class.h)
+    NotifyQueue notes;  // messages waiting for "Form_Notify" (forms/notify.h); outlive the page  // painters other components supply (forms/paint_slots.h)
 
     NavigationState nav;  // logon state, history, configuration (forms/navigation.h)
     MenuBoxState menus;   // popup menu, message box, interface texts (forms/menu_state.h)

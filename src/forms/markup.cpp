@@ -7,7 +7,7 @@
 #include "forms/control.h"
 #include "forms/control_class.h"
 #include "forms/properties.h"
-#include "runtime/text_utils.h"
+#include "base/text_utils.h"
 
 int LookupTag(const char* afterLt, const char* end)
 {

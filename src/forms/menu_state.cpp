@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "graphics/framebuffer.h"
-#include "runtime/app_context.h"
+#include "base/app_context.h"
 #include "runtime/presentation.h"
 
 void SaveArea(AppContext* ctx, SavedArea* area, int x, int y, int w, int h)

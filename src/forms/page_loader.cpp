@@ -18,10 +18,10 @@
 #include "forms/styles.h"
 #include "graphics/framebuffer.h"
 #include "graphics/text.h"
-#include "runtime/app_context.h"
-#include "runtime/format_text.h"
+#include "base/app_context.h"
+#include "base/format_text.h"
 #include "runtime/presentation.h"
-#include "runtime/text_utils.h"
+#include "base/text_utils.h"
 #include "script/interpreter.h"
 #include "storage/bundle_store.h"
 

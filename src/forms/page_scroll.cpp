@@ -4,7 +4,7 @@
 
 #include "forms/control.h"
 #include "forms/focus.h"
-#include "runtime/app_context.h"
+#include "base/app_context.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include "forms/control.h"
 #include "graphics/font.h"
 #include "graphics/text.h"
-#include "runtime/app_context.h"
+#include "base/app_context.h"
 #include "script/interpreter.h"
 #include "script/labels.h"
 #include "storage/bundle_store.h"

@@ -10,7 +10,7 @@
 #include "graphics/font.h"
 #include "graphics/framebuffer.h"
 #include "graphics/text.h"
-#include "runtime/app_context.h"
+#include "base/app_context.h"
 #include "runtime/presentation.h"
 
 namespace {
@@ -42,6 +42,10 @@ void PaintFailedBuild(AppContext* ctx)
 }
 
 }  // namespace
+
+void ShowRect(AppContext* ctx, int x, int y, int w, int h) { RefreshRect(ctx, x, y, w, h); }
+void ShowScreen(AppContext* ctx) { RefreshScreen(ctx); }
+void ShowWindowTitle(const char* text) { SetWindowTitle(text); }
 
 void SetPainter(AppContext* ctx, int slot, Painter painter)
 {
@@ -170,13 +174,44 @@ void PlaceFocusMark(AppContext* ctx, Control* c)
     }
 }
 
+int OverlayBackdropOf(int mode)
+{
+    switch (mode) {
+    case kOverlayMenu: return kBackdropPage;
+    case kOverlayDataGrid: return kBackdropAlone;
+    case kOverlaySignature: return kBackdropText;
+    case kOverlayLookup: return kBackdropControlsKeyboard;
+    case kOverlayCalendar:
+    case kOverlayCalculator: return kBackdropControls;
+    default: return kBackdropBare;
+    }
+}
+
+void RegisterOverlay(AppContext* ctx, const OverlayClass* overlay)
+{
+    if (overlay && overlay->mode > 0 && overlay->mode < kOverlayModeCount)
+        ctx->page.overlays.byMode[overlay->mode] = overlay;
+}
+
+const OverlayClass* OverlayOf(AppContext* ctx, int mode)
+{
+    return mode > 0 && mode < kOverlayModeCount ? ctx->page.overlays.byMode[mode] : nullptr;
+}
+
+static void PaintOverlay(AppContext* ctx, const OverlayClass* o)
+{
+    if (o && o->paint) o->paint(ctx);
+}
+
 void PaintPage(AppContext* ctx)
 {
     FormsBlock& page = ctx->page;
     if (ctx->runtime.quitRequested) return;
     int mode = ctx->interaction.overlayMode;
-    if (mode == 5) {
-        CallPainter(ctx, kPainterDataGrid);
+    const OverlayClass* overlay = OverlayOf(ctx, mode);
+    int backdrop = mode == kOverlayNone ? kBackdropBare : OverlayBackdropOf(mode);
+    if (backdrop == kBackdropAlone) {
+        PaintOverlay(ctx, overlay);
         return;
     }
     FillRect(ctx, 0, 0, ctx->runtime.screenWidth, ctx->runtime.screenHeight, page.styleItems[kStyleScreenBackground]);
@@ -185,30 +220,29 @@ void PaintPage(AppContext* ctx)
         return;
     }
     uint32_t generation = page.pageGeneration;
-    if (mode == 0) PaintControls(ctx, 1);
+    if (mode == kOverlayNone) PaintControls(ctx, 1);
     if (page.pageGeneration != generation) return;  // a focus event loaded another page
     PaintTextRuns(ctx);
-    switch (mode) {
-    case 4:
-        CallPainter(ctx, kPainterSignaturePad);
+    switch (backdrop) {
+    case kBackdropText:
+        PaintOverlay(ctx, overlay);
         return;
-    case 7:
-    case 9:
-    case 3:
+    case kBackdropControls:
+    case kBackdropControlsKeyboard:
         PaintControls(ctx, 1);
         if (page.pageGeneration != generation) return;
-        CallPainter(ctx, mode == 7 ? kPainterCalendar : mode == 9 ? kPainterCalculator : kPainterLookupList);
-        if (mode == 3) CallPainter(ctx, kPainterKeyboard);
+        PaintOverlay(ctx, overlay);
+        if (backdrop == kBackdropControlsKeyboard) CallPainter(ctx, kPainterKeyboard);
         ctx->runtime.redrawRequest = 1;
         return;
     default:
         break;
     }
     CallPainter(ctx, kPainterScrollBars);
-    if (mode == 2) {
+    if (backdrop == kBackdropPage) {
         PaintControls(ctx, 1);
         if (page.pageGeneration != generation) return;
-        CallPainter(ctx, kPainterPopupMenu);
+        PaintOverlay(ctx, overlay);
     }
     CallPainter(ctx, kPainterKeyboard);
     if (page.paintEventDepth == 0) {

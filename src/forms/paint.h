@@ -6,6 +6,13 @@
 struct AppContext;
 struct Control;
 
+// Brings a rectangle of the pixel buffer, or all of it, to the window. The forms code reaches the
+// presentation only through these.
+void ShowRect(AppContext* ctx, int x, int y, int w, int h);
+void ShowScreen(AppContext* ctx);
+// Names the window.
+void ShowWindowTitle(const char* text);
+
 // Paints the whole page (after loading, scrolling or script changes) and brings it to the window.
 void PaintPage(AppContext* ctx);
 // Paints every control in page order; with focusMarks the focused one gets its focus mark. Also

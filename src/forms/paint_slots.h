@@ -1,5 +1,6 @@
-// Painters that other pieces of the program supply to the page painter: the page scroll bars,
-// the full-screen overlays and the parts of a page that belong to other components. The slots
+// Painters that other pieces of the program supply to the page painter: the page scroll bars, the
+// on-screen keyboard and the parts of a page that belong to other components (overlays paint
+// through their OverlayClass, forms/overlay_class.h). The slots
 // live in the context (FormsBlock::painters); an empty slot draws nothing.
 #pragma once
 
@@ -8,13 +9,7 @@ struct Control;
 
 enum PainterSlot : int {
     kPainterScrollBars = 0,  // page scroll bars and their corner square
-    kPainterDataGrid,        // the data grid view (overlay 5), painted alone
-    kPainterSignaturePad,    // overlay 4
-    kPainterCalendar,        // overlay 7
-    kPainterCalculator,      // overlay 9
-    kPainterLookupList,      // overlay 3
     kPainterKeyboard,        // the on-screen keyboard when shown
-    kPainterPopupMenu,       // overlay 2
     kPainterSlotCount,
 };
 enum ControlPainterSlot : int {

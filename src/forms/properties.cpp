@@ -9,8 +9,8 @@
 #include "forms/control.h"
 #include "forms/controls/class_support.h"
 #include "forms/markup.h"
-#include "runtime/allocator.h"
-#include "runtime/text_utils.h"
+#include "base/allocator.h"
+#include "base/text_utils.h"
 
 static const PropertyDef commonList[] = {
     CTL_ARR("Name", Name, 50, kMO),
@@ -97,6 +97,20 @@ const PropertyDef* FindProperty(int classIndex, const char* name, int kindMask)
     return FindInList(ClassProperties(classIndex), name, kindMask);
 }
 
+// X, Y, W and H of a control are kept within plus or minus kGeometryLimit, however large the number
+// a page or a script gives: painting adds sizes to positions, and the sums must not overflow.
+static int IsGeometry(const PropertyDef* p)
+{
+    return p->place == kInControl && p->store == kStoreInt32 &&
+           (p->offset == offsetof(Control, X) || p->offset == offsetof(Control, Y) ||
+            p->offset == offsetof(Control, W) || p->offset == offsetof(Control, H));
+}
+
+static int32_t ClampGeometry(int64_t value)
+{
+    return (int32_t)std::clamp<int64_t>(value, -kGeometryLimit, kGeometryLimit);
+}
+
 // Address of the entry's field, or null when the control lacks the extension record.
 static void* FieldOf(Control* c, const PropertyDef* p)
 {
@@ -140,7 +154,7 @@ static int StoreNumber(Control* c, const PropertyDef* p, double value)
     if (!field) return 0;
     if (p->store == kStoreInt32) {
         double clamped = std::isnan(value) ? 0.0 : std::clamp(value, -2147483648.0, 2147483647.0);
-        *(int32_t*)field = (int32_t)clamped;
+        *(int32_t*)field = IsGeometry(p) ? ClampGeometry((int64_t)clamped) : (int32_t)clamped;
     } else if (p->store == kStoreReal) {
         *(double*)field = value;
     } else {
@@ -162,7 +176,8 @@ int StoreMarkupProperty(AppContext* ctx, Control* c, const PropertyDef* p, const
     case kStoreInt32: {
         void* field = FieldOf(c, p);
         if (!field) return 0;
-        *(int32_t*)field = (int32_t)ReadAttributeInteger(raw);
+        int64_t value = ReadAttributeInteger(raw);
+        *(int32_t*)field = IsGeometry(p) ? ClampGeometry(value) : (int32_t)value;
         return 1;
     }
     case kStoreReal: return StoreNumber(c, p, ReadAttributeReal(raw));

@@ -44,7 +44,8 @@ struct PropertyDef {
     int16_t capacity;  // text capacity
 };
 
-constexpr int kPropertyScanLimit = 100;   // entries examined per list
+constexpr int kPropertyScanLimit = 100;
+constexpr int kGeometryLimit = 1000000;  // X, Y, W and H are kept within plus or minus this   // entries examined per list
 constexpr int kGrowableNominal = 255;     // nominal capacity of growable text slots
 
 // Null-terminated lists. ClassProperties gives an empty list for classes without one.

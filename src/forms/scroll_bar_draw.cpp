@@ -6,7 +6,7 @@
 #include <cstdint>
 
 #include "graphics/framebuffer.h"
-#include "runtime/app_context.h"
+#include "base/app_context.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 
 #include "forms/control.h"
 #include "graphics/framebuffer.h"
-#include "runtime/app_context.h"
+#include "base/app_context.h"
 #include "storage/bundle_store.h"
 
 void SyncScreenColours(AppContext* ctx)

@@ -9,8 +9,8 @@
 #include "forms/control_events.h"
 #include "forms/page_loader.h"
 #include "forms/show_message.h"
-#include "runtime/app_context.h"
-#include "runtime/text_utils.h"
+#include "base/app_context.h"
+#include "base/text_utils.h"
 
 constexpr int kEscapedValueLimit = 250;
 

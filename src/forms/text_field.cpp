@@ -11,10 +11,9 @@
 #include "graphics/font.h"
 #include "graphics/framebuffer.h"
 #include "graphics/text.h"
-#include "runtime/app_context.h"
-#include "runtime/format_text.h"
-#include "runtime/presentation.h"
-#include "runtime/text_utils.h"
+#include "base/app_context.h"
+#include "base/format_text.h"
+#include "base/text_utils.h"
 
 namespace {
 
@@ -232,7 +231,7 @@ void RepaintControlArea(AppContext* ctx, Control* c)
     PaintControl(ctx, c);
     int x, y;
     ControlScreenPosition(ctx, c, &x, &y);
-    RefreshRect(ctx, x - 2, y - 2, c->W + 4, c->H + 4);
+    ShowRect(ctx, x - 2, y - 2, c->W + 4, c->H + 4);
 }
 
 int SingleLineKey(AppContext* ctx, Control* c, int key)

@@ -1,7 +1,7 @@
 #include "forms/ui_texts.h"
 
-#include "runtime/app_context.h"
-#include "runtime/text_utils.h"
+#include "base/app_context.h"
+#include "base/text_utils.h"
 
 const char* UiText(AppContext* ctx, int slot)
 {

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "graphics/builtin_fonts.h"
-#include "runtime/app_context.h"
+#include "base/app_context.h"
 #include "storage/bundle_store.h"
 
 enum { kEmptySlotHeight = 14, kEmptySlotAdvance = 8, kFallbackSlot = 3 };

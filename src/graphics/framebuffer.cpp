@@ -9,7 +9,7 @@
 #include <cwchar>
 
 #include "graphics/text.h"
-#include "runtime/app_context.h"
+#include "base/app_context.h"
 #include "runtime/presentation.h"
 
 // Fills n pixels with one colour at memset speed: equal bytes go to memset, others to wmemset

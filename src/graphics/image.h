@@ -1,5 +1,5 @@
 // Image files (".bin"): the header, the three kinds (compressed, palette, raw), decoding into an
-// RGB565 buffer, the colour-adjusted drawing of the IMAGE control and its painters.
+// RGB565 buffer and colour-adjusted drawing.
 //
 // File layout, little-endian: u16 width, u16 height, u8 palette size n, u8 flags (bits 0 and 1
 // both set: compressed; bit 2: a transparent colour is given), then by kind:
@@ -13,7 +13,6 @@
 #include <vector>
 
 struct AppContext;
-struct Control;
 
 constexpr int kImageHeaderSize = 6;
 constexpr int kImageCompressedHeaderSize = 12;
@@ -103,13 +102,3 @@ void Rgb565ToRgb24(const uint16_t* pixels, size_t count, uint8_t* rgb);
 // transparent is set. Returns 1.
 int DrawImage24(AppContext* ctx, int x, int y, int drawnW, int drawnH, int srcW, int srcH, const uint8_t* rgb,
                 int transparent, int key, const ColourAdjust& adjust);
-
-// The IMAGE control: its picture at screen position (x, y), and the size of a hidden one taken
-// from its file header when W or H is still 0.
-void PaintImagePicture(AppContext* ctx, Control* c, int x, int y, int focused);
-void MeasureImageControl(AppContext* ctx, Control* c, int x, int y, int focused);
-// Drops the decoded copy an IMAGE keeps (when its source changes), so the next paint loads the
-// file again.
-void ReleaseKeptImage(AppContext* ctx, Control* c);
-// Installs the two as the painting code's IMAGE painters.
-void RegisterImagePainters(AppContext* ctx);

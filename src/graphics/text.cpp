@@ -7,7 +7,7 @@
 #include <string>
 
 #include "graphics/framebuffer.h"
-#include "runtime/app_context.h"
+#include "base/app_context.h"
 
 namespace {
 

@@ -21,10 +21,10 @@
 #include "graphics/font.h"
 #include "forms/focus.h"
 #include "interaction/scroll_bars.h"
-#include "runtime/app_context.h"
-#include "runtime/format_text.h"
+#include "base/app_context.h"
+#include "base/format_text.h"
 #include "runtime/presentation.h"
-#include "runtime/text_utils.h"
+#include "base/text_utils.h"
 
 namespace {
 
@@ -170,14 +170,8 @@ int KeyDispatch(AppContext* ctx, int key, int keyArgument, int synthetic)
             if (Control* frame = InnermostFrame(ctx)) return CancelFrame(ctx, frame);
     } else {
         int mode = in.overlayMode;
-        if (mode == kOverlayDropDown) {
-            Control* list = page.focusControl;
-            if (list && ClassOf(list).tagCode == kTagList) return ControlKeyHandler(ctx, list, key, synthetic);
-            in.overlayMode = kOverlayNone;  // the list lost the focus: its drop-down is gone
-            return 1;
-        }
-        const OverlayHandlers& h = in.hooks.overlays[mode];
-        int r = h.key ? h.key(ctx, key, keyArgument) : 0;
+        const OverlayClass* overlay = OverlayOf(ctx, mode);
+        int r = overlay && overlay->key ? overlay->key(ctx, key, keyArgument, synthetic) : 0;
         if (mode == kOverlayMenu) {
             if (r == kDispatchQuit) return r;
             if (in.overlayMode != kOverlayMenu) {
@@ -364,15 +358,10 @@ int PointerDownDispatch(AppContext* ctx, int x, int y)
             }
         }
     } else {
-        int result = 0;
-        if (mode == kOverlayDropDown) {
-            result = ListDropDownPress(ctx, page.focusControl, x, y);
-        } else {
-            const OverlayHandlers& handlers = in.hooks.overlays[mode];
-            result = handlers.press ? handlers.press(ctx, x, y) : 0;
-            if (mode == kOverlayMenu && in.overlayMode != kOverlayMenu && page.focusControl)
-                PlaceFocusMark(ctx, page.focusControl);
-        }
+        const OverlayClass* overlay = OverlayOf(ctx, mode);
+        int result = overlay && overlay->press ? overlay->press(ctx, x, y) : 0;
+        if (mode == kOverlayMenu && in.overlayMode != kOverlayMenu && page.focusControl)
+            PlaceFocusMark(ctx, page.focusControl);
         if (mode == kOverlayMenu) return Pending(ctx) ? Pending(ctx) : result;
         return result;
     }
@@ -390,12 +379,12 @@ int PointerUpDispatch(AppContext* ctx, int x, int y)
     in.scrollDragState = 0;
     if (ctx->runtime.quitRequested) return 0;
     int mode = in.overlayMode;
+    const OverlayClass* overlay = OverlayOf(ctx, mode);
     if (mode == kOverlaySignature) {
-        if (in.hooks.overlays[mode].release) in.hooks.overlays[mode].release(ctx, x, y);
-        return 0;
+        if (overlay && overlay->release) overlay->release(ctx, x, y);
+        return 0;  // the pad takes the release; the page sees nothing
     }
-    if (mode == kOverlayCalculator && in.hooks.overlays[mode].release)
-        return in.hooks.overlays[mode].release(ctx, x, y);
+    if (overlay && overlay->release) return overlay->release(ctx, x, y);
     if (in.keyboardVisible && y > ctx->runtime.screenHeight) {
         return in.hooks.keyboardRelease ? in.hooks.keyboardRelease(ctx, x, y) : 0;
     }
@@ -416,10 +405,8 @@ int DoublePressDispatch(AppContext* ctx, int x, int y)
     InteractionBlock& in = ctx->interaction;
     if (ctx->runtime.quitRequested) return 0;
     if (x >= ctx->runtime.screenWidth || y > ctx->runtime.screenHeight) return 0;
-    if (in.overlayMode == kOverlayLookup) {
-        const OverlayHandlers& h = in.hooks.overlays[kOverlayLookup];
-        return h.doublePress ? h.doublePress(ctx, x, y) : 0;
-    }
+    if (const OverlayClass* overlay = OverlayOf(ctx, in.overlayMode))
+        if (overlay->doublePress) return overlay->doublePress(ctx, x, y);
     Control* c = ctx->page.focusControl;
     if (in.overlayMode != kOverlayNone || !c) return 0;
     const auto doublePress = ClassOf(c).doublePress;
@@ -432,10 +419,9 @@ int DragDispatch(AppContext* ctx, int x, int y)
     if (ctx->runtime.quitRequested || x >= ctx->runtime.screenWidth || y > ctx->runtime.screenHeight) return 0;
     int mode = in.overlayMode;
     Control* c = ctx->page.focusControl;
-    if (mode == kOverlayDropDown) return ListDropDownDrag(ctx, c, x, y, in.pressY);
     if (mode != kOverlayNone) {
-        const OverlayHandlers& h = in.hooks.overlays[mode];
-        return h.drag ? h.drag(ctx, x, y, in.pressX, in.pressY) : 0;
+        const OverlayClass* overlay = OverlayOf(ctx, mode);
+        return overlay && overlay->drag ? overlay->drag(ctx, x, y, in.pressX, in.pressY) : 0;
     }
     int barResult;
     if (ScrollBarDrag(ctx, x, y, &barResult)) return barResult;
@@ -448,12 +434,15 @@ int DragDispatch(AppContext* ctx, int x, int y)
 void RefreshForm(AppContext* ctx)
 {
     InteractionBlock& in = ctx->interaction;
-    if (in.overlayMode == kOverlayDropDown) {
-        // The page painter shows no controls under an open drop-down: paint them, then the list.
+    int mode = in.overlayMode;
+    const OverlayClass* overlay = OverlayOf(ctx, mode);
+    if (overlay && overlay->paint && OverlayBackdropOf(mode) == kBackdropBare) {
+        // The page painter shows no controls under such an overlay (an open drop-down): paint the
+        // page as it is without it, then the overlay.
         in.overlayMode = kOverlayNone;
         PaintPage(ctx);
-        in.overlayMode = kOverlayDropDown;
-        if (ctx->page.focusControl) PaintDropDown(ctx, ctx->page.focusControl);
+        in.overlayMode = mode;
+        overlay->paint(ctx);
         RefreshScreen(ctx);
         return;
     }
@@ -629,75 +618,6 @@ int SetFormData(AppContext* ctx, const char* query)
     }
     apply();
     return 1;
-}
-
-namespace {
-
-char* CopyOwned(const char* text)
-{
-    size_t n = std::strlen(text);
-    char* copy = (char*)std::malloc(n + 1);
-    if (copy) std::memcpy(copy, text, n + 1);
-    return copy;
-}
-
-void ReleaseMessage(QueuedMessage* m)
-{
-    std::free(m->first);
-    std::free(m->second);
-    *m = QueuedMessage{};
-}
-
-// Removes the oldest message, moving the others up.
-void DropOldest(InteractionBlock& in)
-{
-    ReleaseMessage(&in.messages[0]);
-    for (int i = 1; i < in.messageCount; i++) in.messages[i - 1] = in.messages[i];
-    in.messages[--in.messageCount] = QueuedMessage{};
-}
-
-}  // namespace
-
-int RaiseNotify(AppContext* ctx, int code, int number, const char* first, const char* second)
-{
-    InteractionBlock& in = ctx->interaction;
-    if (first && second) {
-        if (in.messageCount >= kMessageQueueCapacity) DropOldest(in);
-        QueuedMessage& m = in.messages[in.messageCount];
-        m.type = code;
-        m.number = number;
-        m.first = CopyOwned(first);
-        m.second = CopyOwned(second);
-        if (m.first && m.second)
-            in.messageCount++;
-        else
-            ReleaseMessage(&m);
-    }
-    in.notifySource = code;
-    if (ctx->page.pageHasScript) RunPageEvent(ctx, "Form_Notify");
-    in.notifySource = 0;
-    return 1;
-}
-
-int TakeMessage(AppContext* ctx, int* type, int* number, char* first, int firstCapacity, char* second,
-                int secondCapacity)
-{
-    InteractionBlock& in = ctx->interaction;
-    if (in.messageCount <= 0) return 0;
-    const QueuedMessage& m = in.messages[0];
-    if (type) *type = m.type;
-    if (number) *number = m.number;
-    if (first && firstCapacity > 0) CopyText(first, firstCapacity, m.first);
-    if (second && secondCapacity > 0) CopyText(second, secondCapacity, m.second);
-    DropOldest(in);
-    return 1;
-}
-
-void ClearMessageQueue(AppContext* ctx)
-{
-    InteractionBlock& in = ctx->interaction;
-    for (int i = 0; i < in.messageCount; i++) ReleaseMessage(&in.messages[i]);
-    in.messageCount = 0;
 }
 
 void InstallInteraction(AppContext* ctx)

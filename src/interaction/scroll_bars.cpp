@@ -8,7 +8,7 @@
 #include "forms/focus.h"
 #include "forms/scroll_bar_draw.h"
 #include "graphics/framebuffer.h"
-#include "runtime/app_context.h"
+#include "base/app_context.h"
 
 namespace {
 
@@ -71,11 +71,12 @@ int ScrollBarPress(AppContext* ctx, int x, int y, int* result)
     FormsBlock& page = ctx->page;
     int t = Thickness(ctx), w = ctx->runtime.screenWidth, h = ctx->runtime.screenHeight;
     *result = 0;
-    if (in.scrollBars == 0) return 0;
+    // The corner square opens the menu whether or not a bar is shown.
     if (x >= w - t && y >= h - t) {
         if (in.menuEnabled && in.hooks.openMenu) in.hooks.openMenu(ctx);
         return 1;
     }
+    if (in.scrollBars == 0) return 0;
     if ((in.scrollBars & 1) && x > w - t) {
         int pageStep = 10 * ctx->graphics.fontHeight + 40;
         if (y < t) {

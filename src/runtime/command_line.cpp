@@ -4,7 +4,7 @@
 
 #include <cstdlib>
 
-#include "runtime/text_utils.h"
+#include "base/text_utils.h"
 
 void ParseCommandLine(int argc, const char* const* argv, CommandLine* out)
 {

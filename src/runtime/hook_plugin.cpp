@@ -1,7 +1,7 @@
 // Loading and calling the hook plug-in. A missing library or export just leaves its call out.
 #include "runtime/hook_plugin.h"
 
-#include "runtime/library_loader.h"
+#include "base/library_loader.h"
 
 int LoadHook(HookPlugin* hook, const char* path)
 {

@@ -3,7 +3,7 @@
 
 #include <sys/time.h>
 
-#include "runtime/app_context.h"
+#include "base/app_context.h"
 #include "runtime/presentation.h"
 
 static void (*scriptTimerService)(AppContext* ctx) = nullptr;

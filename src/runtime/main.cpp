@@ -2,11 +2,11 @@
 #include <cstdio>
 
 #include "forms/message_box.h"
-#include "runtime/app_context.h"
+#include "base/app_context.h"
 #include "runtime/command_line.h"
 #include "runtime/presentation.h"
 #include "runtime/runtime_init.h"
-#include "runtime/text_utils.h"
+#include "base/text_utils.h"
 #include "runtime/x11_host.h"
 
 int main(int argc, char** argv)

@@ -4,7 +4,7 @@
 
 #include <cstddef>
 
-#include "runtime/app_context.h"
+#include "base/app_context.h"
 
 static int GreyOfPixel(int q)
 {

@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "runtime/app_context.h"
+#include "base/app_context.h"
 
 PresentationState& Presentation()
 {

@@ -5,7 +5,7 @@
 #include <poll.h>
 
 #include "interaction/dispatch.h"
-#include "runtime/app_context.h"
+#include "base/app_context.h"
 #include "runtime/hook_plugin.h"
 #include "runtime/idle_clock.h"
 #include "runtime/key_translate.h"

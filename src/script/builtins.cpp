@@ -19,8 +19,8 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "runtime/app_context.h"
-#include "runtime/fatal_error.h"
+#include "base/app_context.h"
+#include "base/fatal_error.h"
 #include "script/expression.h"
 #include "script/keyword_table.h"
 #include "script/script_errors.h"

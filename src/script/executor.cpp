@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "runtime/app_context.h"
-#include "runtime/format_text.h"
-#include "runtime/text_utils.h"
+#include "base/app_context.h"
+#include "base/format_text.h"
+#include "base/text_utils.h"
 #include "script/builtins.h"
 #include "script/expression.h"
 #include "script/interpreter.h"

@@ -7,8 +7,8 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "runtime/app_context.h"
-#include "runtime/format_text.h"
+#include "base/app_context.h"
+#include "base/format_text.h"
 #include "script/builtins.h"
 #include "script/executor.h"
 #include "script/keyword_table.h"

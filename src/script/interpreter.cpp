@@ -4,9 +4,9 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "runtime/allocator.h"
-#include "runtime/app_context.h"
-#include "runtime/text_utils.h"
+#include "base/allocator.h"
+#include "base/app_context.h"
+#include "base/text_utils.h"
 #include "script/executor.h"
 #include "script/keyword_table.h"
 #include "script/labels.h"

@@ -1,7 +1,7 @@
 // The keyword table, in first-letter groups, and its id and first-letter indexes.
 #include "script/keyword_table.h"
 
-#include "runtime/app_context.h"
+#include "base/app_context.h"
 
 const KeywordEntry KeywordTable[kKeywordCount] = {
     {"abs", 196, 0x12},

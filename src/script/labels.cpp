@@ -3,8 +3,8 @@
 
 #include <cstring>
 
-#include "runtime/app_context.h"
-#include "runtime/text_utils.h"
+#include "base/app_context.h"
+#include "base/text_utils.h"
 #include "script/executor.h"
 #include "script/keyword_table.h"
 #include "script/script_errors.h"

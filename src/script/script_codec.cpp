@@ -4,7 +4,7 @@
 #include <cctype>
 #include <cstring>
 
-#include "runtime/app_context.h"
+#include "base/app_context.h"
 #include "script/interpreter.h"
 #include "script/keyword_table.h"
 #include "script/tokenizer.h"

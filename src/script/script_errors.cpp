@@ -4,9 +4,9 @@
 #include <cstdio>
 #include <cstring>
 
-#include "runtime/app_context.h"
-#include "runtime/format_text.h"
-#include "runtime/text_utils.h"
+#include "base/app_context.h"
+#include "base/format_text.h"
+#include "base/text_utils.h"
 #include "script/interpreter.h"
 
 static const char* const kMessages[kScriptErrorCount + 2] = {

@@ -2,7 +2,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "runtime/app_context.h"
+#include "base/app_context.h"
 #include "script/builtins.h"
 #include "script/expression.h"
 #include "script/script_errors.h"

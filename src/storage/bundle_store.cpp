@@ -12,8 +12,8 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "runtime/app_context.h"
-#include "runtime/fatal_error.h"
+#include "base/app_context.h"
+#include "base/fatal_error.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include <cerrno>
 #include <ctime>
 
-#include "runtime/format_text.h"
+#include "base/format_text.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "runtime/app_context.h"
+#include "base/app_context.h"
 #include "storage/bundle_store.h"
 
 namespace {

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "data/lz_coder.h"
+#include "storage/lz_coder.h"
 
 namespace {
 

@@ -1,5 +1,6 @@
-// The database file: our header text in front of the engine's image, foreign files refused and
-// left untouched, damaged files reported as engine errors.
+// The database file: a standard SQLite 3 file marked with the application id, files of the
+// earlier format (a header text in front of the engine's image) converted in place without loss,
+// foreign files refused and left untouched, damaged files reported as engine errors.
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
@@ -30,14 +31,21 @@ void WriteAll(const std::string& path, const std::string& content)
     out.write(content.data(), (std::streamsize)content.size());
 }
 
-// A database written by the stock engine without our header.
-void WriteStockDatabase(const std::string& path)
+// A database written by the stock engine (and its file layer vfs, null for the default one), after
+// the statement first.
+void WriteStockDatabase(const std::string& path, const char* first, const char* vfs = nullptr)
 {
     sqlite3* engine = nullptr;
-    ASSERT_EQ(sqlite3_open(path.c_str(), &engine), SQLITE_OK);
-    ASSERT_EQ(sqlite3_exec(engine, "create table t(a); insert into t values(1)", nullptr, nullptr, nullptr), SQLITE_OK);
+    ASSERT_EQ(sqlite3_open_v2(path.c_str(), &engine, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, vfs), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(engine, first, nullptr, nullptr, nullptr), SQLITE_OK);
+    std::string sql = "create table t(a integer primary key, b); create index tb on t(b); begin;";
+    for (int k = 0; k < 1500; k++) sql += "insert into t(b) values('value " + std::to_string(k) + "');";
+    ASSERT_EQ(sqlite3_exec(engine, (sql + "commit").c_str(), nullptr, nullptr, nullptr), SQLITE_OK);
     sqlite3_close(engine);
 }
+
+// A file of the earlier format: the header text, then the engine's image.
+void WriteLegacyDatabase(const std::string& path) { WriteStockDatabase(path, "select 1", DbLegacyVfsName()); }
 
 struct Connection {
     DbConnection* db = DbCreateConnection();
@@ -54,13 +62,22 @@ struct Connection {
     }
 };
 
-TEST(DatabaseFile, StartsWithTheHeaderTextAndKeepsItsData)
+int ApplicationIdOf(const std::string& bytes)
 {
-    std::string path = MakeScratchDir("db_file_header") + "/app.db";
+    if (bytes.size() < 72) return -1;
+    const unsigned char* p = (const unsigned char*)bytes.data() + 68;
+    return (int)((uint32_t)p[0] << 24 | p[1] << 16 | p[2] << 8 | p[3]);
+}
+
+const std::string kStandardSignature("SQLite format 3\0", 16);
+
+TEST(DatabaseFile, IsAStandardFileMarkedAsOursThatKeepsItsData)
+{
+    std::string path = MakeScratchDir("db_file_standard") + "/app.db";
     {
         Connection c;
         ASSERT_EQ(c.Open(path), 0) << c.error;
-        EXPECT_EQ(ReadAll(path).size(), 0u);  // opening writes nothing
+        EXPECT_EQ(ApplicationIdOf(ReadAll(path)), kDbApplicationId);  // a new file is marked at once
         ASSERT_EQ(c.Exec("create table t(a, b); create index tb on t(b);"), 1) << c.error;
         std::string insert = "begin;";
         for (int k = 0; k < 3000; k++) insert += "insert into t values(" + std::to_string(k) + ", 'row " + std::to_string(k) + "');";
@@ -68,8 +85,8 @@ TEST(DatabaseFile, StartsWithTheHeaderTextAndKeepsItsData)
     }
     std::string bytes = ReadAll(path);
     ASSERT_GT(bytes.size(), 4096u);
-    EXPECT_EQ(std::memcmp(bytes.data(), "** This file contains an Lumo   3.4 database **\0", 48), 0);
-    EXPECT_EQ(bytes.substr(48, 16), std::string("SQLite format 3\0", 16));  // the engine's image follows
+    EXPECT_EQ(bytes.substr(0, 16), kStandardSignature);
+    EXPECT_EQ(ApplicationIdOf(bytes), kDbApplicationId);
     Connection again;
     ASSERT_EQ(again.Open(path), 0) << again.error;
     EXPECT_EQ(again.First("select count(*) || '/' || sum(a) from t where b like 'row %'"), "3000/4498500");
@@ -78,22 +95,34 @@ TEST(DatabaseFile, StartsWithTheHeaderTextAndKeepsItsData)
     EXPECT_EQ(again.First("select count(*) from t"), "100");
     EXPECT_EQ(again.First("pragma integrity_check"), "ok");
     EXPECT_LT(ReadAll(path).size(), bytes.size());
-    EXPECT_EQ(std::memcmp(ReadAll(path).data(), kDbHeaderText, kDbHeaderSize), 0);
+    EXPECT_EQ(ApplicationIdOf(ReadAll(path)), kDbApplicationId);
 }
 
-TEST(DatabaseFile, MemoryMappingAndTheSharedLogAreNotUsed)
+// Other SQLite tools open the file: the library with its default file layer, and the shell.
+TEST(DatabaseFile, OtherToolsOpenOurFile)
 {
-    std::string path = MakeScratchDir("db_file_modes") + "/app.db";
-    Connection c;
-    ASSERT_EQ(c.Open(path), 0);
-    EXPECT_EQ(c.First("pragma journal_mode = wal"), "delete");
-    ASSERT_EQ(c.Exec("pragma mmap_size = 1000000; create table t(a); insert into t values('kept')"), 1) << c.error;
-    EXPECT_EQ(c.First("select a from t"), "kept");
-    EXPECT_EQ(std::memcmp(ReadAll(path).data(), kDbHeaderText, kDbHeaderSize), 0);
+    std::string path = MakeScratchDir("db_file_tools") + "/app.db";
+    {
+        Connection c;
+        ASSERT_EQ(c.Open(path), 0);
+        ASSERT_EQ(c.Exec("pragma mmap_size = 1000000; create table t(a); insert into t values('kept')"), 1) << c.error;
+    }
+    sqlite3* engine = nullptr;
+    ASSERT_EQ(sqlite3_open_v2(path.c_str(), &engine, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
+    sqlite3_stmt* st = nullptr;
+    ASSERT_EQ(sqlite3_prepare_v2(engine, "select a from t", -1, &st, nullptr), SQLITE_OK);
+    ASSERT_EQ(sqlite3_step(st), SQLITE_ROW);
+    EXPECT_STREQ((const char*)sqlite3_column_text(st, 0), "kept");
+    sqlite3_finalize(st);
+    sqlite3_close(engine);
+    if (system("command -v sqlite3 > /dev/null 2>&1") != 0) GTEST_SKIP() << "the sqlite3 shell is not installed";
+    std::string out = path + ".out";
+    ASSERT_EQ(system(("sqlite3 '" + path + "' 'select a from t; pragma application_id;' > '" + out + "'").c_str()), 0);
+    EXPECT_EQ(ReadAll(out), "kept\n" + std::to_string(kDbApplicationId) + "\n");
 }
 
 // A process that ends in the middle of a transaction, after the engine already wrote changed pages
-// into the file, leaves a journal; the next open must restore the file through the header offset.
+// into the file, leaves a journal; the next open must restore the file.
 TEST(DatabaseFile, AnInterruptedTransactionIsRolledBackOnTheNextOpen)
 {
     std::string path = MakeScratchDir("db_file_crash") + "/app.db";
@@ -126,35 +155,21 @@ TEST(DatabaseFile, AnInterruptedTransactionIsRolledBackOnTheNextOpen)
     EXPECT_EQ(ReadAll(path).substr(0, committed.size()), committed);
 }
 
-TEST(DatabaseFile, AStockEngineRefusesOurFile)
-{
-    std::string path = MakeScratchDir("db_file_ours") + "/app.db";
-    {
-        Connection c;
-        ASSERT_EQ(c.Open(path), 0);
-        ASSERT_EQ(c.Exec("create table t(a)"), 1);
-    }
-    sqlite3* engine = nullptr;
-    ASSERT_EQ(sqlite3_open_v2(path.c_str(), &engine, SQLITE_OPEN_READWRITE, nullptr), SQLITE_OK);
-    EXPECT_EQ(sqlite3_exec(engine, "select * from sqlite_master", nullptr, nullptr, nullptr), SQLITE_NOTADB);
-    sqlite3_close(engine);
-}
-
 TEST(DatabaseFile, ForeignFilesAreRefusedAndLeftUntouched)
 {
     std::string dir = MakeScratchDir("db_file_foreign");
     std::mt19937 random(7);
     std::string noise(8192, 0);
     for (char& b : noise) b = (char)random();
-    std::string headerThenNoise = std::string(kDbHeaderText, kDbHeaderSize) + noise;
-    std::string cutHeader(kDbHeaderText, 20);
+    std::string headerThenNoise = std::string(kDbLegacyHeaderText, kDbLegacyHeaderSize) + noise;
+    std::string cutHeader(kDbLegacyHeaderText, 20);
     struct Case {
         const char* id;
-        std::string content;  // empty: written by the stock engine
+        std::string content;  // empty: written by the stock engine with another application's id
         const char* message;
     };
     const Case cases[] = {
-        {"stock-engine", "", "file is not a database"},
+        {"other-application", "", "file is not a database"},
         {"short-text", "hello", "file is not a database"},
         {"cut-header", cutHeader, "file is not a database"},
         {"noise", noise, "file is not a database"},
@@ -162,7 +177,7 @@ TEST(DatabaseFile, ForeignFilesAreRefusedAndLeftUntouched)
     };
     for (const Case& c : cases) {
         std::string path = dir + "/" + c.id + ".db";
-        if (c.content.empty()) WriteStockDatabase(path);
+        if (c.content.empty()) WriteStockDatabase(path, "pragma application_id = 1234");
         else WriteAll(path, c.content);
         std::string before = ReadAll(path);
         Connection conn;
@@ -170,6 +185,7 @@ TEST(DatabaseFile, ForeignFilesAreRefusedAndLeftUntouched)
         EXPECT_STREQ(conn.error, c.message) << c.id;
         EXPECT_EQ(DbIsConnected(conn.db, 0), 0) << c.id;
         EXPECT_EQ(ReadAll(path), before) << c.id;
+        EXPECT_FALSE(std::ifstream(path + ".convert").good()) << c.id;
     }
     Connection conn;
     EXPECT_EQ(conn.Open(dir), -1);
@@ -210,7 +226,7 @@ TEST(DatabaseFile, DamagedFilesGiveEngineErrors)
     };
     for (const Case& c : cases) {
         std::string bytes = image;
-        size_t from = kDbHeaderSize + c.from;
+        size_t from = c.from;
         size_t end = std::min(bytes.size(), from + c.length);
         if (c.fill == -2) bytes.resize(from);
         else
@@ -239,3 +255,88 @@ TEST(DatabaseFile, DamagedFilesGiveEngineErrors)
 }
 
 }  // namespace
+
+// A standard file made with other tools and no mark is used as it is: reading changes nothing.
+TEST(DatabaseFile, AnUnmarkedStandardFileIsUsedUnchanged)
+{
+    std::string path = MakeScratchDir("db_file_unmarked") + "/app.db";
+    WriteStockDatabase(path, "select 1");
+    std::string before = ReadAll(path);
+    Connection c;
+    ASSERT_EQ(c.Open(path), 0) << c.error;
+    EXPECT_EQ(c.First("select count(*) from t"), "1500");
+    EXPECT_EQ(ReadAll(path), before);
+}
+
+// Checks a converted file: standard, marked, every row there, nothing left of the conversion.
+void ExpectConverted(const std::string& path, const char* id)
+{
+    Connection c;
+    ASSERT_EQ(c.Open(path), 0) << id << ": " << c.error;
+    std::string bytes = ReadAll(path);
+    EXPECT_EQ(bytes.substr(0, 16), kStandardSignature) << id;
+    EXPECT_EQ(ApplicationIdOf(bytes), kDbApplicationId) << id;
+    EXPECT_FALSE(std::ifstream(path + ".convert").good()) << id;
+    EXPECT_EQ(c.First("select count(*) || '/' || max(b) from t"), "1500/value 999") << id;
+    EXPECT_EQ(c.First("pragma integrity_check"), "ok") << id;
+}
+
+TEST(DatabaseFile, FilesOfTheEarlierFormatAreConvertedInPlace)
+{
+    std::string dir = MakeScratchDir("db_file_convert");
+    std::string path = dir + "/app.db";
+    WriteLegacyDatabase(path);
+    ASSERT_EQ(ReadAll(path).substr(0, kDbLegacyHeaderSize), std::string(kDbLegacyHeaderText, kDbLegacyHeaderSize));
+    std::string image = ReadAll(path).substr(kDbLegacyHeaderSize);
+    WriteAll(path + ".convert", "what an interrupted conversion left");
+    ExpectConverted(path, "plain");
+    EXPECT_EQ(ReadAll(path).substr(100), image.substr(100));  // pages copied as they were
+
+    // A killed writer left a journal: the transaction is rolled back before the image is copied.
+    std::string journaled = dir + "/journaled.db";
+    WriteLegacyDatabase(journaled);
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        sqlite3* engine = nullptr;
+        sqlite3_open_v2(journaled.c_str(), &engine, SQLITE_OPEN_READWRITE, DbLegacyVfsName());
+        sqlite3_exec(engine, "pragma cache_size = 5; begin; update t set b = hex(randomblob(90)); delete from t where a > 10;",
+                     nullptr, nullptr, nullptr);
+        _exit(0);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    ASSERT_TRUE(std::ifstream(journaled + "-journal").good());
+    ExpectConverted(journaled, "journaled");
+}
+
+// A kill at every step of the conversion: the file is the old one or the converted one, and the
+// next open finishes the work with every row kept.
+TEST(DatabaseFile, AKillAtAnyStepOfTheConversionLosesNothing)
+{
+    std::string dir = MakeScratchDir("db_file_convert_kill");
+    for (int step = 1; step <= 5; step++) {
+        std::string id = "step-" + std::to_string(step);
+        std::string path = dir + "/" + id + ".db";
+        WriteLegacyDatabase(path);
+        std::string legacy = ReadAll(path);
+        pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            setenv("LUMO_TEST_DB_CONVERT_STOP", std::to_string(step).c_str(), 1);
+            Connection c;
+            c.Open(path);
+            _exit(0);
+        }
+        int status = 0;
+        waitpid(child, &status, 0);
+        ASSERT_TRUE(WIFEXITED(status)) << id;
+        EXPECT_EQ(WEXITSTATUS(status), 86) << id << ": the conversion never reached the step";
+        std::string after = ReadAll(path);
+        EXPECT_TRUE(after == legacy || after.substr(0, 16) == kStandardSignature) << id;
+        if (step < 5) {
+            EXPECT_EQ(after, legacy) << id;
+        }
+        ExpectConverted(path, id.c_str());
+    }
+}

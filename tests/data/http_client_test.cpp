@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "data/http_client.h"
-#include "runtime/app_context.h"
+#include "base/app_context.h"
 #include "support/standin_server.h"
 #include "support/test_context.h"
 

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "data/http_client.h"
-#include "runtime/app_context.h"
+#include "base/app_context.h"
 #include "storage/bundle_store.h"
 #include "support/bundle_fixture.h"
 #include "support/standin_server.h"

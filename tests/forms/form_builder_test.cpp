@@ -4,7 +4,7 @@
 
 #include "forms/control_events.h"
 #include "page_fixture.h"
-#include "runtime/text_utils.h"
+#include "base/text_utils.h"
 #include "script/script_errors.h"
 #include "script/script_hooks.h"
 

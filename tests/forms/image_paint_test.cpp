@@ -4,6 +4,7 @@
 
 #include "forms/paint.h"
 #include "graphics/framebuffer.h"
+#include "forms/image_paint.h"
 #include "graphics/image.h"
 #include "page_fixture.h"
 #include "storage/bundle_store.h"

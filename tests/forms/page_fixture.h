@@ -8,7 +8,7 @@
 #include "forms/control.h"
 #include "forms/form_builder.h"
 #include "graphics/font.h"
-#include "runtime/allocator.h"
+#include "base/allocator.h"
 #include "support/test_context.h"
 
 class PageTest : public ::testing::Test {

@@ -11,7 +11,7 @@
 #include "forms/form_builder.h"
 #include "forms/page_loader.h"
 #include "graphics/font.h"
-#include "runtime/app_context.h"
+#include "base/app_context.h"
 #include "script/interpreter.h"
 #include "storage/bundle_store.h"
 #include "support/bundle_fixture.h"

@@ -5,6 +5,7 @@
 
 #include "forms/control_events.h"
 #include "forms/paint.h"
+#include "forms/properties.h"
 #include "forms/styles.h"
 #include "graphics/framebuffer.h"
 #include "graphics/text.h"
@@ -491,6 +492,53 @@ TEST_F(Paint, PaintingTwiceChangesNoControl)
         EXPECT_EQ(std::memcmp(before[i].data(), c, sizeof(Control)), 0) << c->Name;
         EXPECT_EQ(values[i], c->Value) << c->Name;
     }
+}
+
+}  // namespace
+
+namespace {
+
+// Positions and sizes from a page or a script are kept within plus or minus 1,000,000, so the
+// painters' sums cannot overflow (the sanitizers of the debug build watch every tag painted).
+TEST_F(Paint, ExtremeGeometryIsClampedAndPaints)
+{
+    struct Case {
+        const char* id;
+        const char* attributes;
+        int x, y, w;
+    } cases[] = {
+        {"max", "X=2147483647 Y=2147483647 W=2147483647", 1000000, 1000000, 1000000},
+        {"min", "X=-2147483648 Y=-2147483648 W=-2147483648", -1000000, -1000000, -1000000},
+        {"beyond", "X=99999999999999 Y=-99999999999999 W=4294967296", 1000000, -1000000, 1000000},
+        {"inside", "X=999999 Y=-999999 W=12", 999999, -999999, 12},
+    };
+    const char* tags[] = {"TEXT", "PASSWORD", "MULTILINE", "DATE", "CALC", "LUT", "SIGNATURE", "GRID",
+                          "POPUP", "READONLY", "CHECK", "RADIO", "LIST", "LINK", "BUTTON", "SUBMIT",
+                          "CANCEL", "EGRID", "SLIDER", "SPIN", "IMAGE", "LABEL", "HR", "FRAME", "POLY"};
+    for (const Case& c : cases) {
+        for (const char* tag : tags) {
+            std::string page = std::string("<") + tag + " NAME='t' VALUE='12' ITEMS='a,A' " + c.attributes + " H=" +
+                               (c.w < 0 ? "-2147483648" : "2147483647") + ">";
+            ASSERT_EQ(PaintOf(page), kBuildDone) << c.id << " " << tag;
+            Control* t = FindControl(ctx.get(), "t");
+            ASSERT_NE(t, nullptr);
+            EXPECT_EQ(t->X, c.x) << c.id << " " << tag;
+            EXPECT_EQ(t->Y, c.y) << c.id << " " << tag;
+            EXPECT_GE(t->W, -1000000) << c.id << " " << tag;
+            EXPECT_LE(t->W, 1000000) << c.id << " " << tag;
+            ctx->page.focusControl = t;  // the focused painters and the caret too
+            PaintPage(ctx.get());
+        }
+    }
+    // Scripts set them through the same limit.
+    ASSERT_EQ(PaintOf("<TEXT NAME='t'>"), kBuildDone);
+    Control* t = FindControl(ctx.get(), "t");
+    int followUp = 0;
+    EXPECT_EQ(SetPropertyNumber(ctx.get(), t, "X", 3e9, &followUp), kPropertyDone);
+    EXPECT_EQ(SetPropertyNumber(ctx.get(), t, "W", -3e9, &followUp), kPropertyDone);
+    EXPECT_EQ(t->X, 1000000);
+    EXPECT_EQ(t->W, -1000000);
+    PaintPage(ctx.get());
 }
 
 }  // namespace

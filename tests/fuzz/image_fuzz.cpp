@@ -6,7 +6,7 @@
 
 #include "graphics/framebuffer.h"
 #include "graphics/image.h"
-#include "runtime/app_context.h"
+#include "base/app_context.h"
 
 static AppContext* Context()
 {

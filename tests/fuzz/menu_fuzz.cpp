@@ -11,7 +11,7 @@
 #include "forms/popup_menu.h"
 #include "forms/styles.h"
 #include "graphics/font.h"
-#include "runtime/app_context.h"
+#include "base/app_context.h"
 
 static AppContext* FuzzContext()
 {

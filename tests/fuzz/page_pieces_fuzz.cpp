@@ -12,7 +12,7 @@
 #include "forms/form_builder.h"
 #include "forms/page_loader.h"
 #include "graphics/font.h"
-#include "runtime/app_context.h"
+#include "base/app_context.h"
 #include "script/script_errors.h"
 
 static AppContext* FuzzContext()

@@ -10,7 +10,7 @@
 #include "forms/paint.h"
 #include "forms/styles.h"
 #include "graphics/font.h"
-#include "runtime/app_context.h"
+#include "base/app_context.h"
 #include "script/script_errors.h"
 
 static AppContext* FuzzContext()

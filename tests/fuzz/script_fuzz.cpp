@@ -6,8 +6,8 @@
 #include <cstring>
 #include <vector>
 
-#include "runtime/allocator.h"
-#include "runtime/app_context.h"
+#include "base/allocator.h"
+#include "base/app_context.h"
 #include "script/interpreter.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)

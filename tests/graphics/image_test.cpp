@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "data/lz_coder.h"
+#include "storage/lz_coder.h"
 #include "graphics/image.h"
 #include "storage/bundle_store.h"
 #include "support/bundle_fixture.h"

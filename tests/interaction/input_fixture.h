@@ -11,7 +11,7 @@
 #include "forms/page_fixture.h"
 #include "forms/paint.h"
 #include "interaction/dispatch.h"
-#include "runtime/app_context.h"
+#include "base/app_context.h"
 
 // A key with the modifier bits held while it is pressed (1 Shift, 2 Control).
 struct Press {

@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "runtime/hook_plugin.h"
-#include "runtime/library_loader.h"
+#include "base/library_loader.h"
 
 namespace {
 

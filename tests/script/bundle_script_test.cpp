@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "runtime/allocator.h"
+#include "base/allocator.h"
 #include "script/interpreter.h"
 #include "script/script_codec.h"
 #include "script/script_hooks.h"

@@ -11,8 +11,9 @@
 #include <random>
 #include <string>
 
-#include "runtime/app_context.h"
+#include "base/app_context.h"
 #include "storage/bundle_store.h"
+#include "support/host_files.h"
 #include "support/test_context.h"
 
 namespace {
@@ -23,18 +24,6 @@ struct RunResult {
     int status;
     std::string out, err;
 };
-
-std::string ReadHost(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
-
-void WriteHost(const std::string& path, const std::string& bytes)
-{
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(bytes.data(), (std::streamsize)bytes.size());
-}
 
 RunResult Tool(const std::string& dir, const std::string& args)
 {

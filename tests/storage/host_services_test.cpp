@@ -14,25 +14,14 @@
 #include <string>
 #include <vector>
 
-#include "runtime/app_context.h"
+#include "base/app_context.h"
 #include "storage/date_time.h"
 #include "storage/host_files.h"
-#include "storage/platform_services.h"
+#include "base/platform_services.h"
+#include "support/host_files.h"
 #include "support/test_context.h"
 
 namespace {
-
-std::string ReadHost(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
-
-void WriteHost(const std::string& path, const std::string& bytes)
-{
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(bytes.data(), (std::streamsize)bytes.size());
-}
 
 // ---- dates ----
 

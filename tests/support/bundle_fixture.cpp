@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <filesystem>
 
-#include "runtime/app_context.h"
+#include "base/app_context.h"
 #include "storage/bundle_builder.h"
 #include "storage/bundle_store.h"
 

@@ -4,7 +4,7 @@
 #include <memory>
 #include <string>
 
-#include "runtime/app_context.h"
+#include "base/app_context.h"
 
 struct ContextDeleter {
     void operator()(AppContext* ctx) const;

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "runtime/app_context.h"
+#include "base/app_context.h"
 #include "storage/bundle_builder.h"
 #include "storage/bundle_store.h"
 

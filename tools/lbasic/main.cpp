@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "runtime/allocator.h"
-#include "runtime/app_context.h"
+#include "base/allocator.h"
+#include "base/app_context.h"
 #include "script/interpreter.h"
 #include "script/script_codec.h"
 #include "script/script_errors.h"

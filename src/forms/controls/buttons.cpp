@@ -9,9 +9,8 @@
 #include "forms/text_field.h"
 #include "graphics/framebuffer.h"
 #include "graphics/text.h"
-#include "runtime/app_context.h"
-#include "runtime/presentation.h"
-#include "runtime/text_utils.h"
+#include "base/app_context.h"
+#include "base/text_utils.h"
 
 namespace {
 
@@ -100,7 +99,7 @@ int ButtonPress(AppContext* ctx, Control* c, int x, int y, int* result)
     ControlScreenPosition(ctx, c, &left, &top);
     c->scrollColumn = 1;
     PaintControl(ctx, c);
-    RefreshRect(ctx, left - 2, top - 2, c->W + 6, c->H + 6);
+    ShowRect(ctx, left - 2, top - 2, c->W + 6, c->H + 6);
     *result = 0;
     return kPressDone;
 }

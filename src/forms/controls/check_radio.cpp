@@ -8,8 +8,8 @@
 #include "forms/text_field.h"
 #include "graphics/framebuffer.h"
 #include "graphics/text.h"
-#include "runtime/app_context.h"
-#include "runtime/text_utils.h"
+#include "base/app_context.h"
+#include "base/text_utils.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include "graphics/font.h"
 #include "graphics/framebuffer.h"
 #include "graphics/text.h"
-#include "runtime/app_context.h"
+#include "base/app_context.h"
 
 int SymbolWidth(AppContext* ctx, int code)
 {

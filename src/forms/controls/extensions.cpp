@@ -9,8 +9,8 @@
 #include "forms/page_services.h"
 #include "forms/paint.h"
 #include "graphics/framebuffer.h"
-#include "runtime/app_context.h"
-#include "runtime/text_utils.h"
+#include "base/app_context.h"
+#include "base/text_utils.h"
 
 namespace {
 

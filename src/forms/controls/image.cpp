@@ -7,7 +7,7 @@
 #include "forms/paint_internal.h"
 #include "forms/submit.h"
 #include "graphics/framebuffer.h"
-#include "runtime/app_context.h"
+#include "base/app_context.h"
 
 namespace {
 

@@ -14,9 +14,8 @@
 #include "graphics/font.h"
 #include "graphics/framebuffer.h"
 #include "graphics/text.h"
-#include "runtime/app_context.h"
-#include "runtime/presentation.h"
-#include "runtime/text_utils.h"
+#include "base/app_context.h"
+#include "base/text_utils.h"
 
 namespace {
 
@@ -112,7 +111,7 @@ void ShowDropDown(AppContext* ctx, Control* c)
 {
     PaintControl(ctx, c);
     PaintDropDown(ctx, c);
-    RefreshScreen(ctx);
+    ShowScreen(ctx);
 }
 
 struct DropDownGeometry {
@@ -433,3 +432,43 @@ int ListDropDownPress(AppContext* ctx, Control* c, int x, int y)
     }
     return ControlKeyHandler(ctx, c, kKeyEscape, 1);
 }
+
+// The open drop-down as an overlay: its input goes to the focused LIST; a list that lost the
+// focus has no drop-down any more.
+namespace {
+
+Control* OpenList(AppContext* ctx)
+{
+    Control* c = ctx->page.focusControl;
+    return ListOf(c) ? c : nullptr;
+}
+
+int DropDownKey(AppContext* ctx, int key, int keyArgument, int synthetic)
+{
+    (void)keyArgument;
+    if (Control* list = OpenList(ctx)) return ControlKeyHandler(ctx, list, key, synthetic);
+    ctx->interaction.overlayMode = kOverlayNone;
+    return 1;
+}
+
+int DropDownPress(AppContext* ctx, int x, int y) { return ListDropDownPress(ctx, OpenList(ctx), x, y); }
+
+int DropDownDrag(AppContext* ctx, int x, int y, int pressX, int pressY)
+{
+    (void)pressX;
+    return ListDropDownDrag(ctx, ctx->page.focusControl, x, y, pressY);
+}
+
+void DropDownPaint(AppContext* ctx)
+{
+    if (ctx->page.focusControl) PaintDropDown(ctx, ctx->page.focusControl);
+}
+
+void DropDownClose(AppContext* ctx) { ctx->interaction.overlayMode = kOverlayNone; }
+
+}  // namespace
+
+extern const OverlayClass listDropDownOverlay = {
+    .name = "drop-down", .mode = kOverlayDropDown,
+    .key = DropDownKey, .press = DropDownPress, .drag = DropDownDrag, .paint = DropDownPaint, .close = DropDownClose,
+};

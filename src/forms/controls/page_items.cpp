@@ -7,12 +7,12 @@
 
 #include "forms/controls/class_support.h"
 #include "forms/page_services.h"
+#include "forms/paint.h"
 #include "graphics/framebuffer.h"
 #include "graphics/text.h"
-#include "runtime/app_context.h"
-#include "runtime/format_text.h"
-#include "runtime/presentation.h"
-#include "runtime/text_utils.h"
+#include "base/app_context.h"
+#include "base/format_text.h"
+#include "base/text_utils.h"
 
 namespace {
 
@@ -159,7 +159,7 @@ void FinishTitle(AppContext* ctx, Control* c)
     c->W = 0;
     if (c->Value[0]) {
         CopyText(page.windowTitle, sizeof page.windowTitle, c->Value);
-        SetWindowTitle(page.windowTitle);
+        ShowWindowTitle(page.windowTitle);
         page.titleSet = 1;
     } else {
         page.titleSet = 0;

@@ -11,8 +11,8 @@
 #include "forms/paint.h"
 #include "forms/text_field.h"
 #include "graphics/framebuffer.h"
-#include "runtime/app_context.h"
-#include "runtime/format_text.h"
+#include "base/app_context.h"
+#include "base/format_text.h"
 
 namespace {
 

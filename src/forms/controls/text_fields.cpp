@@ -17,9 +17,9 @@
 #include "graphics/font.h"
 #include "graphics/framebuffer.h"
 #include "graphics/text.h"
-#include "runtime/app_context.h"
-#include "runtime/format_text.h"
-#include "runtime/text_utils.h"
+#include "base/app_context.h"
+#include "base/format_text.h"
+#include "base/text_utils.h"
 
 namespace {
 

@@ -1,5 +1,5 @@
 // In-place text helpers shared by every subsystem.
-#include "runtime/text_utils.h"
+#include "base/text_utils.h"
 
 #include <cctype>
 #include <cstdlib>

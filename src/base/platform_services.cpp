@@ -1,6 +1,6 @@
 // Random numbers, host commands, environment variables, plug-in loading and the fixed platform
 // hooks.
-#include "storage/platform_services.h"
+#include "base/platform_services.h"
 
 #include <sys/wait.h>
 #include <unistd.h>
@@ -9,9 +9,8 @@
 #include <cstring>
 #include <ctime>
 
-#include "runtime/library_loader.h"
-#include "runtime/presentation.h"
-#include "runtime/text_utils.h"
+#include "base/library_loader.h"
+#include "base/text_utils.h"
 
 namespace {
 
@@ -63,7 +62,6 @@ void* LoadPluginLibrary(const char* path) { return LoadLibrary(path); }
 void* PluginSymbol(void* library, const char* name) { return ResolveSymbol(library, name); }
 void UnloadPluginLibrary(void* library) { UnloadLibrary(library); }
 
-void SetTitle(const char* text) { SetWindowTitle(text); }
 
 void PlatformRunStart(AppContext*) {}
 void PlatformRunEnd(AppContext*) {}

@@ -1,12 +1,12 @@
 // The end of the process on an unrecoverable condition: the message goes to "err.txt" with the
 // date and time so the user (or support) can see why the application closed.
-#include "runtime/fatal_error.h"
+#include "base/fatal_error.h"
 
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
 
-#include "runtime/app_context.h"
+#include "base/app_context.h"
 
 void FatalError(const char* message)
 {

@@ -1,7 +1,7 @@
 // The text formatter: flags, width and precision, integer, hexadecimal, character, text and
 // fixed-point conversions. Numbers are padded on the left with the pad character, which goes
 // before a minus sign ("%05d" of -12 is "00-12"); no exponent form is ever written.
-#include "runtime/format_text.h"
+#include "base/format_text.h"
 
 #include <cmath>
 #include <cstring>

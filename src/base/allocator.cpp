@@ -1,12 +1,12 @@
 // Tracked allocation list: every block handed out is remembered in a singly linked list so that
 // a page change can release all page memory in one sweep.
-#include "runtime/allocator.h"
+#include "base/allocator.h"
 
 #include <cstdlib>
 #include <cstring>
 
-#include "runtime/app_context.h"
-#include "runtime/fatal_error.h"
+#include "base/app_context.h"
+#include "base/fatal_error.h"
 
 void* lMalloc(AppContext* ctx, size_t size)
 {

@@ -7,8 +7,8 @@
 #include <sstream>
 #include <unistd.h>
 
-#include "runtime/allocator.h"
-#include "runtime/fatal_error.h"
+#include "base/allocator.h"
+#include "base/fatal_error.h"
 #include "support/test_context.h"
 
 namespace {

@@ -1,5 +1,5 @@
 // Creation and publication of the application context and its pixel buffer.
-#include "runtime/app_context.h"
+#include "base/app_context.h"
 
 #include <cstdlib>
 

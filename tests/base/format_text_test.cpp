@@ -4,7 +4,7 @@
 #include <cstring>
 #include <string>
 
-#include "runtime/format_text.h"
+#include "base/format_text.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // The dictionary coder of compressed transfer files: match finding with a binary tree per first
 // byte, an adaptive frequency model for literals and match lengths, a fixed model for positions,
 // and a 17-bit arithmetic coder that sends its bits most significant first.
-#include "data/lz_coder.h"
+#include "storage/lz_coder.h"
 
 #include <array>
 #include <cstring>

@@ -4,7 +4,7 @@
 #include <cstring>
 #include <string>
 
-#include "runtime/text_utils.h"
+#include "base/text_utils.h"
 
 namespace {
 

@@ -1,5 +1,5 @@
 // Shared-library loading through the system loader.
-#include "runtime/library_loader.h"
+#include "base/library_loader.h"
 
 #include <dlfcn.h>
 

@@ -1,5 +1,5 @@
 // Services of the host platform: random numbers, host commands, environment variables, plug-in
-// libraries, the window title, and the platform hooks that have a fixed result on this platform.
+// libraries, and the platform hooks that have a fixed result on this platform.
 #pragma once
 #include <cstdint>
 
@@ -21,8 +21,6 @@ int OsVariable(char* buffer, int length);
 void* LoadPluginLibrary(const char* path);
 void* PluginSymbol(void* library, const char* name);
 void UnloadPluginLibrary(void* library);
-
-void SetTitle(const char* text);  // the window title
 
 // Hooks with a fixed result on this platform; each keeps its place for its caller.
 void PlatformRunStart(AppContext* ctx);
