@@ -8,8 +8,11 @@
 #include <ctime>
 
 #include "data/app_database.h"
+#include "data/data_builtins.h"
 #include "data/http_client.h"
+#include "devices/device_builtins.h"
 #include "forms/form_builder.h"
+#include "forms/form_builtins.h"
 #include "forms/page_loader.h"
 #include "forms/styles.h"
 #include "forms/popup_menu.h"
@@ -23,10 +26,19 @@
 #include "base/allocator.h"
 #include "interaction/dispatch.h"
 #include "base/app_context.h"
+#include "interaction/overlay_builtins.h"
 #include "runtime/presentation.h"
 #include "base/text_utils.h"
 #include "storage/bundle_store.h"
 #include "storage/host_files.h"
+
+void RegisterBuiltinFamilies(AppContext* ctx)
+{
+    static const ScriptBuiltinFamily* const kFamilies[] = {
+        &DatabaseBuiltins, &FormObjectBuiltins, &OverlayBuiltins, &DeviceBuiltins, &LibraryBuiltins,
+    };
+    for (const ScriptBuiltinFamily* family : kFamilies) RegisterBuiltinFamily(ctx, family);
+}
 
 int InitRuntime(AppContext* ctx, const char* bundleFileName)
 {
@@ -42,6 +54,7 @@ int InitRuntime(AppContext* ctx, const char* bundleFileName)
     CopyText(name, sizeof name, bundleFileName && bundleFileName[0] ? bundleFileName : "zad");
     CopyText(r.bundleFileName, sizeof r.bundleFileName, name);
     InitScript(ctx);
+    RegisterBuiltinFamilies(ctx);
     InstallNavigationHooks(ctx);
     InstallInteraction(ctx);
     InstallBuiltinFonts(ctx);

@@ -4,6 +4,9 @@
 
 struct AppContext;
 
+// Registers the builtin families of the folders above the interpreter (data, forms, interaction,
+// devices); the interpreter registers its own. Called by InitRuntime and by test contexts.
+void RegisterBuiltinFamilies(AppContext* ctx);
 // 1 ready; 0 the bundle file cannot be opened; -1 (or -2) the bundle's signature or version is not
 // recognised.
 int InitRuntime(AppContext* ctx, const char* bundleFileName);

@@ -27,25 +27,81 @@
 #include "script/tokenizer.h"
 #include "script/variables.h"
 
-static const ScriptBuiltinTable* const kFamilies[] = {
-    &VariableBuiltins,
-};
-
-static const ScriptBuiltinDef* gHandlers[kScriptIdMapSize];
-static bool gHandlersBuilt = false;
-
-static const ScriptBuiltinDef* Handler(int id)
+// input$ and getch$ read from a console this platform does not have.
+static void ConsoleInputBuiltin(AppContext* ctx, const ScriptBuiltinRow&, ScriptValue*)
 {
-    if (!gHandlersBuilt) {
-        for (const ScriptBuiltinTable* family : kFamilies)
-            for (int k = 0; k < family->count; k++)
-                if (family->defs[k].id < kScriptIdMapSize) gHandlers[family->defs[k].id] = &family->defs[k];
-        gHandlersBuilt = true;
-    }
-    return id >= 0 && id < kScriptIdMapSize ? gHandlers[id] : nullptr;
+    RaiseScriptError(ctx, kErrUnsupportedInVersion);
 }
 
-int ScriptBuiltinExists(int id) { return Handler(id) != nullptr; }
+// cls and gotoxy, and the statements hidemenu and jplay used as functions.
+static int32_t UnsupportedBuiltin(AppContext* ctx, const ScriptBuiltinRow&)
+{
+    RaiseScriptError(ctx, kErrUnsupportedFunction);
+    return 0;
+}
+
+static const ScriptBuiltinRow kReservedRows[] = {
+    {KwInput, nullptr, ConsoleInputBuiltin}, {KwGetCh, nullptr, ConsoleInputBuiltin},
+    {KwCls, nullptr, UnsupportedBuiltin},    {KwGotoXY, nullptr, UnsupportedBuiltin},
+    {KwHideMenu, nullptr, UnsupportedBuiltin}, {KwJplay, nullptr, UnsupportedBuiltin},
+};
+
+// Names kept for scripts written for other devices; they only raise their errors.
+const ScriptBuiltinFamily ReservedBuiltins = {"reserved", kReservedRows};
+
+static const ScriptBuiltinFamily* const kScriptFamilies[] = {
+    &VariableBuiltins, &ReservedBuiltins, &StringBuiltins, &NumberDateBuiltins, &SystemBuiltins,
+    &FileBuiltins,     &EncodingBuiltins, &XmlBuiltins,    &ImageBuiltins,
+};
+
+void RegisterScriptBuiltinFamilies(AppContext* ctx)
+{
+    for (const ScriptBuiltinFamily* family : kScriptFamilies) RegisterBuiltinFamily(ctx, family);
+}
+
+// The keyword entry of id straight from the table: families may be registered before the
+// interpreter has built its indexes.
+static const KeywordEntry* KeywordOfId(int id)
+{
+    const KeywordEntry* found = nullptr;
+    for (const KeywordEntry& e : KeywordTable)
+        if (e.id == id) found = &e;
+    return found;
+}
+
+static bool HandlerFitsKind(const ScriptBuiltinRow& row, uint16_t kind)
+{
+    int handlers = (row.intFn != nullptr) + (row.floatFn != nullptr) + (row.stringFn != nullptr);
+    if (handlers != 1) return false;
+    if (kind & KindStringResult) return row.stringFn != nullptr;
+    if (kind & KindFloatResult) return row.floatFn != nullptr;
+    return row.intFn != nullptr;
+}
+
+int RegisterBuiltinFamily(AppContext* ctx, const ScriptBuiltinFamily* family)
+{
+    ScriptBlock& s = ctx->script;
+    for (int k = 0; k < s.builtinFamilyCount; k++)
+        if (s.builtinFamilies[k] == family) return 1;
+    if (s.builtinFamilyCount >= kScriptFamilySlots) return 0;
+    s.builtinFamilies[s.builtinFamilyCount++] = family;
+    int taken = 1;
+    for (const ScriptBuiltinRow& row : family->rows) {
+        const KeywordEntry* entry = KeywordOfId(row.id);
+        if (!entry || !(entry->kind & KindFunction) || !HandlerFitsKind(row, entry->kind) ||
+            s.builtinRows[row.id]) {
+            taken = 0;
+            continue;
+        }
+        s.builtinRows[row.id] = &row;
+    }
+    return taken;
+}
+
+const ScriptBuiltinRow* FindBuiltinRow(AppContext* ctx, int id)
+{
+    return id >= 0 && id < kScriptIdMapSize ? ctx->script.builtinRows[id] : nullptr;
+}
 
 static bool IsDelim(const ScriptToken& t, char c) { return t.kind == TokenDelimiter && t.text[0] == c; }
 
@@ -77,12 +133,12 @@ int32_t CallIntBuiltin(AppContext* ctx, const KeywordEntry* entry, int fromExpre
 {
     int opened = OpenArguments(ctx, fromExpression);
     if (opened < 0) return 0;
-    const ScriptBuiltinDef* h = Handler(entry->id);
-    if (!h || !h->intFn) {
-        RaiseScriptError(ctx, 37);
+    const ScriptBuiltinRow* row = ctx->script.builtinRows[entry->id];
+    if (!row || !row->intFn) {
+        RaiseScriptError(ctx, kErrUnsupportedFunction);
         return 0;
     }
-    int32_t result = h->intFn(ctx, entry->id);
+    int32_t result = row->intFn(ctx, *row);
     CloseArguments(ctx, opened);
     return result;
 }
@@ -91,12 +147,12 @@ double CallFloatBuiltin(AppContext* ctx, const KeywordEntry* entry, int fromExpr
 {
     int opened = OpenArguments(ctx, fromExpression);
     if (opened < 0) return 0;
-    const ScriptBuiltinDef* h = Handler(entry->id);
-    if (!h || !h->floatFn) {
-        RaiseScriptError(ctx, 37);
+    const ScriptBuiltinRow* row = ctx->script.builtinRows[entry->id];
+    if (!row || !row->floatFn) {
+        RaiseScriptError(ctx, kErrUnsupportedFunction);
         return 0;
     }
-    double result = h->floatFn(ctx, entry->id);
+    double result = row->floatFn(ctx, *row);
     CloseArguments(ctx, opened);
     return result;
 }
@@ -106,18 +162,14 @@ void CallStringBuiltin(AppContext* ctx, const KeywordEntry* entry, ScriptValue* 
     ScriptBlock& s = ctx->script;
     int opened = OpenArguments(ctx, fromExpression);
     if (opened < 0) return;
-    if (entry->id == 263 || entry->id == 264) {  // input$, getch$
-        RaiseScriptError(ctx, 100);
-        return;
-    }
-    const ScriptBuiltinDef* h = Handler(entry->id);
-    if (!h || !h->stringFn) {
-        RaiseScriptError(ctx, 37);
+    const ScriptBuiltinRow* row = s.builtinRows[entry->id];
+    if (!row || !row->stringFn) {
+        RaiseScriptError(ctx, kErrUnsupportedFunction);
         return;
     }
     ScriptValue* saved = s.builtinResult;
     s.builtinResult = result;
-    h->stringFn(ctx, entry->id, result);
+    row->stringFn(ctx, *row, result);
     s.builtinResult = saved;
     CloseArguments(ctx, opened);
 }

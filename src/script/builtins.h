@@ -1,36 +1,67 @@
-// Builtin functions: the three dispatchers (integer, float, string results), the registry of
-// handler tables by keyword id, and GetLBasicParams, which reads a builtin's arguments by a
+// Builtin functions: the family tables and their registry in the context, the three dispatchers
+// (integer, float, string results), and GetLBasicParams, which reads a builtin's arguments by a
 // signature string.
 #pragma once
 #include <cstdint>
+#include <span>
 
 #include "script/script_block.h"
 
 struct AppContext;
 
-using IntBuiltinFn = int32_t (*)(AppContext* ctx, int id);
-using FloatBuiltinFn = double (*)(AppContext* ctx, int id);
+struct ScriptBuiltinRow;
+
+using IntBuiltinFn = int32_t (*)(AppContext* ctx, const ScriptBuiltinRow& row);
+using FloatBuiltinFn = double (*)(AppContext* ctx, const ScriptBuiltinRow& row);
 // Writes the result into result (a string record with buffer and capacity).
-using StringBuiltinFn = void (*)(AppContext* ctx, int id, ScriptValue* result);
+using StringBuiltinFn = void (*)(AppContext* ctx, const ScriptBuiltinRow& row, ScriptValue* result);
 
-struct ScriptBuiltinDef {
-    uint16_t id;
-    IntBuiltinFn intFn;
-    FloatBuiltinFn floatFn;
-    StringBuiltinFn stringFn;
+// One builtin: the keyword id it handles (KeywordId), the signature its arguments are read by
+// (GetLBasicParams(ctx, row.signature, ...); null when the handler reads the tokens itself) and
+// its handler, whose kind matches the keyword's result kind: {KwLen, "s", BuiltinLen}.
+struct ScriptBuiltinRow {
+    uint16_t id = 0;
+    const char* signature = nullptr;
+    IntBuiltinFn intFn = nullptr;
+    FloatBuiltinFn floatFn = nullptr;
+    StringBuiltinFn stringFn = nullptr;
+
+    constexpr ScriptBuiltinRow(uint16_t keyword, const char* letters, IntBuiltinFn fn)
+        : id(keyword), signature(letters), intFn(fn) {}
+    constexpr ScriptBuiltinRow(uint16_t keyword, const char* letters, FloatBuiltinFn fn)
+        : id(keyword), signature(letters), floatFn(fn) {}
+    constexpr ScriptBuiltinRow(uint16_t keyword, const char* letters, StringBuiltinFn fn)
+        : id(keyword), signature(letters), stringFn(fn) {}
 };
 
-struct ScriptBuiltinTable {
-    const ScriptBuiltinDef* defs;
-    int count;
+// A family of builtins: one table in its own file. toCome lists the ids the family is to handle
+// whose rows are not written yet (a test holds every builtin keyword to a row or to such a list).
+struct ScriptBuiltinFamily {
+    const char* name;
+    std::span<const ScriptBuiltinRow> rows;
+    std::span<const uint16_t> toCome = {};
 };
 
-// Handler families, one table per builtin source file. A new family adds its table to the list
-// in builtins.cpp.
-extern const ScriptBuiltinTable VariableBuiltins;
+// Adds a family's rows to the context's dispatch table. A row is refused when its id is not a
+// builtin function keyword, when its handler is not of the keyword's result kind, or when another
+// row already handles the id (the first stays). Returns 1 when every row was taken, 0 otherwise;
+// registering the same family again does nothing and returns 1.
+int RegisterBuiltinFamily(AppContext* ctx, const ScriptBuiltinFamily* family);
+// Registers the families of this folder (called by the interpreter's table set-up).
+void RegisterScriptBuiltinFamilies(AppContext* ctx);
+// The row handling id, or null.
+const ScriptBuiltinRow* FindBuiltinRow(AppContext* ctx, int id);
 
-// 1 when a handler exists for the id.
-int ScriptBuiltinExists(int id);
+// Families of the script folder.
+extern const ScriptBuiltinFamily VariableBuiltins;
+extern const ScriptBuiltinFamily ReservedBuiltins;
+extern const ScriptBuiltinFamily StringBuiltins;
+extern const ScriptBuiltinFamily NumberDateBuiltins;
+extern const ScriptBuiltinFamily SystemBuiltins;
+extern const ScriptBuiltinFamily FileBuiltins;
+extern const ScriptBuiltinFamily EncodingBuiltins;
+extern const ScriptBuiltinFamily XmlBuiltins;
+extern const ScriptBuiltinFamily ImageBuiltins;
 
 // The dispatchers. fromExpression 1: "(" is required (error 16 otherwise).
 int32_t CallIntBuiltin(AppContext* ctx, const KeywordEntry* entry, int fromExpression);

@@ -7,6 +7,7 @@
 #include "base/allocator.h"
 #include "base/app_context.h"
 #include "base/text_utils.h"
+#include "script/builtins.h"
 #include "script/executor.h"
 #include "script/keyword_table.h"
 #include "script/labels.h"
@@ -20,6 +21,7 @@ void InitScript(AppContext* ctx)
     ScriptBlock& s = ctx->script;
     if (s.initialised) return;
     BuildKeywordIndexes(ctx);
+    RegisterScriptBuiltinFamilies(ctx);
     if (!s.scriptErrorText) s.scriptErrorText = (char*)calloc(kScriptMessageSize, 1);
     s.defaultType = ValueFloat;
     s.initialised = 1;

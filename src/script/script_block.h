@@ -162,8 +162,13 @@ constexpr int kScriptLoops = 26;
 constexpr int kScriptMessageSize = 265;
 constexpr int kScriptIdMapSize = 310;
 
+constexpr int kScriptFamilySlots = 24;
+
 // Per-offset cache of decoded tokens of the page script (see tokenizer.cpp).
 struct TokenCacheEntry;
+// A builtin's table row and the family table it belongs to (see builtins.h).
+struct ScriptBuiltinRow;
+struct ScriptBuiltinFamily;
 
 struct ScriptBlock {
     int32_t scriptError = 0;            // pending interpreter error code; 0 = none
@@ -198,6 +203,12 @@ struct ScriptBlock {
     int16_t idMap[kScriptIdMapSize] = {};   // id -> table index + 1; 0 = none
     int16_t letterFirst[28] = {};           // first entry for a..z and '{'
     int16_t letterEnd[28] = {};
+
+    // Builtin registry: the row handling each keyword id, and the families registered (the
+    // interpreter's own at its table set-up, those of the upper folders at start-up).
+    const ScriptBuiltinRow* builtinRows[kScriptIdMapSize] = {};
+    const ScriptBuiltinFamily* builtinFamilies[kScriptFamilySlots] = {};
+    int32_t builtinFamilyCount = 0;
 
     // Labels and event-handler presence flags.
     LabelSlot labels[kScriptLabelSlots] = {};

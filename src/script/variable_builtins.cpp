@@ -5,17 +5,18 @@
 #include "base/app_context.h"
 #include "script/builtins.h"
 #include "script/expression.h"
+#include "script/keyword_table.h"
 #include "script/script_errors.h"
 #include "script/script_hooks.h"
 #include "script/tokenizer.h"
 #include "script/variables.h"
 
 // option(n): defaults first; bit 0 integer, bit 1 float (wins), bit 2 no implicit creation.
-static int32_t BuiltinOption(AppContext* ctx, int)
+static int32_t BuiltinOption(AppContext* ctx, const ScriptBuiltinRow& row)
 {
     ScriptBlock& s = ctx->script;
     int32_t n = 0;
-    if (GetLBasicParams(ctx, "i", &n) < 0) return 0;
+    if (GetLBasicParams(ctx, row.signature, &n) < 0) return 0;
     s.defaultType = ValueFloat;
     s.explicitOnly = 0;
     if (n & 1) s.defaultType = ValueInt;
@@ -25,12 +26,12 @@ static int32_t BuiltinOption(AppContext* ctx, int)
 }
 
 // getvartype(name): the argument is a bare name.
-static int32_t BuiltinGetVarType(AppContext* ctx, int)
+static int32_t BuiltinGetVarType(AppContext* ctx, const ScriptBuiltinRow&)
 {
     ScriptBlock& s = ctx->script;
     NextToken(ctx);
     if (s.token.kind != TokenNumericName && s.token.kind != TokenStringName) {
-        if (!s.scriptError) RaiseScriptError(ctx, 3);
+        if (!s.scriptError) RaiseScriptError(ctx, kErrUnknownIdentifier);
         return 0;
     }
     if (s.token.text[0] == '#' || s.token.text[0] == '@') return 0;
@@ -38,30 +39,30 @@ static int32_t BuiltinGetVarType(AppContext* ctx, int)
     return v ? v->type : 0;
 }
 
-static int32_t BuiltinUbound(AppContext* ctx, int)
+static int32_t BuiltinUbound(AppContext* ctx, const ScriptBuiltinRow& row)
 {
     ScriptValue* v = nullptr;
     int32_t dim = 0;
-    if (GetLBasicParams(ctx, "g i", &v, &dim) < 0) return 0;
+    if (GetLBasicParams(ctx, row.signature, &v, &dim) < 0) return 0;
     if (dim < 0 || dim > 3) dim = 0;
     if (v->type == ValueString) return v->capacity - 1;
     if (v->type == ValueStringArray && dim >= DimensionCount(v)) return v->count > 0 ? v->capacities[0] - 1 : -1;
     return v->dims[dim] - 1;
 }
 
-static int32_t BuiltinConcat(AppContext* ctx, int)
+static int32_t BuiltinConcat(AppContext* ctx, const ScriptBuiltinRow& row)
 {
     ScriptValue target;
     ScriptValue add;
     add.type = ValueString;
-    if (GetLBasicParams(ctx, "vs", &target, &add) < 0) return 0;
+    if (GetLBasicParams(ctx, row.signature, &target, &add) < 0) return 0;
     size_t have = strlen(target.text);
     size_t extra = strlen(add.text);
     int32_t result = 1;
     if ((int64_t)(have + extra) < (int64_t)target.capacity)
         memcpy(target.text + have, add.text, extra + 1);
     else {
-        RaiseScriptError(ctx, 20);
+        RaiseScriptError(ctx, kErrBoundsOverflow);
         result = 0;
     }
     FreeTemporary(&add);
@@ -69,15 +70,15 @@ static int32_t BuiltinConcat(AppContext* ctx, int)
     return result;
 }
 
-static int32_t BuiltinLoadArray(AppContext* ctx, int)
+static int32_t BuiltinLoadArray(AppContext* ctx, const ScriptBuiltinRow& row)
 {
     ScriptValue* v = nullptr;
     ScriptValue file;
     file.type = ValueString;
-    if (GetLBasicParams(ctx, "gs", &v, &file) < 0) return 0;
+    if (GetLBasicParams(ctx, row.signature, &v, &file) < 0) return 0;
     if (v->type == ValueString) {
         FreeTemporary(&file);
-        RaiseScriptError(ctx, 58);
+        RaiseScriptError(ctx, kErrArrayExpected);
         return 0;
     }
     char* data = nullptr;
@@ -128,12 +129,12 @@ static int32_t BuiltinLoadArray(AppContext* ctx, int)
     return stored;
 }
 
-static const ScriptBuiltinDef kDefs[] = {
-    {234, BuiltinOption, nullptr, nullptr},
-    {271, BuiltinGetVarType, nullptr, nullptr},
-    {130, BuiltinUbound, nullptr, nullptr},
-    {105, BuiltinConcat, nullptr, nullptr},
-    {240, BuiltinLoadArray, nullptr, nullptr},
+static const ScriptBuiltinRow kRows[] = {
+    {KwOption, "i", BuiltinOption},
+    {KwGetVarType, nullptr, BuiltinGetVarType},  // reads a bare name
+    {KwUBound, "g i", BuiltinUbound},
+    {KwConcat, "vs", BuiltinConcat},
+    {KwLoadArray, "gs", BuiltinLoadArray},
 };
 
-const ScriptBuiltinTable VariableBuiltins = {kDefs, (int)(sizeof kDefs / sizeof kDefs[0])};
+const ScriptBuiltinFamily VariableBuiltins = {"variables", kRows};

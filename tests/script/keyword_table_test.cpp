@@ -123,8 +123,20 @@ TEST(KeywordTable, IndexesCoverEveryEntry)
 
 TEST(KeywordTable, BuiltinsOfTheCoreHaveHandlers)
 {
-    for (int id : {234, 271, 130, 105, 240}) EXPECT_TRUE(ScriptBuiltinExists(id)) << id;
-    EXPECT_FALSE(ScriptBuiltinExists(266));  // cls stays reserved
+    TestContext ctx = CreateTestContext();
+    InitScript(ctx.get());
+    for (int id : {234, 271, 130, 105, 240}) {
+        const ScriptBuiltinRow* row = FindBuiltinRow(ctx.get(), id);
+        ASSERT_NE(row, nullptr) << id;
+        EXPECT_GE(row, VariableBuiltins.rows.data()) << id;
+        EXPECT_LT(row, VariableBuiltins.rows.data() + VariableBuiltins.rows.size()) << id;
+    }
+    // cls stays reserved: its row only raises "Unsupported Function.".
+    const ScriptBuiltinRow* cls = FindBuiltinRow(ctx.get(), 266);
+    ASSERT_NE(cls, nullptr);
+    EXPECT_GE(cls, ReservedBuiltins.rows.data());
+    EXPECT_LT(cls, ReservedBuiltins.rows.data() + ReservedBuiltins.rows.size());
+    ShutdownScript(ctx.get());
 }
 
 }  // namespace

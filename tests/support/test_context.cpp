@@ -21,6 +21,7 @@ TestContext CreateTestContext(int width, int height)
     ctx->runtime.screenWidth = width;
     ctx->runtime.screenHeight = height;
     CreateFramebuffer(ctx);
+    RegisterBuiltinFamilies(ctx);
     return TestContext(ctx);
 }
 
