@@ -60,64 +60,64 @@ enum ReleaseOutcome : int {
 // Rows are written with designated initializers; a slot left out is null (or 0) and means the
 // class has no such behaviour.
 struct ControlClass {
-    const char* tag;       // markup tag ("" for none)
-    int32_t tagCode;       // TagCode; also the row in the class table
-    int32_t type;          // ControlType written into Control::type
-    int32_t subtype;       // initial subtype
-    int8_t colourLayout;   // ColourLayout
-    int16_t styleBase;     // first style item of the class
-    int16_t selBorderItem; // SelBrdr item of a kColoursBlock class
-    int32_t capabilities;  // ControlCapability bits: the events the class raises
-    uint32_t flags;        // ControlClassFlag bits
-    int8_t focus;          // FocusKind
-    int8_t pendingOnPress; // pending result a press leaves (PendingResult), 0 none
-    const PropertyDef* properties;  // null-terminated class list (after the common list)
+    const char* tag = {};       // markup tag ("" for none)
+    int32_t tagCode = {};       // TagCode; also the row in the class table
+    int32_t type = {};          // ControlType written into Control::type
+    int32_t subtype = {};       // initial subtype
+    int8_t colourLayout = {};   // ColourLayout
+    int16_t styleBase = {};     // first style item of the class
+    int16_t selBorderItem = {}; // SelBrdr item of a kColoursBlock class
+    int32_t capabilities = {};  // ControlCapability bits: the events the class raises
+    uint32_t flags = {};        // ControlClassFlag bits
+    int8_t focus = {};          // FocusKind
+    int8_t pendingOnPress = {}; // pending result a press leaves (PendingResult), 0 none
+    const PropertyDef* properties = {};  // null-terminated class list (after the common list)
 
     // Extension record and per-class defaults after the common fields are set.
-    void (*create)(AppContext* ctx, Control* c, int fontHeight);
+    void (*create)(AppContext* ctx, Control* c, int fontHeight) = {};
     // Completion after the tag's attributes.
-    void (*finish)(AppContext* ctx, Control* c);
+    void (*finish)(AppContext* ctx, Control* c) = {};
     // Side effects of a markup attribute after it was stored (name is the property's own name).
-    void (*applied)(AppContext* ctx, Control* c, const char* name, const char* raw, int previous);
+    void (*applied)(AppContext* ctx, Control* c, const char* name, const char* raw, int previous) = {};
     // Value as text (null: Value); value from text (null: stored into Value).
-    const char* (*valueText)(AppContext* ctx, Control* c);
-    void (*setValueText)(AppContext* ctx, Control* c, const char* text);
+    const char* (*valueText)(AppContext* ctx, Control* c) = {};
+    void (*setValueText)(AppContext* ctx, Control* c, const char* text) = {};
     // A value from a query text (SetFormData): 1 taken, 0 the next control of the name is tried
     // (null: stored into Value as a text).
-    int (*formValue)(AppContext* ctx, Control* c, const char* text);
+    int (*formValue)(AppContext* ctx, Control* c, const char* text) = {};
     // What a submission sends for the control; null when it sends nothing (null handler: the
     // class never sends).
-    const char* (*submittedValue)(AppContext* ctx, Control* c);
+    const char* (*submittedValue)(AppContext* ctx, Control* c) = {};
     // A key for the focused control. *event starts as the event the key raises (click for Enter,
     // else change); the handler may change it, or set it to -1 to return its result as it is.
     // Results: 0 the control repainted itself, 1 the caller refreshes the form.
-    int (*key)(AppContext* ctx, Control* c, int key, int synthetic, int* event);
+    int (*key)(AppContext* ctx, Control* c, int key, int synthetic, int* event) = {};
     // Space or Enter on the focused control, before its key handler: 1 when it acted (SUBMIT
     // submits, LINK follows, CANCEL clears), with the dispatch result in *result.
-    int (*activate)(AppContext* ctx, Control* c, int* result);
+    int (*activate)(AppContext* ctx, Control* c, int* result) = {};
     // A press on the control (already focused); *result is the dispatch result so far.
-    int (*press)(AppContext* ctx, Control* c, int x, int y, int* result);  // PressOutcome
-    int (*drag)(AppContext* ctx, Control* c, int x, int y);               // dispatch result
-    int (*release)(AppContext* ctx, Control* c, int x, int y);            // ReleaseOutcome
-    int (*doublePress)(AppContext* ctx, Control* c, int x, int y);        // dispatch result
+    int (*press)(AppContext* ctx, Control* c, int x, int y, int* result) = {};  // PressOutcome
+    int (*drag)(AppContext* ctx, Control* c, int x, int y) = {};               // dispatch result
+    int (*release)(AppContext* ctx, Control* c, int x, int y) = {};            // ReleaseOutcome
+    int (*doublePress)(AppContext* ctx, Control* c, int x, int y) = {};        // dispatch result
     // Brings what the control shows up to date before it is painted (a LIST's Value from its
     // selection, a CALC's Value from its number, a button's width from its caption).
-    void (*settle)(AppContext* ctx, Control* c);
+    void (*settle)(AppContext* ctx, Control* c) = {};
     // Sizes a hidden control from its content when the page is painted (an IMAGE whose W or H
     // is 0 learns them from its file; shown, its painter does that).
-    void (*measure)(AppContext* ctx, Control* c);
+    void (*measure)(AppContext* ctx, Control* c) = {};
     // The size the control covers on the page when it is not W by H (an IMAGE drawn scaled).
-    void (*coveredSize)(const Control* c, int* w, int* h);
+    void (*coveredSize)(const Control* c, int* w, int* h) = {};
     // Draws the control at screen position x, y; reads the control, never writes it.
-    void (*paint)(AppContext* ctx, Control* c, int x, int y, int focused);
+    void (*paint)(AppContext* ctx, Control* c, int x, int y, int focused) = {};
     // Puts the caret rectangle on the focused control at screen position x, y (the control's font
     // is selected).
-    void (*placeCaret)(AppContext* ctx, Control* c, int x, int y);
+    void (*placeCaret)(AppContext* ctx, Control* c, int x, int y) = {};
     // Opens the class's own picker (calendar, calculator, lookup list); null until it exists, and
     // then the dispatch's picker hook serves the class.
-    int (*openPicker)(AppContext* ctx, Control* c);
+    int (*openPicker)(AppContext* ctx, Control* c) = {};
     // Focus test beyond the FocusKind (IMAGE: only with a handler); null: the FocusKind holds.
-    int (*canFocus)(const Control* c);
+    int (*canFocus)(const Control* c) = {};
 };
 
 // Class of a control (the "none" class for a control without one).

@@ -34,16 +34,16 @@ int OverlayBackdropOf(int mode);
 
 // Input handlers, painter and close of one overlay. A missing handler ignores the event (result 0).
 struct OverlayClass {
-    const char* name;
-    int32_t mode;              // OverlayModeValue it is opened with
-    int (*key)(AppContext* ctx, int key, int keyArgument, int synthetic);
-    int (*press)(AppContext* ctx, int x, int y);
-    int (*drag)(AppContext* ctx, int x, int y, int pressX, int pressY);
-    int (*release)(AppContext* ctx, int x, int y);
-    int (*doublePress)(AppContext* ctx, int x, int y);
+    const char* name = {};
+    int32_t mode = {};              // OverlayModeValue it is opened with
+    int (*key)(AppContext* ctx, int key, int keyArgument, int synthetic) = {};
+    int (*press)(AppContext* ctx, int x, int y) = {};
+    int (*drag)(AppContext* ctx, int x, int y, int pressX, int pressY) = {};
+    int (*release)(AppContext* ctx, int x, int y) = {};
+    int (*doublePress)(AppContext* ctx, int x, int y) = {};
     // Paints the overlay over its backdrop (a bare backdrop: after the page, by the dispatch).
-    void (*paint)(AppContext* ctx);
-    void (*close)(AppContext* ctx);
+    void (*paint)(AppContext* ctx) = {};
+    void (*close)(AppContext* ctx) = {};
 };
 
 // The overlays of the context by mode; the LIST drop-down is there from the start.

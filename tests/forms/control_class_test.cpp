@@ -49,10 +49,15 @@ TEST(ControlClasses, FocusableClassesAnswerKeysAndDraw)
             EXPECT_NE(k.key, nullptr) << "focusable class without a key handler";
             EXPECT_NE(k.paint, nullptr) << "focusable class that draws nothing";
         }
-        if (k.capabilities & kCapFocus) EXPECT_TRUE(focusable) << "raises focus events but never takes the focus";
-        if (k.flags & kClassEditBuffer) EXPECT_TRUE(k.flags & kClassTextFamily);
-        if (k.flags & kClassOpensPicker) EXPECT_TRUE(k.flags & kClassTextFamily);
-        if (k.flags & kClassPressable) EXPECT_NE(k.release, nullptr) << "held down but never let go";
+        if (k.capabilities & kCapFocus) {
+            EXPECT_TRUE(focusable) << "raises focus events but never takes the focus";
+        }
+        if (k.flags & (kClassEditBuffer | kClassOpensPicker)) {
+            EXPECT_TRUE(k.flags & kClassTextFamily);
+        }
+        if (k.flags & kClassPressable) {
+            EXPECT_NE(k.release, nullptr) << "held down but never let go";
+        }
         if (k.colourLayout == kColoursBlock) {
             EXPECT_GE(k.styleBase, 0);
             EXPECT_LT(k.styleBase + 4, kStyleItemCount);

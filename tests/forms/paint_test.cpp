@@ -507,19 +507,19 @@ TEST_F(Paint, ExtremeGeometryIsClampedAndPaints)
         const char* attributes;
         int x, y, w;
     } cases[] = {
-        {"max", "X=2147483647 Y=2147483647 W=2147483647", 1000000, 1000000, 1000000},
-        {"min", "X=-2147483648 Y=-2147483648 W=-2147483648", -1000000, -1000000, -1000000},
-        {"beyond", "X=99999999999999 Y=-99999999999999 W=4294967296", 1000000, -1000000, 1000000},
-        {"inside", "X=999999 Y=-999999 W=12", 999999, -999999, 12},
+        {"max", "X='2147483647' Y='2147483647' W='2147483647'", 1000000, 1000000, 1000000},
+        {"min", "X='-2147483648' Y='-2147483648' W='-2147483648'", -1000000, -1000000, -1000000},
+        {"beyond", "X='99999999999999' Y='-99999999999999' W='4294967296'", 1000000, -1000000, 1000000},
+        {"inside", "X='999999' Y='-999999' W='12'", 999999, -999999, 12},
     };
     const char* tags[] = {"TEXT", "PASSWORD", "MULTILINE", "DATE", "CALC", "LUT", "SIGNATURE", "GRID",
                           "POPUP", "READONLY", "CHECK", "RADIO", "LIST", "LINK", "BUTTON", "SUBMIT",
                           "CANCEL", "EGRID", "SLIDER", "SPIN", "IMAGE", "LABEL", "HR", "FRAME", "POLY"};
     for (const Case& c : cases) {
         for (const char* tag : tags) {
-            std::string page = std::string("<") + tag + " NAME='t' VALUE='12' ITEMS='a,A' " + c.attributes + " H=" +
-                               (c.w < 0 ? "-2147483648" : "2147483647") + ">";
-            ASSERT_EQ(PaintOf(page), kBuildDone) << c.id << " " << tag;
+            std::string page = std::string("<") + tag + " NAME='t' VALUE='12' ITEMS='a,A' " + c.attributes + " H='" +
+                               (c.w < 0 ? "-2147483648" : "2147483647") + "'>";
+            ASSERT_EQ(PaintOf(page), kBuildDone) << c.id << " " << tag << ": " << ctx->page.errorExcerpt;
             Control* t = FindControl(ctx.get(), "t");
             ASSERT_NE(t, nullptr);
             EXPECT_EQ(t->X, c.x) << c.id << " " << tag;
