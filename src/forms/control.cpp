@@ -120,12 +120,11 @@ void StoreValue(AppContext* ctx, Control* c, const char* text, int decode)
 // ---------------------------------------------------------------------------------------------
 // Creation
 
-Control* CreateControl(AppContext* ctx, int type, int subtype, int x, int y, int fg, int bg, int brdr,
-                       int selFg, int selBg, int selBrdr)
+static Control* CreateControlOfClass(AppContext* ctx, const ControlClass& k, int type, int subtype, int x, int y,
+                                     int fg, int bg, int brdr, int selFg, int selBg, int selBrdr)
 {
     FormsBlock& page = ctx->page;
     Control* c = (Control*)PageAlloc(ctx, sizeof(Control));
-    const ControlClass& k = ClassOfType(type, subtype);
     c->context = ctx;
     c->cls = &k;
     c->type = type;
@@ -159,6 +158,13 @@ Control* CreateControl(AppContext* ctx, int type, int subtype, int x, int y, int
     return c;
 }
 
+Control* CreateControl(AppContext* ctx, int type, int subtype, int x, int y, int fg, int bg, int brdr,
+                       int selFg, int selBg, int selBrdr)
+{
+    return CreateControlOfClass(ctx, ClassOfType(type, subtype), type, subtype, x, y, fg, bg, brdr, selFg, selBg,
+                                selBrdr);
+}
+
 Control* CreateControlForTag(AppContext* ctx, int tagCode, int x, int y)
 {
     const ControlClass& t = ClassOfTag(tagCode);
@@ -166,15 +172,15 @@ Control* CreateControlForTag(AppContext* ctx, int tagCode, int x, int y)
     int b = t.styleBase;
     switch (t.colourLayout) {
     case kColoursBlock:  // FG, BG, SelBG, SelFG, Brdr
-        return CreateControl(ctx, t.type, t.subtype, x, y, s[b], s[b + 1], s[b + 4], s[b + 3], s[b + 2],
+        return CreateControlOfClass(ctx, t, t.type, t.subtype, x, y, s[b], s[b + 1], s[b + 4], s[b + 3], s[b + 2],
                              s[t.selBorderItem]);
     case kColoursSlider:  // FG, BG, Brdr, SelBG, SelBrdr, SelFG
-        return CreateControl(ctx, t.type, t.subtype, x, y, s[b], s[b + 1], s[b + 2], s[b + 5], s[b + 3],
+        return CreateControlOfClass(ctx, t, t.type, t.subtype, x, y, s[b], s[b + 1], s[b + 2], s[b + 5], s[b + 3],
                              s[b + 4]);
     case kColoursPoly:
-        return CreateControl(ctx, t.type, t.subtype, x, y, s[kStylePolyFG], s[kStylePolyBG], 0, 0, 0, 0);
+        return CreateControlOfClass(ctx, t, t.type, t.subtype, x, y, s[kStylePolyFG], s[kStylePolyBG], 0, 0, 0, 0);
     default:
-        return CreateControl(ctx, t.type, t.subtype, x, y, 0, 0, 0, 0, 0, 0);
+        return CreateControlOfClass(ctx, t, t.type, t.subtype, x, y, 0, 0, 0, 0, 0, 0);
     }
 }
 
