@@ -26,12 +26,7 @@ CONTEXT_HEADER = "src/base/app_context.h"
 # Includes that run against the layers today and are being removed. Each entry is
 # (file, included header). An entry that no longer matches an include is reported, so the list
 # shrinks with the code.
-PENDING = {
-    ("src/forms/control_keys.cpp", "interaction/focus.h"),
-    ("src/forms/control_keys.cpp", "interaction/scroll_bars.h"),
-    ("src/forms/text_field.cpp", "interaction/scroll_bars.h"),
-    ("src/forms/popup_menu.cpp", "interaction/dispatch.h"),
-}
+PENDING = set()
 
 INCLUDE = re.compile(r'^\s*#\s*include\s*([<"])([^">]+)[">]')
 

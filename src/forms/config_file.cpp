@@ -130,7 +130,7 @@ int ReadConfiguration(AppContext* ctx, const char* text, int fillPage, int confi
             for (int i = 1; i <= kConfigSettingCount; i++) {
                 if (i == kConfigPwd || CompareNoCase(c->Name, kConfigKeys[i]) != 0) continue;
                 const char* value = nav.settings[i];
-                if ((c->type & 0xFF) == kTypeCheck && !value[0]) value = "0";
+                if (ClassOf(c).tagCode == kTagCheck && !value[0]) value = "0";
                 SetControlValueText(ctx, c, value);
                 break;
             }

@@ -4,6 +4,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "forms/control_class.h"
+
 struct AppContext;
 
 // Control types (the low 8 bits of Control::type).
@@ -68,6 +70,7 @@ constexpr int kMaxCapacitySetting = 32767;  // largest MAXROWS / MAXLINES accept
 
 struct Control {
     AppContext* context;
+    const ControlClass* cls;  // the class, fixed at creation
     int32_t type;  // ControlType; only the low 8 bits count
     int32_t X, Y, W, H;
     int32_t Scrollable;  // 1: moves with the page scroll
@@ -229,28 +232,13 @@ enum ControlCapability : int32_t {
     kCapField = 0x2000,
 };
 
-// One row of the tag-to-type table.
-enum ColourLayout : int8_t {
-    kColoursNone = 0,   // all colours 0
-    kColoursBlock = 1,  // FG, BG, SelBG, SelFG, Brdr from base on; SelBrdr its own item
-    kColoursSlider = 2, // FG, BG, Brdr, SelBG, SelBrdr, SelFG from base on
-    kColoursPoly = 3,   // FG and BG from the POLY items
-};
-struct TagInfo {
-    int32_t type;
-    int32_t subtype;
-    int8_t colourLayout;    // ColourLayout
-    int16_t styleBase;      // first style item of the class
-    int16_t selBorderItem;  // SelBrdr item of a kColoursBlock class
-};
-// Row for a tag code (0..30); code 0 gives a row of type 0.
-const TagInfo& TagInfoOf(int tagCode);
+// Tag code (= class index) and capability bits of the control's class.
+inline int ClassIndexOf(const Control* c) { return ClassOf(c).tagCode; }
+inline int CapabilitiesOf(const Control* c) { return ClassOf(c).capabilities; }
 
-// Class index (= tag code) computed back from type and subtype; 0 when there is no class list.
-int ClassIndexOf(const Control* c);
-int CapabilitiesOf(const Control* c);
-
-inline int IsTextFamily(const Control* c) { return (c->type & 0xFF) == kTypeText; }
+inline int IsTextFamily(const Control* c) { return HasClassFlag(c, kClassTextFamily); }
+// Room of an edit buffer (16-bit codes) for a MaxLength.
+inline int EditCapacityFor(int maxLength) { return maxLength + 10; }
 // TEXT, PASSWORD, READONLY and MULTILINE keep an edit buffer.
 int HasEditBuffer(const Control* c);
 EditExt* EditBufferOf(const Control* c);
@@ -310,9 +298,22 @@ Control* FindNthControl(AppContext* ctx, const char* name, int n); // n from 0; 
 const char* ControlValueText(AppContext* ctx, Control* c);
 // Sets the value from text by the rules of the control's type.
 void SetControlValueText(AppContext* ctx, Control* c, const char* text);
+// Sets the value from a query text's pair (SetFormData): 1 taken, 0 the next control of the name
+// is tried.
+int SetControlFormValue(AppContext* ctx, Control* c, const char* text);
+// The plain form of the above: the text into Value, the caret of a text field to the start.
+void StoreFormValue(AppContext* ctx, Control* c, const char* text);
+// What a submission sends for the control, null for nothing.
+const char* ControlSubmittedValue(AppContext* ctx, Control* c);
+// The submitted value of the classes that send their value text.
+const char* SubmittedValueText(AppContext* ctx, Control* c);
+// A hidden field or a control with Hidden 1: never painted, never focused.
+int IsHiddenControl(const Control* c);
 
 // Screen position: page position minus the scroll offsets for scrollable controls.
 void ControlScreenPosition(AppContext* ctx, const Control* c, int* x, int* y);
+// 1 when the screen point lies on the control's rectangle, edges included.
+int ControlContains(AppContext* ctx, const Control* c, int x, int y);
 
 // Focus test: 0 cannot take the focus, 1 can, 2 a LABEL (shown, never focused by a build).
 int FocusTest(AppContext* ctx, const Control* c);

@@ -1,5 +1,5 @@
-// The reaction of every control to a key the input dispatch hands it, the LIST drop-down, and the
-// pointer on SLIDER and SPIN.
+// The reaction of every control to a key the input dispatch hands it, the LIST drop-down
+// (forms/controls/list.cpp), and the pointer on SLIDER and SPIN (forms/controls/range.cpp).
 #pragma once
 
 struct AppContext;

@@ -182,8 +182,7 @@ static char* BuildTag(Builder& b, int code, char* text, char* p, char* end)
     }
     if (endedPage) return end;
     char* after = p + length;  // the NUL that replaced the '>'
-    int type = c->type & 0xFF;
-    if (type >= kTypeCheck && type <= kTypeSpin) {
+    if (HasClassFlag(c, kClassFormField)) {
         *after = ' ';  // a space follows such a control in the text flow
         return after;
     }
@@ -285,10 +284,10 @@ int BuildPage(AppContext* ctx, char* pageText, const char* url, int partial)
         page.continuing = 0;
         if (!page.pageHasScript) AttachCompanionScript(b, url);
         for (Control* c = page.firstControl; c; c = c->next)
-            if ((c->type & 0xFF) == kTypeFrame) ApplyFrameMembership(ctx, c, 0, 0);
+            if (ClassOf(c).tagCode == kTagFrame) ApplyFrameMembership(ctx, c, 0, 0);
         if (page.pageHasScript) {
             Control* script = page.firstControl;
-            while (script && (script->type & 0xFF) != kTypeScript) script = script->next;
+            while (script && ClassOf(script).tagCode != kTagScript) script = script->next;
             uint32_t generation = page.pageGeneration;
             int run = RunPageMain(ctx, script);
             if (run == 0 || ctx->script.scriptError) return kBuildStopped;

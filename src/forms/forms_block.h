@@ -7,6 +7,9 @@
 
 #include "forms/menu_state.h"
 #include "forms/navigation.h"
+#include "forms/notify.h"
+#include "forms/overlay_class.h"
+#include "forms/paint_slots.h"
 #include "forms/styles.h"
 
 struct Control;
@@ -81,6 +84,11 @@ struct FormsBlock {
     std::array<uint16_t, kStyleItemCount> styleItems = DefaultStyleItems();
     int32_t globalStylesCurrent = 0;  // the items are the defaults plus "global.css" and nothing else
     int32_t paintEventDepth = 0;      // "Form_Paint" is running: nested repaints do not raise it again
+
+    PainterSlots painterSlots;
+    OverlayTable overlays = {{nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+                              &listDropDownOverlay, nullptr}};  // by overlay mode (forms/overlay_class.h)
+    NotifyQueue notes;  // messages waiting for "Form_Notify" (forms/notify.h); outlive the page
 
     NavigationState nav;  // logon state, history, configuration (forms/navigation.h)
     MenuBoxState menus;   // popup menu, message box, interface texts (forms/menu_state.h)

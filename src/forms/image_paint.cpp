@@ -16,7 +16,7 @@ namespace {
 
 ImageExt* ImageExtOf(Control* c)
 {
-    if (!c || (c->type & 0xFF) != kTypeImage || !c->ext) return nullptr;
+    if (!c || ClassOf(c).tagCode != kTagImage || !c->ext) return nullptr;
     return (ImageExt*)c->ext;
 }
 
@@ -111,8 +111,8 @@ void ReleaseKeptImage(AppContext* ctx, Control* c)
     e->image = nullptr;
 }
 
-void RegisterImagePainters()
+void RegisterImagePainters(AppContext* ctx)
 {
-    SetControlPainter(kPainterImageContent, PaintImagePicture);
-    SetControlPainter(kPainterImageMeasure, MeasureImageControl);
+    SetControlPainter(ctx, kPainterImageContent, PaintImagePicture);
+    SetControlPainter(ctx, kPainterImageMeasure, MeasureImageControl);
 }

@@ -12,4 +12,4 @@ void MeasureImageControl(AppContext* ctx, Control* c, int x, int y, int focused)
 // file again.
 void ReleaseKeptImage(AppContext* ctx, Control* c);
 // Installs the two as the painting code's IMAGE painters.
-void RegisterImagePainters();
+void RegisterImagePainters(AppContext* ctx);

@@ -5,46 +5,14 @@
 #include <cstring>
 
 #include "forms/control.h"
+#include "forms/control_class.h"
 #include "forms/properties.h"
 #include "base/text_utils.h"
 
-struct TagName {
-    const char* name;
-    int code;
-    size_t length;
-};
-
-// Tried in this order; the first prefix match wins ("TEXTAREA" reads as TEXT, CALC before LUT).
-static const TagName tagNames[] = {
-    {"CHECK", kTagCheck, 5},       {"TEXT", kTagText, 4},         {"LIST", kTagList, 4},
-    {"RADIO", kTagRadio, 5},       {"LINK", kTagLink, 4},         {"BUTTON", kTagButton, 6},
-    {"SUBMIT", kTagSubmit, 6},     {"EGRID", kTagGrid, 5},        {"LDO", kTagBridge, 3},
-    {"SLIDER", kTagSlider, 6},     {"SPIN", kTagSpin, 4},         {"IMAGE", kTagImage, 5},
-    {"HIDDEN", kTagHidden, 6},     {"LBASIC", kTagScript, 6},     {"LABEL", kTagLabel, 5},
-    {"HR", kTagRule, 2},           {"POLY", kTagPoly, 4},         {"PASSWORD", kTagPassword, 8},
-    {"DATE", kTagDate, 4},         {"CALC", kTagCalc, 4},         {"LUT", kTagLookup, 3},
-    {"SIGNATURE", kTagSignature, 9}, {"READONLY", kTagReadOnly, 8}, {"MULTILINE", kTagMultiline, 9},
-    {"GRID", kTagQuery, 4},        {"POPUP", kTagMessage, 5},     {"CANCEL", kTagCancel, 6},
-    {"FRAME", kTagFrame, 5},
-};
-
-static inline char Upper(char c) { return (c >= 'a' && c <= 'z') ? (char)(c - 32) : c; }
-
 int LookupTag(const char* afterLt, const char* end)
 {
-    size_t available = end > afterLt ? (size_t)(end - afterLt) : 0;
-    for (const TagName& t : tagNames) {
-        size_t n = t.length;
-        if (n > available || Upper(afterLt[0]) != t.name[0]) continue;
-        size_t i = 0;
-        while (i < n && Upper(afterLt[i]) == t.name[i]) i++;
-        if (i == n) return t.code;
-    }
-    if (available >= 1 && Upper(afterLt[0]) == 'F') return kTagFont;
-    if (available >= 5 && Upper(afterLt[0]) == 'T' && Upper(afterLt[1]) == 'I' && Upper(afterLt[2]) == 'T' &&
-        Upper(afterLt[3]) == 'L' && Upper(afterLt[4]) == 'E')
-        return kTagTitle;
-    return kTagNone;
+    const ControlClass* k = ClassForTagText(afterLt, end);
+    return k ? k->tagCode : kTagNone;
 }
 
 int ScanTagEnd(char* tagStart, char* pageEnd, int* endedPage)
@@ -103,64 +71,26 @@ int ApplyAttribute(AppContext* ctx, Control* c, const char* name, const char* ra
                    int* followUp)
 {
     *followUp = 0;
-    int classIndex = ClassIndexOf(c);
-    const PropertyDef* p = FindProperty(classIndex, name, kKindAny);
+    const ControlClass& k = ClassOf(c);
+    const PropertyDef* p = FindProperty(k.tagCode, name, kKindAny);
     if (!p) return 0;  // unknown names have no effect (a bridge object would take them as strings)
 
-    int previousMaxLines = classIndex == kTagMultiline ? ((MultilineExt*)c->ext)->MaxLines : 0;
+    int previous = StoredInteger(c, p);
     if (!(p->marks & kMarkSpecial)) {
         StoreMarkupProperty(ctx, c, p, raw);
         *followUp = (p->marks & kMarkFollowUp) != 0;
     }
 
-    // Side effects, picked by the first letter of the property's own name.
-    switch (p->name[0]) {
-    case 'V':
-        if (Is(p, "Value")) {
-            if (classIndex == kTagSlider) ((SliderExt*)c->ext)->value = ReadAttributeReal(c->Value);
-            if (classIndex == kTagSpin) ((SpinExt*)c->ext)->value = ReadAttributeReal(c->Value);
-        }
-        break;
-    case 'X':
-        if (Is(p, "X")) *flowX = c->X;
-        break;
-    case 'Y':
-        if (Is(p, "Y")) *flowY = c->Y;
-        break;
-    case 'M':
-        if (Is(p, "MaxLength")) {
-            int16_t length = (int16_t)ReadAttributeInteger(raw);
-            if (length > 0) SetMaxLength(ctx, c, length);
-        } else if (Is(p, "MaxLines") && classIndex == kTagMultiline) {
-            MultilineExt* e = (MultilineExt*)c->ext;
-            int wanted = e->MaxLines;
-            e->MaxLines = previousMaxLines;
-            SetMultilineMaxLines(ctx, c, wanted);
-        } else if (Is(p, "MaxRows") && classIndex == kTagGrid) {
-            int64_t rows = ReadAttributeInteger(raw);
-            if (rows > 0) SetGridMaxRows(ctx, c, rows > kMaxCapacitySetting ? kMaxCapacitySetting : (int)rows);
-        }
-        break;
-    case 'F':
-        if (Is(p, "Format") && classIndex == kTagCalc) NormaliseCalcFormat(((CalcExt*)c->ext)->Format, 50);
-        break;
-    case 'I':
-        if (Is(p, "Items") && classIndex == kTagList) SetListItems(ctx, c, raw);
-        break;
-    case 'C':
-        if (Is(p, "Coords") && classIndex == kTagPoly)
-            SetPolyCoords(ctx, c);
-        else if (Is(p, "ColNames") && classIndex == kTagGrid)
-            SetGridColumnNames(ctx, c);
-        else if (Is(p, "ColWidths") && classIndex == kTagGrid)
-            SetGridColumnWidths(ctx, c, raw);
-        break;
-    case 'T':
-        if (Is(p, "TransCol") && classIndex == kTagImage) ((ImageExt*)c->ext)->transparent = 1;
-        break;
-    default:
-        break;
+    // Side effects of the common properties; the class then sees every property it was given.
+    if (Is(p, "X")) {
+        *flowX = c->X;
+    } else if (Is(p, "Y")) {
+        *flowY = c->Y;
+    } else if (Is(p, "MaxLength")) {
+        int16_t length = (int16_t)ReadAttributeInteger(raw);
+        if (length > 0) SetMaxLength(ctx, c, length);
     }
+    if (k.applied) k.applied(ctx, c, p->name, raw, previous);
     // A ProgId would create the bridge object here once the object bridge is present.
     return 1;
 }

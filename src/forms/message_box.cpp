@@ -158,8 +158,7 @@ void ReleasePressedButton(AppContext* ctx)
 {
     Control* c = ctx->page.focusControl;
     if (!c) return;
-    int type = c->type & 0xFF;
-    if ((type == kTypeButton || type == kTypeSubmit) && c->scrollColumn == 1) {
+    if (HasClassFlag(c, kClassPressable) && c->scrollColumn == 1) {
         c->scrollColumn = 2;
         PaintControl(ctx, c);
     }

@@ -15,44 +15,16 @@
 
 namespace {
 
-// Code pointers only; the same for every context of the process.
-Painter painters[kPainterSlotCount] = {};
-ControlPainter controlPainters[kControlPainterSlotCount] = {};
-
 void CallPainter(AppContext* ctx, int slot)
 {
-    if (Painter p = PainterAt(slot)) p(ctx);
-}
-
-// IMAGE, LDO, SLIDER, SPIN, HR, POLY, FRAME, F and TITLE can reach beyond their rectangle and
-// are painted wherever they are.
-bool AlwaysPainted(const Control* c)
-{
-    switch (c->type & 0xFF) {
-    case kTypeImage:
-    case kTypeBridge:
-    case kTypeSlider:
-    case kTypeSpin:
-    case kTypeRule:
-    case kTypePoly:
-    case kTypeFrame:
-    case kTypeFontTag:
-    case kTypeTitle:
-        return true;
-    default:
-        return false;
-    }
+    if (Painter p = PainterAt(ctx, slot)) p(ctx);
 }
 
 void WidenPageExtent(AppContext* ctx, const Control* c)
 {
     FormsBlock& page = ctx->page;
     int w = c->W, h = c->H;
-    if ((c->type & 0xFF) == kTypeImage && c->ext) {
-        const ImageExt* e = (const ImageExt*)c->ext;
-        if (e->DestW > 0) w = e->DestW;
-        if (e->DestH > 0) h = e->DestH;
-    }
+    if (const auto covered = ClassOf(c).coveredSize) covered(c, &w, &h);
     int64_t bottom = (int64_t)c->Y + h, right = (int64_t)c->X + w + 10;
     if (page.pageHeight < bottom) page.pageHeight = (int32_t)std::min<int64_t>(bottom + ctx->graphics.fontHeight + 4, INT32_MAX);
     if (page.pageWidth < right) page.pageWidth = (int32_t)std::min<int64_t>(right, INT32_MAX);
@@ -69,38 +41,47 @@ void PaintFailedBuild(AppContext* ctx)
     RefreshScreen(ctx);
 }
 
-// The caret rectangle of a single-line field: 2 pixels at the caret column.
-void PlaceFieldCaret(AppContext* ctx, Control* c, int x, int y)
-{
-    int fh = ctx->graphics.fontHeight;
-    int offset = 0;
-    if (const EditExt* e = EditBufferOf(c)) {
-        uint16_t codes[kDefaultMaxLength + 12];
-        int from = std::clamp(c->scrollColumn, 0, e->editCapacity);
-        int count = 0;
-        while (count < c->caretColumn && count < (int)std::size(codes) - 1 && from + count < e->editCapacity &&
-               e->editBuffer[from + count])
-            codes[count] = e->editBuffer[from + count], count++;
-        codes[count] = 0;
-        offset = TextWidth16(ctx, codes, c->Style, 0, c->subtype == kFieldPassword, 0, 0);
-    }
-    SetCaretRect(ctx, std::min(x + offset, x + c->W), y, 2, fh);
-}
-
 }  // namespace
 
-void SetPainter(int slot, Painter painter)
+void ShowRect(AppContext* ctx, int x, int y, int w, int h) { RefreshRect(ctx, x, y, w, h); }
+void ShowScreen(AppContext* ctx) { RefreshScreen(ctx); }
+void ShowWindowTitle(AppContext* ctx, const char* text) { SetWindowTitle(ctx, text); }
+
+void SetPainter(AppContext* ctx, int slot, Painter painter)
 {
-    if (slot >= 0 && slot < kPainterSlotCount) painters[slot] = painter;
+    if (slot >= 0 && slot < kPainterSlotCount) ctx->page.painterSlots.painters[slot] = painter;
 }
-void SetControlPainter(int slot, ControlPainter painter)
+void SetControlPainter(AppContext* ctx, int slot, ControlPainter painter)
 {
-    if (slot >= 0 && slot < kControlPainterSlotCount) controlPainters[slot] = painter;
+    if (slot >= 0 && slot < kControlPainterSlotCount) ctx->page.painterSlots.controlPainters[slot] = painter;
 }
-Painter PainterAt(int slot) { return slot >= 0 && slot < kPainterSlotCount ? painters[slot] : nullptr; }
-ControlPainter ControlPainterAt(int slot)
+Painter PainterAt(AppContext* ctx, int slot)
 {
-    return slot >= 0 && slot < kControlPainterSlotCount ? controlPainters[slot] : nullptr;
+    return slot >= 0 && slot < kPainterSlotCount ? ctx->page.painterSlots.painters[slot] : nullptr;
+}
+ControlPainter ControlPainterAt(AppContext* ctx, int slot)
+{
+    return slot >= 0 && slot < kControlPainterSlotCount ? ctx->page.painterSlots.controlPainters[slot] : nullptr;
+}
+
+void PaintControlBody(AppContext* ctx, Control* c)
+{
+    const ControlClass& k = ClassOf(c);
+    if (k.flags & kClassFontHeight) c->H = FontHeightOf(ctx, c->Font);
+    if (IsHiddenControl(c)) {
+        if (k.measure) k.measure(ctx, c);  // a hidden IMAGE still learns its size from its file
+        return;
+    }
+    if (!k.paint) return;  // F, TITLE, LBASIC: nothing to show
+    int x, y;
+    ControlScreenPosition(ctx, c, &x, &y);
+    int previousFont = ctx->graphics.currentFont;
+    SelectFont(ctx, c->Font);
+    int previousColour = SetDrawColour(ctx, c->FG);
+    if (k.settle) k.settle(ctx, c);
+    k.paint(ctx, c, x, y, ctx->page.focusControl == c);
+    SetDrawColour(ctx, previousColour);
+    SelectFont(ctx, previousFont);
 }
 
 void PaintControl(AppContext* ctx, Control* c)
@@ -118,11 +99,11 @@ void PaintControls(AppContext* ctx, int focusMarks)
     uint32_t generation = page.pageGeneration;
     for (Control* c = page.firstControl; c; c = c->next) {
         bool focused = c == page.focusControl;
-        if (AlwaysPainted(c)) {
+        if (HasClassFlag(c, kClassAlwaysPainted)) {
             PaintControlBody(ctx, c);
         } else {
             if (!focused) c->StartSel = c->EndSel = -1;
-            if (IsFontHeightControl(c) && !IsHiddenControl(c)) c->H = FontHeightOf(ctx, c->Font);
+            if (HasClassFlag(c, kClassFontHeight) && !IsHiddenControl(c)) c->H = FontHeightOf(ctx, c->Font);
             int x, y;
             ControlScreenPosition(ctx, c, &x, &y);
             if ((int64_t)x + c->W >= 0 && x < screenW - g.digitWidth && (int64_t)y + c->H >= 0 &&
@@ -177,46 +158,12 @@ void PlaceFocusMark(AppContext* ctx, Control* c)
     if (IsHiddenControl(c)) return;
     int previousFont = ctx->graphics.currentFont;
     SelectFont(ctx, c->Font);
-    const GraphicsBlock& g = ctx->graphics;
-    int fh = g.fontHeight;
     int x, y;
     ControlScreenPosition(ctx, c, &x, &y);
-    switch (c->type & 0xFF) {
-    case kTypeCheck:
-    case kTypeRadio: {
-        const uint16_t* box = SymbolBitmap(ctx, 15);
-        int gw = box ? box[0] : 0;
-        SetCaretRect(ctx, (c->Style & kTextRightToLeft) ? x + c->W - gw : x, y - 1, gw, fh);
-        break;
-    }
-    case kTypeText:
-        switch (c->subtype) {
-        case kFieldDate:
-        case kFieldLookup:
-        case kFieldQuery:
-        case kFieldMessage:
-        case kFieldCalc: SetCaretRect(ctx, x, y, c->W, fh); break;
-        case kFieldSignature: SetCaretRect(ctx, x, y, c->W + 2, c->H + 2); break;
-        case kFieldMultiline: {
-            const MultilineExt* e = (const MultilineExt*)c->ext;
-            int line = e ? std::max(e->cursorLine - e->topLine, 0) : 0;
-            SetCaretRect(ctx, x, y + line * fh, 2, fh);
-            break;
-        }
-        default: PlaceFieldCaret(ctx, c, x, y); break;
-        }
-        if (c->subtype == kFieldPlain || c->subtype == kFieldPassword || c->subtype == kFieldMultiline)
-            if (ControlPainter p = ControlPainterAt(kPainterKeyboardField)) p(ctx, c, x, y, 1);
-        break;
-    case kTypeList: SetCaretRect(ctx, x, y, c->W, fh); break;
-    case kTypeLink:
-    case kTypeSlider:
-    case kTypeSpin:
-    case kTypeImage: SetCaretRect(ctx, x, y, c->W, c->H); break;
-    case kTypeButton:
-    case kTypeSubmit: SetCaretRect(ctx, x + 1, y, c->W, fh); break;
-    default: break;  // EGRID marks its current cell itself
-    }
+    const ControlClass& k = ClassOf(c);
+    if (k.placeCaret) k.placeCaret(ctx, c, x, y);  // EGRID marks its current cell itself
+    if (k.flags & kClassKeyboardField)
+        if (ControlPainter p = ControlPainterAt(ctx, kPainterKeyboardField)) p(ctx, c, x, y, 1);
     SelectFont(ctx, previousFont);
     if (c != page.previousFocus) {
         Control* old = page.previousFocus;
@@ -227,45 +174,75 @@ void PlaceFocusMark(AppContext* ctx, Control* c)
     }
 }
 
+int OverlayBackdropOf(int mode)
+{
+    switch (mode) {
+    case kOverlayMenu: return kBackdropPage;
+    case kOverlayDataGrid: return kBackdropAlone;
+    case kOverlaySignature: return kBackdropText;
+    case kOverlayLookup: return kBackdropControlsKeyboard;
+    case kOverlayCalendar:
+    case kOverlayCalculator: return kBackdropControls;
+    default: return kBackdropBare;
+    }
+}
+
+void RegisterOverlay(AppContext* ctx, const OverlayClass* overlay)
+{
+    if (overlay && overlay->mode > 0 && overlay->mode < kOverlayModeCount)
+        ctx->page.overlays.byMode[overlay->mode] = overlay;
+}
+
+const OverlayClass* OverlayOf(AppContext* ctx, int mode)
+{
+    return mode > 0 && mode < kOverlayModeCount ? ctx->page.overlays.byMode[mode] : nullptr;
+}
+
+static void PaintOverlay(AppContext* ctx, const OverlayClass* o)
+{
+    if (o && o->paint) o->paint(ctx);
+}
+
 void PaintPage(AppContext* ctx)
 {
     FormsBlock& page = ctx->page;
     if (ctx->runtime.quitRequested) return;
     int mode = ctx->interaction.overlayMode;
-    if (mode == 5) {
-        CallPainter(ctx, kPainterDataGrid);
+    const OverlayClass* overlay = OverlayOf(ctx, mode);
+    int backdrop = mode == kOverlayNone ? kBackdropBare : OverlayBackdropOf(mode);
+    if (backdrop == kBackdropAlone) {
+        PaintOverlay(ctx, overlay);
         return;
     }
-    FillRect(ctx, 0, 0, ctx->runtime.screenWidth, ctx->runtime.screenHeight, page.styleItems[148]);
+    FillRect(ctx, 0, 0, ctx->runtime.screenWidth, ctx->runtime.screenHeight, page.styleItems[kStyleScreenBackground]);
     if (page.buildFailed) {
         PaintFailedBuild(ctx);
         return;
     }
     uint32_t generation = page.pageGeneration;
-    if (mode == 0) PaintControls(ctx, 1);
+    if (mode == kOverlayNone) PaintControls(ctx, 1);
     if (page.pageGeneration != generation) return;  // a focus event loaded another page
     PaintTextRuns(ctx);
-    switch (mode) {
-    case 4:
-        CallPainter(ctx, kPainterSignaturePad);
+    switch (backdrop) {
+    case kBackdropText:
+        PaintOverlay(ctx, overlay);
         return;
-    case 7:
-    case 9:
-    case 3:
+    case kBackdropControls:
+    case kBackdropControlsKeyboard:
         PaintControls(ctx, 1);
         if (page.pageGeneration != generation) return;
-        CallPainter(ctx, mode == 7 ? kPainterCalendar : mode == 9 ? kPainterCalculator : kPainterLookupList);
-        if (mode == 3) CallPainter(ctx, kPainterKeyboard);
+        PaintOverlay(ctx, overlay);
+        if (backdrop == kBackdropControlsKeyboard) CallPainter(ctx, kPainterKeyboard);
         ctx->runtime.redrawRequest = 1;
         return;
     default:
         break;
     }
     CallPainter(ctx, kPainterScrollBars);
-    if (mode == 2) {
+    if (backdrop == kBackdropPage) {
         PaintControls(ctx, 1);
         if (page.pageGeneration != generation) return;
-        CallPainter(ctx, kPainterPopupMenu);
+        PaintOverlay(ctx, overlay);
     }
     CallPainter(ctx, kPainterKeyboard);
     if (page.paintEventDepth == 0) {

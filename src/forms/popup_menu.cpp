@@ -13,7 +13,8 @@
 #include "graphics/font.h"
 #include "graphics/framebuffer.h"
 #include "graphics/text.h"
-#include "interaction/dispatch.h"
+#include "forms/notify.h"
+#include "forms/overlay_class.h"
 #include "base/app_context.h"
 #include "graphics/screen_refresh.h"
 #include "script/interpreter.h"
@@ -290,9 +291,9 @@ void ScriptHideMenu(AppContext* ctx) { Menu(ctx).chosenId = -1; }
 
 void ScriptShowError(AppContext* ctx, const char* text) { ShowMessageBox(ctx, text, "Message"); }
 
-int OverlayKey(AppContext* ctx, int key, int keyArgument)
+int OverlayKey(AppContext* ctx, int key, int keyArgument, int synthetic)
 {
-    (void)keyArgument;
+    (void)keyArgument, (void)synthetic;
     return MenuKey(ctx, key);
 }
 
@@ -301,15 +302,16 @@ int OverlayKey(AppContext* ctx, int key, int keyArgument)
 void InitMenus(AppContext* ctx)
 {
     InstallDefaultMenu(ctx);
-    SetPainter(kPainterPopupMenu, PaintMenu);
     ScriptHooks& h = ctx->script.hooks;
     h.showMenu = ScriptShowMenu;
     h.hideMenu = ScriptHideMenu;
     h.showError = ScriptShowError;
     InteractionHooks& input = ctx->interaction.hooks;
     input.openMenu = OpenPopupMenu;
-    input.overlays[2].key = OverlayKey;
-    input.overlays[2].press = MenuPress;
+    static const OverlayClass menuOverlay = {
+        .name = "menu", .mode = kOverlayMenu, .key = OverlayKey, .press = MenuPress, .paint = PaintMenu,
+    };
+    RegisterOverlay(ctx, &menuOverlay);
 }
 
 void InstallDefaultMenu(AppContext* ctx)

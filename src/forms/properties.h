@@ -44,7 +44,8 @@ struct PropertyDef {
     int16_t capacity;  // text capacity
 };
 
-constexpr int kPropertyScanLimit = 100;   // entries examined per list
+constexpr int kPropertyScanLimit = 100;
+constexpr int kGeometryLimit = 1000000;  // X, Y, W and H are kept within plus or minus this   // entries examined per list
 constexpr int kGrowableNominal = 255;     // nominal capacity of growable text slots
 
 // Null-terminated lists. ClassProperties gives an empty list for classes without one.
@@ -57,6 +58,9 @@ const PropertyDef* FindProperty(int classIndex, const char* name, int kindMask);
 // Stores a markup attribute value through the entry (integers and colours read like atol, reals
 // like atof, texts %-decoded). Special entries are not stored. Returns 1 when stored.
 int StoreMarkupProperty(AppContext* ctx, Control* c, const PropertyDef* p, const char* raw);
+
+// The integer the entry's field holds now (0 for other kinds or a missing extension record).
+int StoredInteger(Control* c, const PropertyDef* p);
 
 // Script access results.
 enum PropertyResult : int {

@@ -9,7 +9,7 @@
 void SyncScreenColours(AppContext* ctx)
 {
     const auto& s = ctx->page.styleItems;
-    SetScreenColours(ctx, s[148], s[kStyleButtonLight], s[kStyleButtonDark]);
+    SetScreenColours(ctx, s[kStyleScreenBackground], s[kStyleButtonLight], s[kStyleButtonDark]);
 }
 
 void ResetStyles(AppContext* ctx)
@@ -142,7 +142,7 @@ int ApplyPageStyles(AppContext* ctx, const char* name)
 // The control field that a class takes from the item, or null.
 static int32_t* FieldForItem(Control* c, int item)
 {
-    const TagInfo& t = TagInfoOf(ClassIndexOf(c));
+    const ControlClass& t = ClassOf(c);
     int offset = item - t.styleBase;
     switch (t.colourLayout) {
     case kColoursBlock:

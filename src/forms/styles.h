@@ -53,6 +53,27 @@ constexpr std::array<uint16_t, kStyleItemCount> DefaultStyleItems()
     return s;
 }
 
+// First items of the class blocks (FG, BG, SelBG, SelFG, Brdr; SLIDER and SPIN six items in their
+// own order) and of the SelBrdr items.
+constexpr int kStyleText = 0, kStylePassword = 5, kStyleDate = 10, kStyleCalc = 15, kStyleLookup = 20,
+              kStyleSignature = 25, kStyleMultiline = 30, kStyleQuery = 35, kStyleMessage = 40, kStyleEditGrid = 45,
+              kStyleLink = 50, kStyleList = 55, kStyleButton = 60, kStyleLabel = 67, kStyleReadOnly = 72,
+              kStyleImage = 77, kStyleRule = 82, kStyleFrame = 87, kStyleCheck = 92, kStyleRadio = 97,
+              kStyleSlider = 177, kStyleSpin = 183;
+// SelBrdr items in the order TEXT, PASSWORD, DATE, CALC, LUT, SIGNATURE, MULTILINE, GRID, POPUP,
+// EGRID, LINK, LIST, BUTTON, LABEL, READONLY, IMAGE, HR, FRAME, CHECK, RADIO.
+constexpr int kStyleSelBorderText = 151, kStyleSelBorderPassword = 152, kStyleSelBorderDate = 153,
+              kStyleSelBorderCalc = 154, kStyleSelBorderLookup = 155, kStyleSelBorderSignature = 156,
+              kStyleSelBorderMultiline = 157, kStyleSelBorderQuery = 158, kStyleSelBorderMessage = 159,
+              kStyleSelBorderEditGrid = 160, kStyleSelBorderLink = 161, kStyleSelBorderList = 162,
+              kStyleSelBorderButton = 163, kStyleSelBorderLabel = 164, kStyleSelBorderReadOnly = 165,
+              kStyleSelBorderImage = 166, kStyleSelBorderRule = 167, kStyleSelBorderFrame = 168,
+              kStyleSelBorderCheck = 169, kStyleSelBorderRadio = 170;
+constexpr int kStyleScreenBackground = 148;  // the page background
+// Scroll bars: track, thumb and arrow-box face, their inner and outer shadows, the arrows.
+constexpr int kStyleBarTrack = 102, kStyleBarFace = 103, kStyleBarInnerShadow = 104, kStyleBarOuterShadow = 105,
+              kStyleBarChevron = 174;
+
 // Style items used by the builder outside the class blocks.
 constexpr int kStyleButtonLight = 65;
 constexpr int kStyleButtonDark = 66;

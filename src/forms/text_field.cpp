@@ -1,5 +1,4 @@
-// Text fields: editing over the 16-bit edit buffer, caret and selection, scrolling and wrapping,
-// and the painter of the text-field family.
+// Text fields: editing over the 16-bit edit buffer, caret and selection, scrolling and wrapping.
 #include "forms/text_field.h"
 
 #include <algorithm>
@@ -12,10 +11,8 @@
 #include "graphics/font.h"
 #include "graphics/framebuffer.h"
 #include "graphics/text.h"
-#include "interaction/scroll_bars.h"
 #include "base/app_context.h"
 #include "base/format_text.h"
-#include "graphics/screen_refresh.h"
 #include "base/text_utils.h"
 
 namespace {
@@ -23,8 +20,6 @@ namespace {
 constexpr int kKeyEnter = 13, kKeyBackspace = 14, kKeyPageUp = 16, kKeyPageDown = 17, kKeyHome = 18,
               kKeyEnd = 19, kKeyLeft = 20, kKeyRight = 21, kKeyDelete = 22, kKeyUp = 23, kKeyDown = 24,
               kKeyShiftUp = 25, kKeyShiftDown = 26, kKeyShiftLeft = 27, kKeyShiftRight = 28;
-constexpr int kStyleWideText = 0x80;  // a right-aligned field whose text is wider than the field
-constexpr int kDigitBlank = 11;
 
 // The control's font for the duration of an edit, so that widths are measured as painted.
 struct FontScope {
@@ -236,7 +231,7 @@ void RepaintControlArea(AppContext* ctx, Control* c)
     PaintControl(ctx, c);
     int x, y;
     ControlScreenPosition(ctx, c, &x, &y);
-    RefreshRect(ctx, x - 2, y - 2, c->W + 4, c->H + 4);
+    ShowRect(ctx, x - 2, y - 2, c->W + 4, c->H + 4);
 }
 
 int SingleLineKey(AppContext* ctx, Control* c, int key)
@@ -360,7 +355,7 @@ namespace {
 
 MultilineExt* Lines(const Control* c)
 {
-    return (c->type & 0xFF) == kTypeText && c->subtype == kFieldMultiline ? (MultilineExt*)c->ext : nullptr;
+    return ClassOf(c).tagCode == kTagMultiline ? (MultilineExt*)c->ext : nullptr;
 }
 
 int VisibleLines(AppContext* ctx, const Control* c)
@@ -720,11 +715,12 @@ int SelectedText(AppContext* ctx, Control* c, char* buffer, int size)
     return n;
 }
 
-// Painting --------------------------------------------------------------------------------------
+int MultilineLineEnd(const Control* c, int line)
+{
+    const MultilineExt* e = Lines(c);
+    return e ? LineEnd(c, e, line) : 0;
+}
 
-namespace {
-
-// Codes [from, to) as UTF-8 into text.
 void CodesToText(const uint16_t* codes, int from, int to, char* text, int capacity)
 {
     uint16_t part[kDefaultMaxLength + 12];
@@ -734,131 +730,14 @@ void CodesToText(const uint16_t* codes, int from, int to, char* text, int capaci
     Utf16ToUtf8(text, part, capacity);
 }
 
-void PaintDate(AppContext* ctx, Control* c, int x, int y, int flags)
+void ClearTextFields(AppContext* ctx)
 {
-    DateExt* e = (DateExt*)c->ext;
-    if (e && e->LoadDefault == 1 && c->Value && !c->Value[0] && c->valueCapacity > 8) {
-        std::time_t now = std::time(nullptr);
-        std::tm local{};
-        localtime_r(&now, &local);
-        FormatText(c->Value, (size_t)c->valueCapacity, "%04d%02d%02d", local.tm_year + 1900, local.tm_mon + 1,
-                   local.tm_mday);
-    }
-    char format[64] = {};
-    if (e) CopyText(format, sizeof format, e->Format);
-    for (char* p = format; *p; p++) *p = (char)std::tolower((unsigned char)*p);
-    bool monthFirst = std::strstr(format, "mm/dd/") != nullptr;
-    bool longYear = std::strstr(format, "/yyyy") != nullptr;
-    char shown[32];
-    const char* v = c->Value ? c->Value : "";
-    bool digits = std::strlen(v) == 8;
-    for (int i = 0; digits && i < 8; i++) digits = v[i] >= '0' && v[i] <= '9';
-    if (v[0] && !digits) {
-        // A value that is not yyyymmdd (set by hand or by a script) is shown as it stands.
-        CopyText(shown, sizeof shown, v);
-    } else if (digits) {
-        char yyyy[5] = {v[0], v[1], v[2], v[3], 0}, mm[3] = {v[4], v[5], 0}, dd[3] = {v[6], v[7], 0};
-        const char* year = longYear ? yyyy : yyyy + 2;
-        FormatText(shown, "%s/%s/%s", monthFirst ? mm : dd, monthFirst ? dd : mm, year);
-    } else {
-        char blank[4] = {};
-        int pos = 0;
-        Utf8Encode(blank, kDigitBlank, &pos);
-        FormatText(shown, "%s%s/%s%s/%s%s%s%s", blank, blank, blank, blank, blank, blank, blank, blank);
-    }
-    DrawTextRun(ctx, x, y, shown, flags, x + c->W, std::max(x, 0), 0, -1, -1, 0, 0, 0);
-}
-
-void PaintMultiline(AppContext* ctx, Control* c, int x, int y, int flags)
-{
-    MultilineExt* e = (MultilineExt*)c->ext;
-    if (!e || !e->editBuffer || !e->lineStarts) return;
-    if (e->lineCount <= 0) WrapLines(ctx, c);
-    int areaW, areaH;
-    MultilineTextArea(ctx, c, &areaW, &areaH);
-    int t = ctx->page.scrollBarSize, fh = std::max(ctx->graphics.fontHeight, 1);
-    int visible = std::max(areaH / fh, 1);
-    if (e->ShowScroll & 1)
-        DrawVerticalScrollBar(ctx, x + areaW, y, areaH, t, visible, e->lineCount, e->topLine, &e->vThumbLength,
-                              &e->vThumbTop);
-    if ((e->ShowScroll & 2) && !e->Wrap)
-        DrawHorizontalScrollBar(ctx, x, y + areaH, areaW, t, areaW, e->widestLine, e->pixelOffset, &e->hThumbLength,
-                                &e->hThumbLeft);
-    char text[4 * (kDefaultMaxLength + 12)];
-    bool rtl = (c->Style & kTextRightToLeft) != 0;
-    for (int line = e->topLine, row = 0; line < e->lineCount && row < visible; line++, row++) {
-        int from = e->lineStarts[line], to = LineEnd(c, e, line);
-        CodesToText(e->editBuffer, from, to, text, sizeof text);
-        int selStart = -1, selEnd = -1;
-        if (HasSelection(c) && c->EndSel >= from && c->StartSel < std::max(to, from + 1)) {
-            selStart = std::max(c->StartSel - from, 0);
-            selEnd = std::min(c->EndSel, to - 1) - from;
-        }
-        int lx = rtl ? x + e->pixelOffset : x - e->pixelOffset;
-        DrawTextRun(ctx, lx, y + row * fh, text, flags, x + areaW, std::max(x, 0), '\n', selStart, selEnd, 0, 0, 0);
-    }
-}
-
-}  // namespace
-
-void PaintTextField(AppContext* ctx, Control* c, int x, int y, int focused)
-{
-    int sub = c->subtype;
-    if (sub & kFieldHidden) return;
-    if (sub == kFieldSignature) {
-        c->W = ctx->page.signatureBoxWidth;
-        c->H = ctx->page.signatureBoxHeight;
-    }
-    int boxW = c->W, boxH = c->H;
-    if (sub == kFieldMultiline) MultilineTextArea(ctx, c, &boxW, &boxH);
-    if (focused) {
-        DrawBox(ctx, x - 1, y - 1, boxW + 2, boxH + 2, c->SelBrdr, c->SelBG);
-        SetDrawColour(ctx, sub == kFieldReadOnly ? c->FG : c->SelFG);
-    } else {
-        DrawBox(ctx, x - 1, y - 1, boxW + 2, boxH + 2, c->Brdr, c->BG);
-        SetDrawColour(ctx, c->FG);
-    }
-    int flags = c->Style & ~kStyleWideText;
-    if (c->Validate < 17 && (c->Validate & 4)) flags |= kTextRightAligned;
-    if (c->Style & kStyleWideText) flags &= ~kTextRightAligned;
-    int selStart = -1, selEnd = -1;
-    if (HasSelection(c)) {
-        selStart = c->StartSel - c->scrollColumn;
-        selEnd = c->EndSel - c->scrollColumn;
-    }
-    int right = x + c->W;
-    switch (sub) {
-    case kFieldPlain:
-    case kFieldPassword:
-    case kFieldReadOnly: {
-        const uint16_t* b = Buffer(c);
-        if (!b) return;
-        char text[4 * (kDefaultMaxLength + 12)];
-        CodesToText(b, std::clamp(c->scrollColumn, 0, c->textLength), c->textLength, text, sizeof text);
-        DrawTextRun(ctx, x, y, text, flags, right, std::max(x, 0), 0, selStart, selEnd, sub == kFieldPassword,
-                    IsNumericField(c) ? 1 : 0, 0);
-        return;
-    }
-    case kFieldQuery:
-    case kFieldMessage: {
-        if (!c->Value) return;
-        int skip = std::clamp(c->scrollColumn, 0, (int)std::strlen(c->Value));
-        DrawTextRun(ctx, x, y, c->Value + skip, flags, right, std::max(x, 0), 0, selStart, selEnd, 0, 0, 0);
-        return;
-    }
-    case kFieldDate: PaintDate(ctx, c, x, y, flags); return;
-    case kFieldLookup:
-        if (c->Value) DrawTextRun(ctx, x, y, c->Value, flags, right, std::max(x, 0), '~', -1, -1, 0, 0, 0);
-        return;
-    case kFieldCalc: {
-        CalcExt* e = (CalcExt*)c->ext;
-        c->Style |= kTextRightAligned;
-        if (e && c->Value && c->valueCapacity > 0)
-            FormatText(c->Value, (size_t)c->valueCapacity, e->Format[0] ? e->Format : "%10.2f", e->value);
-        if (c->Value) DrawTextRun(ctx, x, y, c->Value, c->Style, right, std::max(x, 0), 0, -1, -1, 0, 0, 0);
-        return;
-    }
-    case kFieldMultiline: PaintMultiline(ctx, c, x, y, flags); return;
-    default: return;  // SIGNATURE: the pad component draws the signature in the box
+    for (Control* c = ctx->page.firstControl; c; c = c->next) {
+        int tag = ClassOf(c).tagCode;
+        if (tag != kTagText && tag != kTagPassword && tag != kTagDate && tag != kTagMultiline) continue;
+        StoreValue(ctx, c, "", 0);
+        c->textLength = c->scrollColumn = c->caretColumn = 0;
+        c->StartSel = c->EndSel = -1;
+        if (tag == kTagMultiline) WrapLines(ctx, c);
     }
 }

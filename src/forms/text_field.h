@@ -1,6 +1,6 @@
 // Text fields: the editing of single-line and multi-line fields over their 16-bit edit buffers
-// (caret, selection, scrolling, wrapping), placing the caret from the pointer, and the painting of
-// every text-field subtype.
+// (caret, selection, scrolling, wrapping) and placing the caret from the pointer. The family's
+// classes and painter are in forms/controls/text_fields.cpp.
 #pragma once
 #include <cstdint>
 
@@ -30,8 +30,15 @@ int SetCaretIndex(AppContext* ctx, Control* c, int index);
 // Copies the selected codes of a single-line field (not PASSWORD) as bytes, at most size - 1.
 int SelectedText(AppContext* ctx, Control* c, char* buffer, int size);
 
-// Painter of the text-field family (registered as the text-field painter of the page).
-void PaintTextField(AppContext* ctx, Control* c, int x, int y, int focused);
+// Style bit of a right-aligned field whose text is wider than the field (it then scrolls as a
+// left-aligned one).
+constexpr int kStyleWideText = 0x80;
+// End (exclusive) of a MULTILINE field's line, not counting its line feed.
+int MultilineLineEnd(const Control* c, int line);
+// Codes [from, to) as UTF-8 into text (at most capacity bytes with the NUL).
+void CodesToText(const uint16_t* codes, int from, int to, char* text, int capacity);
+// Empties the TEXT, PASSWORD, DATE and MULTILINE fields of the page (CANCEL).
+void ClearTextFields(AppContext* ctx);
 
 // Repaints the control and brings its rectangle, grown by 2 pixels, to the window.
 void RepaintControlArea(AppContext* ctx, Control* c);

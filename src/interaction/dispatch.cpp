@@ -19,7 +19,7 @@
 #include "forms/submit.h"
 #include "forms/text_field.h"
 #include "graphics/font.h"
-#include "interaction/focus.h"
+#include "forms/focus.h"
 #include "interaction/scroll_bars.h"
 #include "base/app_context.h"
 #include "base/format_text.h"
@@ -121,93 +121,24 @@ int CancelFrame(AppContext* ctx, Control* frame)
     return 1;
 }
 
-void ClearTextFields(AppContext* ctx)
-{
-    for (Control* c = ctx->page.firstControl; c; c = c->next) {
-        if (!IsTextFamily(c)) continue;
-        int sub = c->subtype;
-        if (sub != kFieldPlain && sub != kFieldPassword && sub != kFieldDate && sub != kFieldMultiline) continue;
-        StoreValue(ctx, c, "", 0);
-        c->textLength = c->scrollColumn = c->caretColumn = 0;
-        c->StartSel = c->EndSel = -1;
-        if (sub == kFieldMultiline) WrapLines(ctx, c);
-    }
-}
-
-bool IsPickerField(const Control* c)
-{
-    if (!IsTextFamily(c)) return false;
-    switch (c->subtype) {
-    case kFieldDate:
-    case kFieldLookup:
-    case kFieldSignature:
-    case kFieldQuery:
-    case kFieldMessage:
-    case kFieldCalc: return true;
-    default: return false;
-    }
-}
-
-// Raises the click of a control pressed by key: 1 when a sub ran (the caller returns 1), 0 go on,
-// -1 the program is ending or a script failed.
-int RaiseClick(AppContext* ctx, Control* c)
-{
-    int ran = RaiseControlEvent(ctx, c, kEventClick);
-    if (ran > 0) return 1;
-    if (ctx->runtime.quitRequested || ctx->script.scriptError) return -1;
-    return 0;
-}
-
 int OpenPicker(AppContext* ctx, Control* c)
 {
     if (c->Disabled) return NavigationKeys(ctx, kKeyEnter);
-    if (c->subtype == kFieldLookup) {
-        const LookupExt* e = (const LookupExt*)c->ext;
-        if (e && e->ShowField[0] && e->IDField[0] && e->TableName[0]) {
-            RaiseControlEvent(ctx, c, kEventClick);
-            if (ctx->runtime.quitRequested || ctx->script.scriptError) return 0;
-        }
-    }
-    if (c->subtype == kFieldMessage) {
-        if (c->Handler && c->Handler[0]) ShowMessage(ctx, c->Handler);
-        return 0;
-    }
-    if (c->subtype == kFieldQuery && !(c->Handler && c->Handler[0])) return 0;
+    const ControlClass& k = ClassOf(c);
+    if (k.openPicker) return k.openPicker(ctx, c);
     if (ctx->interaction.hooks.openPicker) ctx->interaction.hooks.openPicker(ctx, c);
     return 0;
 }
 
 int KeyDispatch(AppContext* ctx, int key, int keyArgument, int synthetic);
 
-// Space or Enter on a control that is not a text field (after the navigation keys).
-int PressByKey(AppContext* ctx, Control* c, int key, int synthetic, int* result)
+// Space or Enter on a control that is not a text field (after the navigation keys): 1 when the
+// class acted on it, with the dispatch result in *result.
+int PressByKey(AppContext* ctx, Control* c, int* result)
 {
-    int type = c->type & 0xFF;
     if (c->Disabled) return *result = 0, 1;
-    bool hasHandler = c->Handler && c->Handler[0];
-    if (type == kTypeSubmit && c->subtype == kCancelSubtype) {
-        ClearTextFields(ctx);
-        return *result = 1, 1;
-    }
-    bool focussableImage = type == kTypeImage && c->ext && ((ImageExt*)c->ext)->focussable == 1;
-    if ((type == kTypeSubmit && hasHandler) || (type == kTypeImage && (hasHandler || focussableImage))) {
-        int clicked = RaiseClick(ctx, c);
-        if (clicked != 0) return *result = clicked > 0 ? 1 : 0, 1;
-        if (hasHandler) return *result = SubmitForm(ctx), 1;
-    }
-    if (type == kTypeLink) {
-        int clicked = RaiseClick(ctx, c);
-        if (clicked != 0) return *result = clicked > 0 ? 1 : 0, 1;
-        const LinkExt* e = (const LinkExt*)c->ext;
-        if (e && e->URL[0]) {
-            char address[kLinkUrlCapacity];
-            CopyText(address, sizeof address, e->URL);
-            Pending(ctx) = kPendingLink;
-            return *result = FollowLink(ctx, address), 1;
-        }
-    }
-    if (type == kTypeButton) Pending(ctx) = kPendingButton;
-    return 0;
+    const ControlClass& k = ClassOf(c);
+    return k.activate ? k.activate(ctx, c, result) : 0;
 }
 
 int KeyDispatch(AppContext* ctx, int key, int keyArgument, int synthetic)
@@ -239,14 +170,8 @@ int KeyDispatch(AppContext* ctx, int key, int keyArgument, int synthetic)
             if (Control* frame = InnermostFrame(ctx)) return CancelFrame(ctx, frame);
     } else {
         int mode = in.overlayMode;
-        if (mode == kOverlayDropDown) {
-            Control* list = page.focusControl;
-            if (list && (list->type & 0xFF) == kTypeList) return ControlKeyHandler(ctx, list, key, synthetic);
-            in.overlayMode = kOverlayNone;  // the list lost the focus: its drop-down is gone
-            return 1;
-        }
-        const OverlayHandlers& h = in.hooks.overlays[mode];
-        int r = h.key ? h.key(ctx, key, keyArgument) : 0;
+        const OverlayClass* overlay = OverlayOf(ctx, mode);
+        int r = overlay && overlay->key ? overlay->key(ctx, key, keyArgument, synthetic) : 0;
         if (mode == kOverlayMenu) {
             if (r == kDispatchQuit) return r;
             if (in.overlayMode != kOverlayMenu) {
@@ -264,7 +189,7 @@ int KeyDispatch(AppContext* ctx, int key, int keyArgument, int synthetic)
             return 0;
         case kKeyF4:
             for (Control* c = page.firstControl; c; c = c->next) {
-                if ((c->type & 0xFF) != kTypeSubmit) continue;
+                if (!HasClassFlag(c, kClassSubmitButton)) continue;
                 page.focusControl = c;
                 KeyDispatch(ctx, kKeyEnter, 0, 0);
                 return 1;
@@ -293,13 +218,13 @@ int KeyDispatch(AppContext* ctx, int key, int keyArgument, int synthetic)
     if (!c) return NavigationKeys(ctx, key) == 1 ? 1 : 0;
 
     int result = 0;
-    int type = c->type & 0xFF;
-    if (IsPickerField(c)) {
+    const ControlClass& k = ClassOf(c);
+    if (k.flags & kClassOpensPicker) {
         if (key == kKeyEnter && !c->Disabled) return OpenPicker(ctx, c);
         return NavigationKeys(ctx, key);
     }
-    if (type == kTypeText || type == kTypeGrid || type == kTypeBridge) {
-        if (type == kTypeText && c->subtype != kFieldMultiline) {
+    if (k.flags & kClassTakesKeys) {
+        if (k.flags & kClassArrowsLeave) {
             if (key == kKeyUp) key = kKeyPreviousControl;
             if (key == kKeyDown) key = kKeyNextControl;
         }
@@ -310,9 +235,8 @@ int KeyDispatch(AppContext* ctx, int key, int keyArgument, int synthetic)
         int nav = NavigationKeys(ctx, key);
         if (nav != 2) return Pending(ctx) ? Pending(ctx) : nav;
         if (key == ' ' || key == kKeyEnter) {
-            if (PressByKey(ctx, c, key, synthetic, &result)) return Pending(ctx) ? Pending(ctx) : result;
-            if (key == ' ' && (type == kTypeSubmit || type == kTypeImage || type == kTypeLink || type == kTypeButton))
-                key = kKeyEnter;
+            if (PressByKey(ctx, c, &result)) return Pending(ctx) ? Pending(ctx) : result;
+            if (key == ' ' && k.activate) key = kKeyEnter;
         }
         // The focus may have moved while a click handler ran.
         if (page.focusControl == c) result = ControlKeyHandler(ctx, c, key, synthetic);
@@ -323,12 +247,10 @@ int KeyDispatch(AppContext* ctx, int key, int keyArgument, int synthetic)
 void ControlRect(AppContext* ctx, const Control* c, int* left, int* top, int* right, int* bottom)
 {
     ControlScreenPosition(ctx, c, left, top);
-    int type = c->type & 0xFF;
-    *right = *left + c->W + (type == kTypeButton || type == kTypeSubmit ? 2 : 0);
+    *right = *left + c->W + (HasClassFlag(c, kClassWideHit) ? 2 : 0);
     *bottom = *top + c->H;
 }
 
-bool IsHiddenField(const Control* c) { return (c->type & 0xFF) == kTypeText && (c->subtype & kFieldHidden); }
 
 int HitTest(AppContext* ctx, int x, int y)
 {
@@ -344,16 +266,15 @@ int HitTest(AppContext* ctx, int x, int y)
         int left, top, right, bottom;
         ControlRect(ctx, c, &left, &top, &right, &bottom);
         bool inside = x >= left && x < right && y >= top && y <= bottom;
-        int type = c->type & 0xFF;
-        if (type == kTypeLabel) {
+        const ControlClass& k = ClassOf(c);
+        if (focusable == kFocusClickOnly) {
             if (!inside) continue;
             page.focusControl = c;
             RaiseControlEvent(ctx, c, kEventClick);
             if (page.focusControl == c) page.focusControl = nullptr;
             return 1;
         }
-        if (!inside || type >= 13 || IsHiddenField(c) || c->Hidden) continue;
-        if (type == kTypeImage && (!c->ext || ((ImageExt*)c->ext)->focussable == 0)) continue;
+        if (!inside || IsHiddenControl(c) || c->Hidden) continue;
 
         uint32_t generation = page.pageGeneration;
         if (page.focusControl != c) {
@@ -362,38 +283,15 @@ int HitTest(AppContext* ctx, int x, int y)
             PlaceFocusMark(ctx, c);
             if (page.pageGeneration != generation) return 1;
             PaintControl(ctx, c);
-            if (old && (old->type & 0xFF) != kTypeImage) {
+            if (old && !HasClassFlag(old, kClassNoBlurRepaint)) {
                 old->StartSel = old->EndSel = -1;
                 PaintControl(ctx, old);
             }
             result = 1;
         }
-        bool handled = false;
-        InteractionHooks& hooks = ctx->interaction.hooks;
-        switch (type) {
-        case kTypeText:
-            if (HasEditBuffer(c)) PlaceCaretFromPointer(ctx, c, x, y);
-            break;
-        case kTypeGrid: {
-            int taken = 0;
-            if (hooks.gridPress) result = hooks.gridPress(ctx, c, x, y, &taken);
-            handled = taken != 0;
-            break;
-        }
-        case kTypeBridge:
-            if (hooks.bridgePress) result = hooks.bridgePress(ctx, c, x, y);
-            break;
-        case kTypeList: result = 0; break;
-        case kTypeButton:
-        case kTypeSubmit:
-            c->scrollColumn = 1;
-            PaintControl(ctx, c);
-            RefreshRect(ctx, left - 2, top - 2, c->W + 6, c->H + 6);
-            return 0;
-        case kTypeSlider: result = SliderPointer(ctx, c, x, y); break;
-        case kTypeSpin: result = SpinPress(ctx, c, x, y); break;
-        default: break;
-        }
+        int outcome = k.press ? k.press(ctx, c, x, y, &result) : kPressGoOn;
+        if (outcome == kPressDone) return result;
+        bool handled = outcome == kPressHandled;
         if (!handled) {
             int entered = KeyDispatch(ctx, kKeyEnter, 0, 1);
             if (ctx->interaction.overlayMode == kOverlaySignature)
@@ -405,13 +303,7 @@ int HitTest(AppContext* ctx, int x, int y)
         if (page.pageGeneration != generation) return 1;
         int pending = Pending(ctx);
         if (pending == kPendingButton || pending == kPendingNoPage || !page.focusControl) return 1;
-        switch (type) {
-        case kTypeSubmit: Pending(ctx) = kPendingSubmit; break;
-        case kTypeLink: Pending(ctx) = kPendingLink; break;
-        case kTypeButton: Pending(ctx) = kPendingButton; break;
-        case kTypeImage: Pending(ctx) = kPendingImage; break;
-        default: break;
-        }
+        if (k.pendingOnPress) Pending(ctx) = k.pendingOnPress;
         break;
     }
     return Pending(ctx) ? Pending(ctx) : result;
@@ -466,15 +358,10 @@ int PointerDownDispatch(AppContext* ctx, int x, int y)
             }
         }
     } else {
-        int result = 0;
-        if (mode == kOverlayDropDown) {
-            result = ListDropDownPress(ctx, page.focusControl, x, y);
-        } else {
-            const OverlayHandlers& handlers = in.hooks.overlays[mode];
-            result = handlers.press ? handlers.press(ctx, x, y) : 0;
-            if (mode == kOverlayMenu && in.overlayMode != kOverlayMenu && page.focusControl)
-                PlaceFocusMark(ctx, page.focusControl);
-        }
+        const OverlayClass* overlay = OverlayOf(ctx, mode);
+        int result = overlay && overlay->press ? overlay->press(ctx, x, y) : 0;
+        if (mode == kOverlayMenu && in.overlayMode != kOverlayMenu && page.focusControl)
+            PlaceFocusMark(ctx, page.focusControl);
         if (mode == kOverlayMenu) return Pending(ctx) ? Pending(ctx) : result;
         return result;
     }
@@ -482,21 +369,6 @@ int PointerDownDispatch(AppContext* ctx, int x, int y)
     int barResult;
     if (ScrollBarPress(ctx, x, y, &barResult)) return barResult;
     return HitTest(ctx, x, y);
-}
-
-bool Inside(AppContext* ctx, const Control* c, int x, int y)
-{
-    int left, top, right, bottom;
-    ControlScreenPosition(ctx, c, &left, &top);
-    right = left + c->W;
-    bottom = top + c->H;
-    return x >= left && x <= right && y >= top && y <= bottom;
-}
-
-bool IsPressable(const Control* c)
-{
-    int type = c ? c->type & 0xFF : 0;
-    return type == kTypeButton || type == kTypeSubmit;
 }
 
 int PointerUpDispatch(AppContext* ctx, int x, int y)
@@ -507,12 +379,12 @@ int PointerUpDispatch(AppContext* ctx, int x, int y)
     in.scrollDragState = 0;
     if (ctx->runtime.quitRequested) return 0;
     int mode = in.overlayMode;
+    const OverlayClass* overlay = OverlayOf(ctx, mode);
     if (mode == kOverlaySignature) {
-        if (in.hooks.overlays[mode].release) in.hooks.overlays[mode].release(ctx, x, y);
-        return 0;
+        if (overlay && overlay->release) overlay->release(ctx, x, y);
+        return 0;  // the pad takes the release; the page sees nothing
     }
-    if (mode == kOverlayCalculator && in.hooks.overlays[mode].release)
-        return in.hooks.overlays[mode].release(ctx, x, y);
+    if (overlay && overlay->release) return overlay->release(ctx, x, y);
     if (in.keyboardVisible && y > ctx->runtime.screenHeight) {
         return in.hooks.keyboardRelease ? in.hooks.keyboardRelease(ctx, x, y) : 0;
     }
@@ -523,12 +395,8 @@ int PointerUpDispatch(AppContext* ctx, int x, int y)
         if (verdict >= 0) return verdict;
     }
     Control* c = page.focusControl;
-    if (IsPressable(c) && c->scrollColumn == 1) {
-        c->scrollColumn = 0;
-        PaintControl(ctx, c);
-        ctx->runtime.redrawRequest = 1;
-        if (Inside(ctx, c, x, y)) return KeyDispatch(ctx, kKeyEnter, 0, 1);
-    }
+    const auto release = c ? ClassOf(c).release : nullptr;
+    if (release && release(ctx, c, x, y) == kReleaseEnter) return KeyDispatch(ctx, kKeyEnter, 0, 1);
     return r;
 }
 
@@ -537,20 +405,12 @@ int DoublePressDispatch(AppContext* ctx, int x, int y)
     InteractionBlock& in = ctx->interaction;
     if (ctx->runtime.quitRequested) return 0;
     if (x >= ctx->runtime.screenWidth || y > ctx->runtime.screenHeight) return 0;
-    if (in.overlayMode == kOverlayLookup) {
-        const OverlayHandlers& h = in.hooks.overlays[kOverlayLookup];
-        return h.doublePress ? h.doublePress(ctx, x, y) : 0;
-    }
+    if (const OverlayClass* overlay = OverlayOf(ctx, in.overlayMode))
+        if (overlay->doublePress) return overlay->doublePress(ctx, x, y);
     Control* c = ctx->page.focusControl;
-    if (in.overlayMode != kOverlayNone || !c || !IsTextFamily(c)) return 0;
-    if (c->subtype == kFieldMultiline) {
-        int sx, sy, areaW, areaH;
-        ControlScreenPosition(ctx, c, &sx, &sy);
-        MultilineTextArea(ctx, c, &areaW, &areaH);
-        if (x < sx || x >= sx + areaW || y < sy || y >= sy + areaH) return 0;
-    }
-    SelectAllText(ctx, c);
-    return 0;
+    if (in.overlayMode != kOverlayNone || !c) return 0;
+    const auto doublePress = ClassOf(c).doublePress;
+    return doublePress ? doublePress(ctx, c, x, y) : 0;
 }
 
 int DragDispatch(AppContext* ctx, int x, int y)
@@ -559,44 +419,30 @@ int DragDispatch(AppContext* ctx, int x, int y)
     if (ctx->runtime.quitRequested || x >= ctx->runtime.screenWidth || y > ctx->runtime.screenHeight) return 0;
     int mode = in.overlayMode;
     Control* c = ctx->page.focusControl;
-    if (mode == kOverlayDropDown) return ListDropDownDrag(ctx, c, x, y, in.pressY);
     if (mode != kOverlayNone) {
-        const OverlayHandlers& h = in.hooks.overlays[mode];
-        return h.drag ? h.drag(ctx, x, y, in.pressX, in.pressY) : 0;
+        const OverlayClass* overlay = OverlayOf(ctx, mode);
+        return overlay && overlay->drag ? overlay->drag(ctx, x, y, in.pressX, in.pressY) : 0;
     }
     int barResult;
     if (ScrollBarDrag(ctx, x, y, &barResult)) return barResult;
     if (!c) return 0;
-    switch (c->type & 0xFF) {
-    case kTypeGrid: return in.hooks.gridDrag ? in.hooks.gridDrag(ctx, c, x, y) : 0;
-    case kTypeText:
-        if (HasEditBuffer(c)) DragSelection(ctx, c, x, y);
-        return 0;
-    case kTypeButton:
-    case kTypeSubmit: {
-        int pressed = Inside(ctx, c, x, y) ? 1 : 0;
-        if ((c->scrollColumn == 1) != (pressed == 1) && (c->scrollColumn == 0 || c->scrollColumn == 1)) {
-            c->scrollColumn = pressed;
-            PaintControl(ctx, c);
-            ctx->runtime.redrawRequest = 1;
-        }
-        return 0;
-    }
-    case kTypeSlider: return SliderPointer(ctx, c, x, y);
-    default: return 0;
-    }
+    const auto drag = ClassOf(c).drag;
+    return drag ? drag(ctx, c, x, y) : 0;
 }
 
 // Repaints the form after a dispatch that asked for it.
 void RefreshForm(AppContext* ctx)
 {
     InteractionBlock& in = ctx->interaction;
-    if (in.overlayMode == kOverlayDropDown) {
-        // The page painter shows no controls under an open drop-down: paint them, then the list.
+    int mode = in.overlayMode;
+    const OverlayClass* overlay = OverlayOf(ctx, mode);
+    if (overlay && overlay->paint && OverlayBackdropOf(mode) == kBackdropBare) {
+        // The page painter shows no controls under such an overlay (an open drop-down): paint the
+        // page as it is without it, then the overlay.
         in.overlayMode = kOverlayNone;
         PaintPage(ctx);
-        in.overlayMode = kOverlayDropDown;
-        if (ctx->page.focusControl) PaintDropDown(ctx, ctx->page.focusControl);
+        in.overlayMode = mode;
+        overlay->paint(ctx);
         RefreshScreen(ctx);
         return;
     }
@@ -635,7 +481,7 @@ int DispatchChar(AppContext* ctx, int character, int synthetic)
     Control* c = ctx->page.focusControl;
     int result = 0;
     if (c && IsTextFamily(c) && !in.messageBoxOpen) {
-        if (c->subtype == kFieldMultiline && character == 10) character = kKeyEnter;
+        if (ClassOf(c).tagCode == kTagMultiline && character == 10) character = kKeyEnter;
         if (character == 0 || character >= 32 || character == kKeyEnter)
             result = KeyDispatch(ctx, character, 0, synthetic);
     }
@@ -697,7 +543,7 @@ int DispatchSecondaryPress(AppContext* ctx, int x, int y)
             if (verdict >= 0) return verdict;
         }
         for (Control* c = ctx->page.firstControl; c; c = c->next) {
-            if (IsFocusable(ctx, c) == 0 || !Inside(ctx, c, x, y)) continue;
+            if (IsFocusable(ctx, c) == 0 || !ControlContains(ctx, c, x, y)) continue;
             RaiseControlEvent(ctx, c, kEventRightClick);
             break;
         }
@@ -728,37 +574,7 @@ void ApplyFormPair(AppContext* ctx, const char* name, const char* raw)
     UnescapeFormValue(value, sizeof value, raw);
     for (Control* c = ctx->page.firstControl; c; c = c->next) {
         if (CompareNoCase(c->Name, name) != 0) continue;
-        switch (c->type & 0xFF) {
-        case kTypeRadio:
-            if (!c->Value || std::strcmp(c->Value, value) != 0) continue;
-            // One button of a group is on: the others of the group go off.
-            for (Control* r = ctx->page.firstControl; r; r = r->next)
-                if ((r->type & 0xFF) == kTypeRadio && r != c && CompareNoCase(r->Name, c->Name) == 0) r->subtype = 0;
-            c->subtype = 1;
-            return;
-        case kTypeCheck:
-            if (value[0]) c->subtype = 1;
-            return;
-        case kTypeList: {
-            ListExt* e = (ListExt*)c->ext;
-            if (!e) return;
-            for (int i = 0; i < e->ItemCount; i++) {
-                const char* label = e->itemLabels && e->itemLabels[i] ? e->itemLabels[i] : nullptr;
-                const char* item = e->itemValues ? e->itemValues[i] : nullptr;
-                if ((label && std::strcmp(label, value) == 0) || (!label && item && std::strcmp(item, value) == 0))
-                    e->SelIDX = i;
-            }
-            return;
-        }
-        default:
-            StoreValue(ctx, c, value, 0);
-            if (c->Value && !HasEditBuffer(c)) c->textLength = (int)std::strlen(c->Value);
-            if (IsTextFamily(c)) {
-                c->scrollColumn = c->caretColumn = 0;
-                if (c->subtype == kFieldMultiline) WrapLines(ctx, c);
-            }
-            return;
-        }
+        if (SetControlFormValue(ctx, c, value)) return;
     }
 }
 
@@ -804,78 +620,7 @@ int SetFormData(AppContext* ctx, const char* query)
     return 1;
 }
 
-namespace {
-
-char* CopyOwned(const char* text)
-{
-    size_t n = std::strlen(text);
-    char* copy = (char*)std::malloc(n + 1);
-    if (copy) std::memcpy(copy, text, n + 1);
-    return copy;
-}
-
-void ReleaseMessage(QueuedMessage* m)
-{
-    std::free(m->first);
-    std::free(m->second);
-    *m = QueuedMessage{};
-}
-
-// Removes the oldest message, moving the others up.
-void DropOldest(InteractionBlock& in)
-{
-    ReleaseMessage(&in.messages[0]);
-    for (int i = 1; i < in.messageCount; i++) in.messages[i - 1] = in.messages[i];
-    in.messages[--in.messageCount] = QueuedMessage{};
-}
-
-}  // namespace
-
-int RaiseNotify(AppContext* ctx, int code, int number, const char* first, const char* second)
-{
-    InteractionBlock& in = ctx->interaction;
-    if (first && second) {
-        if (in.messageCount >= kMessageQueueCapacity) DropOldest(in);
-        QueuedMessage& m = in.messages[in.messageCount];
-        m.type = code;
-        m.number = number;
-        m.first = CopyOwned(first);
-        m.second = CopyOwned(second);
-        if (m.first && m.second)
-            in.messageCount++;
-        else
-            ReleaseMessage(&m);
-    }
-    in.notifySource = code;
-    if (ctx->page.pageHasScript) RunPageEvent(ctx, "Form_Notify");
-    in.notifySource = 0;
-    return 1;
-}
-
-int TakeMessage(AppContext* ctx, int* type, int* number, char* first, int firstCapacity, char* second,
-                int secondCapacity)
-{
-    InteractionBlock& in = ctx->interaction;
-    if (in.messageCount <= 0) return 0;
-    const QueuedMessage& m = in.messages[0];
-    if (type) *type = m.type;
-    if (number) *number = m.number;
-    if (first && firstCapacity > 0) CopyText(first, firstCapacity, m.first);
-    if (second && secondCapacity > 0) CopyText(second, secondCapacity, m.second);
-    DropOldest(in);
-    return 1;
-}
-
-void ClearMessageQueue(AppContext* ctx)
-{
-    InteractionBlock& in = ctx->interaction;
-    for (int i = 0; i < in.messageCount; i++) ReleaseMessage(&in.messages[i]);
-    in.messageCount = 0;
-}
-
 void InstallInteraction(AppContext* ctx)
 {
-    (void)ctx;
-    SetPainter(kPainterScrollBars, PaintScrollBars);
-    SetControlPainter(kPainterTextField, PaintTextField);
+    SetPainter(ctx, kPainterScrollBars, PaintScrollBars);
 }

@@ -2,6 +2,7 @@
 // Results: 0 nothing to do, 1 refresh, 2 key not used, 7 quit; a pending result (2 SUBMIT,
 // 3 LINK, 4 BUTTON, 5 submission without a page, 9 IMAGE) replaces the result when set.
 #pragma once
+#include "forms/notify.h"
 
 struct AppContext;
 
@@ -21,15 +22,6 @@ int DispatchSecondaryRelease(AppContext* ctx, int x, int y);
 
 // Sets controls of the current page from a query text "?name=value&name=value"; returns 1.
 int SetFormData(AppContext* ctx, const char* query);
-// Delivers a notification to the page's "Form_Notify" handler; with both texts given a message is
-// queued first (when 255 are waiting, the oldest makes room).
-int RaiseNotify(AppContext* ctx, int code, int number, const char* first, const char* second);
-// Takes the oldest queued message: 1 with its fields copied (texts cut to their capacities), 0 when
-// none waits.
-int TakeMessage(AppContext* ctx, int* type, int* number, char* first, int firstCapacity, char* second,
-                int secondCapacity);
-// Releases every queued message (at the end of the program).
-void ClearMessageQueue(AppContext* ctx);
 
 // Connects the painters of this subsystem (page scroll bars, text fields) to the page painter.
 void InstallInteraction(AppContext* ctx);

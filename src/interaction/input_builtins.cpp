@@ -96,7 +96,7 @@ static int32_t BuiltinGetMessage(AppContext* ctx, const ScriptBuiltinRow& row)
     return result;
 }
 
-static int32_t BuiltinGetNotifySource(AppContext* ctx, const ScriptBuiltinRow&) { return ctx->interaction.notifySource; }
+static int32_t BuiltinGetNotifySource(AppContext* ctx, const ScriptBuiltinRow&) { return ctx->page.notes.notifySource; }
 
 static int32_t BuiltinSetFormData(AppContext* ctx, const ScriptBuiltinRow& row)
 {

@@ -3,51 +3,15 @@
 #pragma once
 #include <cstdint>
 
+#include "forms/dispatch_results.h"
+#include "forms/overlay_class.h"
+
 struct AppContext;
 struct Control;
-
-// Dispatch results.
-enum DispatchResult : int {
-    kDispatchNothing = 0,
-    kDispatchRefresh = 1,
-    kDispatchKeyUnused = 2,
-    kDispatchQuit = 7,
-};
-// Pending results: what a press did, reported in place of the handler's result.
-enum PendingResult : int {
-    kPendingNone = 0,
-    kPendingSubmit = 2,
-    kPendingLink = 3,
-    kPendingButton = 4,
-    kPendingNoPage = 5,
-    kPendingImage = 9,
-};
-enum OverlayModeValue : int {
-    kOverlayNone = 0,
-    kOverlayMenu = 2,
-    kOverlayLookup = 3,
-    kOverlaySignature = 4,
-    kOverlayDataGrid = 5,
-    kOverlayCalendar = 7,
-    kOverlayDropDown = 8,
-    kOverlayCalculator = 9,
-    kOverlayModeCount = 10,
-};
-
-// Input handlers of one full-screen overlay, supplied by the component that owns it. A missing
-// handler ignores the event (result 0).
-struct OverlayHandlers {
-    int (*key)(AppContext* ctx, int key, int keyArgument) = nullptr;
-    int (*press)(AppContext* ctx, int x, int y) = nullptr;
-    int (*drag)(AppContext* ctx, int x, int y, int pressX, int pressY) = nullptr;
-    int (*release)(AppContext* ctx, int x, int y) = nullptr;
-    int (*doublePress)(AppContext* ctx, int x, int y) = nullptr;
-};
 
 // What other components plug into the dispatch. Every hook is optional; without it the dispatch
 // does what a headless program would: nothing opens, nothing is recorded.
 struct InteractionHooks {
-    OverlayHandlers overlays[kOverlayModeCount];
     // Message box: closes the open box (the default just clears the open flag).
     void (*closeMessageBox)(AppContext* ctx) = nullptr;
     // Popup menu: opens it (F1, the corner square). Returns 1 when it opened.
@@ -73,14 +37,6 @@ struct InteractionHooks {
     int (*bridgePress)(AppContext* ctx, Control* c, int x, int y) = nullptr;
 };
 
-// A message waiting for the script (oldest first); the texts are owned (malloc'ed).
-struct QueuedMessage {
-    int32_t type = 0, number = 0;
-    char* first = nullptr;
-    char* second = nullptr;
-};
-constexpr int kMessageQueueCapacity = 255;
-
 struct InteractionBlock {
     int32_t overlayMode = 0;  // OverlayModeValue
 
@@ -99,7 +55,6 @@ struct InteractionBlock {
     int32_t menuEnabled = 0;
     int32_t keyboardVisible = 0;
     int32_t journalState = 0;  // 0 idle, 1 recording, 2 playing
-    int32_t notifySource = 0;
 
     // Page scroll bars.
     int32_t scrollBars = 0;  // bit 0 vertical bar shown, bit 1 horizontal bar shown
@@ -114,9 +69,6 @@ struct InteractionBlock {
     int32_t dropDownSavedSelection = 0;
     int32_t dropDownThumbAnchor = -1;
     int32_t dropDownThumbTop = 0, dropDownThumbLength = 0;  // its scroll bar's thumb as last painted
-
-    QueuedMessage messages[kMessageQueueCapacity];
-    int32_t messageCount = 0;
 
     InteractionHooks hooks;
 };

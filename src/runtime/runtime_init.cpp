@@ -65,7 +65,7 @@ int InitRuntime(AppContext* ctx, const char* bundleFileName)
     InstallInteraction(ctx);
     InstallBuiltinFonts(ctx);
     InitMenus(ctx);
-    RegisterImagePainters();
+    RegisterImagePainters(ctx);
     int opened = OpenBundle(ctx, name, 200);
     if (opened != 1) return opened;
     BootstrapDatabase(ctx, name);

@@ -16,6 +16,7 @@
 #include "data/http_client.h"
 #include "storage/bundle_store.h"
 #include "support/bundle_fixture.h"
+#include "support/host_files.h"
 #include "support/test_context.h"
 
 namespace {
@@ -39,14 +40,8 @@ std::string RandomOf(size_t size, uint32_t seed) {
     return s;
 }
 
-std::string ReadHost(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
-
-void WriteHost(const std::filesystem::path& path, const std::string& content) {
-    std::ofstream(path, std::ios::binary) << content;
-}
+std::string ReadHost(const std::filesystem::path& path) { return ::ReadHost(path.string()); }
+void WriteHost(const std::filesystem::path& path, const std::string& content) { ::WriteHost(path.string(), content); }
 
 // A bundle with the given files, opened in a fresh context, in a scratch folder that is also the
 // current directory (DecodeNV writes host files there). The HTTP log goes to "http.log" there.

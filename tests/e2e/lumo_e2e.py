@@ -28,21 +28,25 @@ def exit_status():
 
 class Xvfb:
     def __init__(self, depth=24, width=1280, height=1024):
-        self.display = None
-        for number in range(140, 200):
-            if not os.path.exists("/tmp/.X11-unix/X%d" % number) and not os.path.exists("/tmp/.X%d-lock" % number):
-                self.display = ":%d" % number
-                break
-        if self.display is None:
-            raise RuntimeError("no free display number")
+        # Xvfb picks a free display number itself and writes it to the pipe, so tests that start
+        # their servers at the same moment never share one.
+        read_end, write_end = os.pipe()
         self.proc = subprocess.Popen(
-            ["Xvfb", self.display, "-screen", "0", "%dx%dx%d" % (width, height, depth), "-nolisten", "tcp"],
-            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        socket = "/tmp/.X11-unix/X" + self.display[1:]
-        for _ in range(100):
-            if os.path.exists(socket):
-                break
-            time.sleep(0.05)
+            ["Xvfb", "-displayfd", str(write_end), "-screen", "0", "%dx%dx%d" % (width, height, depth),
+             "-nolisten", "tcp"],
+            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, pass_fds=(write_end,))
+        os.close(write_end)
+        number = b""
+        with os.fdopen(read_end, "rb") as pipe:
+            while not number.endswith(b"\n"):
+                chunk = pipe.read(1)
+                if not chunk:
+                    break
+                number += chunk
+        if not number.strip().isdigit():
+            self.proc.kill()
+            raise RuntimeError("Xvfb did not start")
+        self.display = ":" + number.strip().decode()
         self.env = dict(os.environ, DISPLAY=self.display)
 
     def close(self):

@@ -363,7 +363,7 @@ TEST_F(UiBuiltinsTest, MessagesAndNotifications)
 {
     RaiseNotify(ctx, 5, 42, "first", "second");
     RaiseNotify(ctx, 0, 7, "a", "b");
-    ctx->interaction.notifySource = 9;
+    ctx->page.notes.notifySource = 9;
     ASSERT_EQ(Run("a$ = \"\"\nb$ = \"old\"\nt1 = getmessage(id1, a$, b$, \"\")\nt2 = getmessage(id2, a$, b$, \"\")\n"
                   "t3 = getmessage(id3, a$, b$, \"\")\nsrc = getnotifysrc()"),
               RunCompleted)

@@ -453,17 +453,19 @@ namespace {
 
 class ExtremeLayout : public PageTest {};
 
-TEST_F(ExtremeLayout, CoordinatesAtTheEndsOfTheRangeSaturate)
+// Positions and sizes at the ends of the 32-bit range are held to plus or minus 1,000,000, so the
+// flow that adds them up stays exact: no sum wraps around.
+TEST_F(ExtremeLayout, CoordinatesAtTheEndsOfTheRangeStayExact)
 {
     ASSERT_EQ(Build("<TEXT X='-2000000000' W='-2000000000'>a<TEXT X='2147483647' Y='2147483647' H='2147483647'>b\nc"),
               kBuildDone);
     std::vector<TextRun*> runs = Runs();
     ASSERT_EQ(runs.size(), 3u);
-    EXPECT_EQ(runs[0]->x, INT32_MIN);
-    EXPECT_EQ(runs[1]->x, INT32_MAX);
-    EXPECT_EQ(runs[2]->y, INT32_MAX);
-    EXPECT_EQ(ctx->page.pageWidth, INT32_MAX);
-    EXPECT_EQ(ctx->page.pageHeight, INT32_MAX);
+    EXPECT_EQ(runs[0]->x, -2000000);         // X -1,000,000 plus W -1,000,000
+    EXPECT_EQ(runs[1]->x, 1000000 + 100);    // X 1,000,000 plus the default W
+    EXPECT_EQ(runs[2]->y, 1000000 + 1000000 + 4);  // Y plus the line of H + 4
+    EXPECT_EQ(ctx->page.pageWidth, 1000000 + 100 + 21);
+    EXPECT_EQ(ctx->page.pageHeight, 2000036);
 }
 
 }  // namespace

@@ -47,7 +47,7 @@ protected:
     void SetUp() override
     {
         PageTest::SetUp();
-        RegisterImagePainters();
+        RegisterImagePainters(ctx.get());
         std::string dir = MakeScratchDir(std::string("image_paint_") + ::testing::UnitTest::GetInstance()->current_test_info()->name());
         ASSERT_TRUE(MakeFixtureBundle({{"raw.bin", FileOf(kImageRaw)},
                                        {"pal.bin", FileOf(kImagePalette)},
@@ -60,8 +60,6 @@ protected:
     void TearDown() override
     {
         CloseBundle(ctx.get());
-        SetControlPainter(kPainterImageContent, nullptr);
-        SetControlPainter(kPainterImageMeasure, nullptr);
         PageTest::TearDown();
     }
     uint16_t Px(int x, int y) { return ctx->graphics.framebuffer[y * 640 + x]; }

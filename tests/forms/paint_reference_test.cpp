@@ -63,20 +63,14 @@ struct RefCase {
     bool styled;
 };
 
-// The pictures show pages as the program paints them, with the text-field and scroll-bar
-// painters of the input code installed.
+// The pictures show pages as the program paints them, with the scroll-bar painter of the input
+// code installed.
 class PaintReference : public PageTest {
 protected:
     void SetUp() override
     {
         PageTest::SetUp();
         InstallInteraction(ctx.get());
-    }
-    void TearDown() override
-    {
-        SetPainter(kPainterScrollBars, nullptr);
-        SetControlPainter(kPainterTextField, nullptr);
-        PageTest::TearDown();
     }
 };
 

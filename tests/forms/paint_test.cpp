@@ -5,6 +5,7 @@
 
 #include "forms/control_events.h"
 #include "forms/paint.h"
+#include "forms/properties.h"
 #include "forms/styles.h"
 #include "graphics/framebuffer.h"
 #include "graphics/text.h"
@@ -401,14 +402,14 @@ TEST_F(Paint, OnlyBangAndAtSourcesNameAPicture)
     } cases[] = {
         {"bundle", "!logo.bin", 1}, {"path", "@pics/logo.bin", 1}, {"bare", "logo.bin", 0}, {"empty", "", 0},
     };
-    SetControlPainter(kPainterImageContent, CountImage);
+    SetControlPainter(ctx.get(), kPainterImageContent, CountImage);
     for (const auto& c : cases) {
         imageCalls = 0;
         std::string page = std::string("<IMAGE X='10' Y='10' W='20' H='20' SRC='") + c.src + "'>";
         ASSERT_EQ(PaintOf(page), kBuildDone) << c.id;
         EXPECT_EQ(imageCalls, c.drawn) << c.id;
     }
-    SetControlPainter(kPainterImageContent, nullptr);
+    SetControlPainter(ctx.get(), kPainterImageContent, nullptr);
     // A focused image gets its box in SelBrdr from (x - 2, y - 2), W + 3 by H + 3.
     ASSERT_EQ(PaintOf("<IMAGE X='10' Y='10' W='20' H='20' SRC='x' HANDLER='onclick call go' SELBRDR='63488'>"),
               kBuildDone);
@@ -440,6 +441,104 @@ TEST_F(Paint, ListDropDownOpensBelowOrAbove)
         // The selected row on its bar in PopSelBG.
         EXPECT_GT(Count(40, c.top + fh / 2 + fh, 60, fh, 0x0014), 0) << c.id;
     }
+}
+
+}  // namespace
+
+namespace {
+
+// One painter draws every text field: Validate bit 4 (below 17) right-aligns the text, bit 16 does
+// not; a right-aligned text ends at the field's right edge.
+TEST_F(Paint, TextFieldsRightAlignOnValidateBitFour)
+{
+    struct Case {
+        const char* id;
+        const char* tag;
+        int validate;
+        bool right;
+    } cases[] = {
+        {"text-0", "TEXT", 0, false},      {"text-4", "TEXT", 4, true},       {"text-16", "TEXT", 16, false},
+        {"text-20", "TEXT", 20, false},    {"text-6", "TEXT", 6, true},       {"password-4", "PASSWORD", 4, true},
+        {"readonly-4", "READONLY", 4, true}, {"grid-4", "GRID", 4, true},     {"lut-4", "LUT", 4, true},
+        {"lut-16", "LUT", 16, false},
+    };
+    for (const Case& c : cases) {
+        std::string page = std::string("<BUTTON X='300' Y='300' VALUE='Go'><") + c.tag +
+                           " NAME='t' X='40' Y='40' W='200' FG='63488' VALUE='11' VALIDATE='" +
+                           std::to_string(c.validate) + "'>";
+        ASSERT_EQ(PaintOf(page), kBuildDone) << c.id;
+        int left = Count(40, 40, 100, 14, kRed), right = Count(140, 40, 100, 14, kRed);
+        EXPECT_GT(left + right, 0) << c.id;
+        EXPECT_EQ(c.right ? left : right, 0) << c.id;
+    }
+}
+
+// Painting reads a control and leaves it as it was (the values a class shows are brought up to
+// date before, once, by the page painter).
+TEST_F(Paint, PaintingTwiceChangesNoControl)
+{
+    ASSERT_EQ(PaintOf("<TEXT NAME='a' VALUE='abc'><LIST NAME='l' ITEMS='a,A,b,B' SELIDX='5'><CALC NAME='c' "
+                      "VALUE='3.5'><SLIDER NAME='s' VALUE='250'><BUTTON NAME='b' W='1' VALUE='Go'>"
+                      "<SIGNATURE NAME='g'><MULTILINE NAME='m' VALUE='one two'>"),
+              kBuildDone);
+    std::vector<std::vector<char>> before;
+    for (Control* c = ctx->page.firstControl; c; c = c->next)
+        before.emplace_back((char*)c, (char*)c + sizeof(Control));
+    std::vector<std::string> values;
+    for (Control* c = ctx->page.firstControl; c; c = c->next) values.emplace_back(c->Value);
+    PaintPage(ctx.get());
+    int i = 0;
+    for (Control* c = ctx->page.firstControl; c; c = c->next, i++) {
+        EXPECT_EQ(std::memcmp(before[i].data(), c, sizeof(Control)), 0) << c->Name;
+        EXPECT_EQ(values[i], c->Value) << c->Name;
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// Positions and sizes from a page or a script are kept within plus or minus 1,000,000, so the
+// painters' sums cannot overflow (the sanitizers of the debug build watch every tag painted).
+TEST_F(Paint, ExtremeGeometryIsClampedAndPaints)
+{
+    struct Case {
+        const char* id;
+        const char* attributes;
+        int x, y, w;
+    } cases[] = {
+        {"max", "X='2147483647' Y='2147483647' W='2147483647'", 1000000, 1000000, 1000000},
+        {"min", "X='-2147483648' Y='-2147483648' W='-2147483648'", -1000000, -1000000, -1000000},
+        {"beyond", "X='99999999999999' Y='-99999999999999' W='4294967296'", 1000000, -1000000, 1000000},
+        {"inside", "X='999999' Y='-999999' W='12'", 999999, -999999, 12},
+    };
+    const char* tags[] = {"TEXT", "PASSWORD", "MULTILINE", "DATE", "CALC", "LUT", "SIGNATURE", "GRID",
+                          "POPUP", "READONLY", "CHECK", "RADIO", "LIST", "LINK", "BUTTON", "SUBMIT",
+                          "CANCEL", "EGRID", "SLIDER", "SPIN", "IMAGE", "LABEL", "HR", "FRAME", "POLY"};
+    for (const Case& c : cases) {
+        for (const char* tag : tags) {
+            std::string page = std::string("<") + tag + " NAME='t' VALUE='12' ITEMS='a,A' " + c.attributes + " H='" +
+                               (c.w < 0 ? "-2147483648" : "2147483647") + "'>";
+            ASSERT_EQ(PaintOf(page), kBuildDone) << c.id << " " << tag << ": " << ctx->page.errorExcerpt;
+            Control* t = FindControl(ctx.get(), "t");
+            ASSERT_NE(t, nullptr);
+            EXPECT_EQ(t->X, c.x) << c.id << " " << tag;
+            EXPECT_EQ(t->Y, c.y) << c.id << " " << tag;
+            EXPECT_GE(t->W, -1000000) << c.id << " " << tag;
+            EXPECT_LE(t->W, 1000000) << c.id << " " << tag;
+            ctx->page.focusControl = t;  // the focused painters and the caret too
+            PaintPage(ctx.get());
+        }
+    }
+    // Scripts set them through the same limit.
+    ASSERT_EQ(PaintOf("<TEXT NAME='t'>"), kBuildDone);
+    Control* t = FindControl(ctx.get(), "t");
+    int followUp = 0;
+    EXPECT_EQ(SetPropertyNumber(ctx.get(), t, "X", 3e9, &followUp), kPropertyDone);
+    EXPECT_EQ(SetPropertyNumber(ctx.get(), t, "W", -3e9, &followUp), kPropertyDone);
+    EXPECT_EQ(t->X, 1000000);
+    EXPECT_EQ(t->W, -1000000);
+    PaintPage(ctx.get());
 }
 
 }  // namespace

@@ -5,7 +5,7 @@
 #include "forms/control_events.h"
 #include "script/script_errors.h"
 #include "script/script_hooks.h"
-#include "interaction/focus.h"
+#include "forms/focus.h"
 #include "input_fixture.h"
 
 namespace {
@@ -373,16 +373,16 @@ TEST_F(InputTest, NotificationsWithTextsQueueMessagesOldestFirst)
 {
     Show("<TEXT NAME='t' X='10' Y='10' W='80'>");
     RaiseNotify(ctx.get(), 3, 0, nullptr, nullptr);
-    EXPECT_EQ(ctx->interaction.messageCount, 0) << "a notification without texts queues nothing";
+    EXPECT_EQ(ctx->page.notes.messageCount, 0) << "a notification without texts queues nothing";
     for (int i = 0; i < 300; i++) RaiseNotify(ctx.get(), 1, i, "first", "second");
-    EXPECT_EQ(ctx->interaction.messageCount, 255);
+    EXPECT_EQ(ctx->page.notes.messageCount, 255);
     int type = 0, number = 0;
     char first[4], second[16];
     ASSERT_EQ(TakeMessage(ctx.get(), &type, &number, first, sizeof first, second, sizeof second), 1);
     EXPECT_EQ(number, 45) << "the oldest made room for the newest";
     EXPECT_STREQ(first, "fir");
     EXPECT_STREQ(second, "second");
-    EXPECT_EQ(ctx->interaction.notifySource, 0);
+    EXPECT_EQ(ctx->page.notes.notifySource, 0);
     ClearMessageQueue(ctx.get());
     EXPECT_EQ(TakeMessage(ctx.get(), &type, &number, first, sizeof first, second, sizeof second), 0);
 }

@@ -27,13 +27,6 @@ protected:
         PageTest::SetUp();
         InstallInteraction(ctx.get());
     }
-    // The painters are shared by the whole program: other tests of the process paint without them.
-    void TearDown() override
-    {
-        SetPainter(kPainterScrollBars, nullptr);
-        SetControlPainter(kPainterTextField, nullptr);
-        PageTest::TearDown();
-    }
     // Builds the page, paints it and focuses the named control (when given).
     void Show(const std::string& markup, const char* focus = nullptr)
     {

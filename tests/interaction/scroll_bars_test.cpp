@@ -136,6 +136,24 @@ TEST_F(Scrolling, CornerSquareOpensTheMenuOnlyWhenEnabled)
     EXPECT_EQ(opened, 1);
 }
 
+// The corner square is the menu's also on a page that needs no bars; a control under it does not
+// get the press.
+TEST_F(InputTest, CornerSquareOpensTheMenuWithoutBars)
+{
+    static int opened;
+    opened = 0;
+    ctx->interaction.hooks.openMenu = [](AppContext*) { return ++opened; };
+    Show("<BUTTON NAME='b' X='10' Y='10' VALUE='Go'><CHECK NAME='corner' X='630' Y='470' W='10'>", "b");
+    ASSERT_EQ(ctx->interaction.scrollBars, 0);
+    ctx->interaction.menuEnabled = 1;
+    EXPECT_EQ(DispatchPointerDown(ctx.get(), 635, 475), 0);
+    EXPECT_EQ(opened, 1);
+    EXPECT_EQ(ctx->page.focusControl, Named("b")) << "the press reached the control under the square";
+    ctx->interaction.menuEnabled = 0;
+    DispatchPointerDown(ctx.get(), 635, 475);
+    EXPECT_EQ(opened, 1);
+}
+
 // The vertical bar of the default style: arrow boxes, the chevrons in item 174, the track in
 // item 102 and the thumb and corner square in the face colour item 103.
 TEST_F(Scrolling, BarIsDrawnInTheStyleColours)

@@ -13,6 +13,7 @@
 
 #include "base/app_context.h"
 #include "storage/bundle_store.h"
+#include "support/host_files.h"
 #include "support/test_context.h"
 #include "storage_test_files.h"
 

@@ -18,6 +18,7 @@
 #include "storage/date_time.h"
 #include "storage/host_files.h"
 #include "base/platform_services.h"
+#include "support/host_files.h"
 #include "support/test_context.h"
 #include "storage_test_files.h"
 

@@ -1,4 +1,5 @@
-// Keyboard focus: the focusable test, traversal with the arrow and Tab keys and focusing by index.
+// Keyboard focus: the focusable test, traversal with the arrow and Tab keys and focusing by index;
+// the page's scroll offsets that follow the focus.
 #pragma once
 
 struct AppContext;
@@ -11,3 +12,10 @@ int IsFocusable(AppContext* ctx, const Control* c);
 int FocusNext(AppContext* ctx, int previous);
 // Focuses the n-th control of the page (from 0); 0 when the page has fewer controls.
 int FocusByIndex(AppContext* ctx, int n);
+
+// Keeps the page's scroll offsets within the page.
+void ClampVerticalScroll(AppContext* ctx);
+void ClampHorizontalScroll(AppContext* ctx);
+// Scrolls the page so that the focused control is visible (along the bars shown); 1 when an
+// offset changed.
+int ScrollFocusedIntoView(AppContext* ctx);

@@ -1,15 +1,13 @@
 // Keyboard focus and its traversal.
-#include "interaction/focus.h"
+#include "forms/focus.h"
 
 #include "forms/control.h"
 #include "forms/paint.h"
-#include "interaction/scroll_bars.h"
 #include "base/app_context.h"
 
 int IsFocusable(AppContext* ctx, const Control* c)
 {
     if (!c) return 0;
-    if ((c->type & 0xFF) == kTypeImage && !c->ext) return 0;
     return FocusTest(ctx, c);
 }
 

@@ -1,0 +1,58 @@
+// Overlays: the full-screen pieces that capture input while open (the popup menu, an open LIST
+// drop-down, and the lookup list, signature pad, data grid, calendar and calculator to come).
+// Each is one OverlayClass row registered in the context for its overlay mode; the dispatch sends
+// the mode's input to it and the page painter paints it over the backdrop of its mode.
+#pragma once
+#include <cstdint>
+
+struct AppContext;
+
+// Overlay modes (InteractionBlock::overlayMode).
+enum OverlayModeValue : int {
+    kOverlayNone = 0,
+    kOverlayMenu = 2,
+    kOverlayLookup = 3,
+    kOverlaySignature = 4,
+    kOverlayDataGrid = 5,
+    kOverlayCalendar = 7,
+    kOverlayDropDown = 8,
+    kOverlayCalculator = 9,
+    kOverlayModeCount = 10,
+};
+
+// What of the page is painted under the overlay of a mode.
+enum OverlayBackdrop : int8_t {
+    kBackdropBare = 0,      // text runs, page bars and keyboard, no controls; the overlay paints itself
+    kBackdropPage = 1,      // the page with its bars, controls painted again, then the overlay (menu)
+    kBackdropAlone = 2,     // nothing: the overlay covers the screen (data grid)
+    kBackdropText = 3,      // the text runs only (signature pad)
+    kBackdropControls = 4,  // controls and text runs, no bars; the window is redrawn after
+    kBackdropControlsKeyboard = 5,  // the same with the on-screen keyboard over it (lookup list)
+};
+// Backdrop of a mode (modes without an overlay of their own: bare).
+int OverlayBackdropOf(int mode);
+
+// Input handlers, painter and close of one overlay. A missing handler ignores the event (result 0).
+struct OverlayClass {
+    const char* name = {};
+    int32_t mode = {};              // OverlayModeValue it is opened with
+    int (*key)(AppContext* ctx, int key, int keyArgument, int synthetic) = {};
+    int (*press)(AppContext* ctx, int x, int y) = {};
+    int (*drag)(AppContext* ctx, int x, int y, int pressX, int pressY) = {};
+    int (*release)(AppContext* ctx, int x, int y) = {};
+    int (*doublePress)(AppContext* ctx, int x, int y) = {};
+    // Paints the overlay over its backdrop (a bare backdrop: after the page, by the dispatch).
+    void (*paint)(AppContext* ctx) = {};
+    void (*close)(AppContext* ctx) = {};
+};
+
+// The overlays of the context by mode; the LIST drop-down is there from the start.
+struct OverlayTable {
+    const OverlayClass* byMode[kOverlayModeCount] = {};
+};
+extern const OverlayClass listDropDownOverlay;  // forms/controls/list.cpp
+
+// Registers the overlay for its mode (replacing the one there); null rows are ignored.
+void RegisterOverlay(AppContext* ctx, const OverlayClass* overlay);
+// The overlay of a mode, or null.
+const OverlayClass* OverlayOf(AppContext* ctx, int mode);
