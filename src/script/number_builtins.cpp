@@ -8,6 +8,7 @@
 
 #include "base/app_context.h"
 #include "base/format_text.h"
+#include "graphics/screen_refresh.h"
 #include "script/builtins.h"
 #include "script/keyword_table.h"
 #include "script/variables.h"
@@ -126,6 +127,7 @@ static int32_t BuiltinSleep(AppContext* ctx, const ScriptBuiltinRow& row)
 {
     int32_t ms = 0;
     if (GetLBasicParams(ctx, row.signature, &ms) < 0) return 0;
+    PresentNow(ctx);  // what the script drew so far is shown before the pause
     if (ctx->script.hooks.sleepMs)
         ctx->script.hooks.sleepMs(ctx, ms);
     else
