@@ -1,6 +1,7 @@
 // Base64 and quoted-printable converters (against tables and against coreutils base64 and
 // Python's base64/quopri as oracles), byte escapes, UTF-8/UTF-16 conversions, text scramble.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -149,7 +150,8 @@ protected:
 
     static void SetUpTestSuite()
     {
-        dir = MakeScratchDir("codec_oracle");
+        // One folder per process: ctest runs each test of this suite in its own process at once.
+        dir = MakeScratchDir("codec_oracle_" + std::to_string(getpid()));
         for (const auto& [id, data] : OracleInputs()) {
             std::string b64, qp;
             CodecConvert(kCodecBase64Encode, data, &b64);
