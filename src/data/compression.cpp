@@ -153,6 +153,18 @@ void CloseTransferFile(TransferFile* f) {
     f->handle = -1;
 }
 
+// Ends a failed transfer's output: a bundle file keeps the version it had before (a new one
+// disappears), so a failure never leaves half a file behind in the bundle.
+void AbandonTransferFile(TransferFile* f) {
+    if (f->handle < 0) return;
+    if (f->isHost) {
+        CloseHostFile(f->ctx, f->handle);
+    } else {
+        AbandonBundleFile(f->ctx, f->handle);
+    }
+    f->handle = -1;
+}
+
 // Decoding progress for the synchronisation's window: a title when decoding starts, then the
 // byte count after every output buffer.
 void ReportDecodeProgress(void* user, uint32_t done, uint32_t total) {
@@ -196,14 +208,14 @@ int32_t EncodeNV(AppContext* ctx, const char* source, const char* destination, c
     if (src.handle < 0) {
         LogTransfer(ctx, sourceIsHost ? "EncodeNV: unable to open source file%s\n"
                                       : "EncodeNV: unable to open source file %s\n", source);
-        CloseTransferFile(&dest);
+        AbandonTransferFile(&dest);
         return 0;
     }
     int32_t size = sourceIsHost ? HostFileSize(ctx, src.handle) : BundleFileSize(ctx, src.handle);
     if (size <= 0) {
         LogTransfer(ctx, "EncodeNV: source file %s size is zero \n", source);
         CloseTransferFile(&src);
-        CloseTransferFile(&dest);
+        AbandonTransferFile(&dest);
         return 0;
     }
     LzStreams io;
@@ -225,7 +237,10 @@ int32_t EncodeNV(AppContext* ctx, const char* source, const char* destination, c
         LogTransfer(ctx, "EncodeNV: source file %s changed while reading\n", source);
     }
     CloseTransferFile(&src);
-    CloseTransferFile(&dest);
+    if (rc == LZ_OK)
+        CloseTransferFile(&dest);
+    else
+        AbandonTransferFile(&dest);
     return rc == LZ_OK ? 1 : 0;
 }
 
@@ -252,7 +267,7 @@ int32_t DecodeNV(AppContext* ctx, const char* source, const char* destination, c
     }
     TransferFile dest{ctx, -1, destinationIsBundle ? 0 : 1, 0};
     if (destinationIsBundle) {
-        DeleteBundleFile(ctx, destination);
+        // The bundle replaces the file whole when it is closed; until then its old version stays.
         dest.handle = OpenBundleFile(ctx, destination, kBundleOpenCreate);
     } else if (hostNameOk) {
         dest.handle = OpenHostFile(ctx, destination, 2);
@@ -282,11 +297,14 @@ int32_t DecodeNV(AppContext* ctx, const char* source, const char* destination, c
     } else if (rc == LZ_NO_MEMORY) {
         LogTransfer(ctx, "DecodeNV: not enough memory for %s\n", source);
     }
-    // A bundle destination that could not be deleted (it is open) may have held a longer file.
+    // The destination may have held a longer file before.
     if (rc == LZ_OK && destinationIsBundle) {
         TruncateBundleFile(ctx, dest.handle, static_cast<int32_t>(dest.written));
     }
     CloseTransferFile(&src);
-    CloseTransferFile(&dest);
+    if (rc == LZ_OK || !destinationIsBundle)
+        CloseTransferFile(&dest);
+    else
+        AbandonTransferFile(&dest);
     return rc == LZ_OK ? 1 : 0;
 }

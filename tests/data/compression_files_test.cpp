@@ -288,6 +288,25 @@ TEST_F(TransferFiles, CutAndMalformedDownloadsFail) {
     EXPECT_EQ(ReadBundle("out.dat"), "");
 }
 
+// A download that fails leaves the file it would have replaced as it was, and a file that did not
+// exist is not created; a failed upload leaves its old packed file.
+TEST_F(TransferFiles, FailedTransfersKeepTheOldFileWhole) {
+    std::string content = TextOf(40000);
+    Open({{"source.dat", content}, {"keep.dat", "the old version"}, {"packed.lz", "old packed"}});
+    ASSERT_EQ(EncodeNV(ctx_.get(), "source.dat", "full.lz", buffer_, 4096, 0), 1);
+    std::string packed = ReadBundle("full.lz");
+    WriteBundle("cut.lz", packed.substr(0, packed.size() / 2));
+    EXPECT_EQ(DecodeNV(ctx_.get(), "cut.lz", "keep.dat", buffer_, 999, 1), 0);
+    EXPECT_EQ(ReadBundle("keep.dat"), "the old version");
+    EXPECT_EQ(DecodeNV(ctx_.get(), "cut.lz", "new.dat", buffer_, 999, 1), 0);
+    EXPECT_EQ(ReadBundle("new.dat"), "<missing>");
+    WriteBundle("empty.dat", "");
+    EXPECT_EQ(EncodeNV(ctx_.get(), "empty.dat", "packed.lz", buffer_, 4096, 0), 0);
+    EXPECT_EQ(ReadBundle("packed.lz"), "old packed");
+    EXPECT_EQ(DecodeNV(ctx_.get(), "full.lz", "keep.dat", buffer_, 999, 1), 1);
+    EXPECT_TRUE(ReadBundle("keep.dat") == content);
+}
+
 struct ProgressLog {
     std::vector<std::string> texts;
     std::vector<uint32_t> done;
