@@ -15,20 +15,12 @@ import sys
 import time
 
 sys.path.insert(0, os.path.dirname(__file__))
-from lumo_e2e import Program, Xvfb  # noqa: E402
+from lumo_e2e import check, exit_status, Program, Xvfb  # noqa: E402
 
 LUMO, BUNDLE_TOOL, WORK, SERVER = [os.path.abspath(a) for a in sys.argv[1:5]]
 OUT = os.path.join(WORK, "network_wait")
 HOME, LOGON, ERROR = "wait home", "Lumo Version 3.6 [?L]", "Lumo Version 3.6 [Error]"
 PROMPTLY = 8.0  # seconds: far below the request's own time-outs
-failures = []
-
-
-def check(condition, what):
-    print(("ok   " if condition else "FAIL ") + what, flush=True)
-    if not condition:
-        failures.append(what)
-    return condition
 
 
 def fresh_dir(path):
@@ -125,8 +117,7 @@ def main():
         except subprocess.TimeoutExpired:
             server.kill()
             server.wait()
-    print("%d failures" % len(failures))
-    return 1 if failures else 0
+    return exit_status()
 
 
 sys.exit(main())
