@@ -93,6 +93,7 @@ struct MenuBoxState {
     // Returns 0 when no further event can come. The X11 host installs its pump step; tests install
     // a scripted queue. Null: boxes are drawn and return at once (headless runs).
     int (*modalPump)(AppContext* ctx) = nullptr;
+    int32_t modalWaits = 0;  // scripts waiting in a modal overlay loop (RunOverlayModal)
 };
 
 // Saves the pixels of the area (clipped by the copy) under a box about to be drawn.

@@ -56,3 +56,16 @@ extern const OverlayClass listDropDownOverlay;  // forms/controls/list.cpp
 void RegisterOverlay(AppContext* ctx, const OverlayClass* overlay);
 // The overlay of a mode, or null.
 const OverlayClass* OverlayOf(AppContext* ctx, int mode);
+
+// Whether an overlay may open now: no overlay and no message box is open and no script waits in
+// a modal overlay loop. The script timer runs inside modal loops, so without this a timer handler
+// could open an overlay inside the one it interrupted and free that one's state.
+int OverlayMayOpen(AppContext* ctx);
+
+// Opens the overlay of the mode for a script builtin (its state already set up by the caller),
+// paints it and runs the modal pump until the overlay leaves the mode (its handlers set the mode
+// back to none when it closes) or the program quits; the page is painted again after. The script
+// timer does not run while it waits. Returns -1 without opening when OverlayMayOpen refuses, 1
+// after the overlay closed, 0 when no pump is installed (headless: the overlay stays open for the
+// caller's tests to drive through the dispatch).
+int RunOverlayModal(AppContext* ctx, int mode);

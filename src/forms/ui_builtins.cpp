@@ -167,6 +167,7 @@ int SetOsVariableValue(AppContext* ctx, const char* name, const char* value)
 
 int ServiceScriptTimer(AppContext* ctx)
 {
+    if (ctx->page.menus.modalWaits > 0) return 0;  // a script waits in an overlay: see OverlayMayOpen
     uint32_t generation = ctx->page.pageGeneration;
     int ran = RunScriptTimer(ctx);
     if (ran && (ran == 2 || generation != ctx->page.pageGeneration)) PaintPage(ctx);

@@ -1,0 +1,33 @@
+// The modal wait of overlays opened by scripts and the one rule for when an overlay may open.
+#include "base/app_context.h"
+#include "forms/overlay_class.h"
+#include "forms/paint.h"
+#include "graphics/screen_refresh.h"
+
+int OverlayMayOpen(AppContext* ctx)
+{
+    const InteractionBlock& in = ctx->interaction;
+    return in.overlayMode == kOverlayNone && !in.messageBoxOpen && ctx->page.menus.modalWaits == 0;
+}
+
+int RunOverlayModal(AppContext* ctx, int mode)
+{
+    if (mode <= kOverlayNone || mode >= kOverlayModeCount || !OverlayMayOpen(ctx)) return -1;
+    InteractionBlock& in = ctx->interaction;
+    in.overlayMode = mode;
+    PaintPage(ctx);
+    RefreshScreen(ctx);
+    int (*pump)(AppContext*) = ctx->page.menus.modalPump;
+    if (!pump) return 0;
+    ctx->page.menus.modalWaits++;
+    while (in.overlayMode == mode && !ctx->runtime.quitRequested)
+        if (!pump(ctx)) break;
+    ctx->page.menus.modalWaits--;
+    if (in.overlayMode == mode) {
+        if (const OverlayClass* overlay = OverlayOf(ctx, mode); overlay && overlay->close) overlay->close(ctx);
+        in.overlayMode = kOverlayNone;
+    }
+    PaintPage(ctx);
+    RefreshScreen(ctx);
+    return 1;
+}
