@@ -118,6 +118,10 @@ struct ControlClass {
     int (*openPicker)(AppContext* ctx, Control* c) = {};
     // Focus test beyond the FocusKind (IMAGE: only with a handler); null: the FocusKind holds.
     int (*canFocus)(const Control* c) = {};
+    // A script method of the class (#Name.Method(...)) beyond those every control has (setfocus,
+    // show, hide, paint); the handler reads its arguments from the statement being run. Returns 1
+    // done, 0 failed (the script error is set), -1 no such method ("Method not Found.").
+    int (*method)(AppContext* ctx, Control* c, const char* name) = {};
 };
 
 // Class of a control (the "none" class for a control without one).
