@@ -20,7 +20,8 @@ int RunOverlayModal(AppContext* ctx, int mode)
     int (*pump)(AppContext*) = ctx->page.menus.modalPump;
     if (!pump) return 0;
     ctx->page.menus.modalWaits++;
-    while (in.overlayMode == mode && !ctx->runtime.quitRequested)
+    // While the journal plays events back, nothing waits for input: the overlay closes at once.
+    while (in.overlayMode == mode && !ctx->runtime.quitRequested && in.journalState != 2)
         if (!pump(ctx)) break;
     ctx->page.menus.modalWaits--;
     if (in.overlayMode == mode) {

@@ -5,6 +5,7 @@
 
 #include "forms/dispatch_results.h"
 #include "forms/overlay_class.h"
+#include "interaction/journal.h"
 
 struct AppContext;
 struct Control;
@@ -55,6 +56,7 @@ struct InteractionBlock {
     int32_t menuEnabled = 0;
     int32_t keyboardVisible = 0;
     int32_t journalState = 0;  // 0 idle, 1 recording, 2 playing
+    JournalState journal;      // recorded events (interaction/journal.h)
 
     // Page scroll bars.
     int32_t scrollBars = 0;  // bit 0 vertical bar shown, bit 1 horizontal bar shown

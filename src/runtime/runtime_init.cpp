@@ -13,6 +13,7 @@
 #include "data/data_builtins.h"
 #include "data/http_client.h"
 #include "devices/device_builtins.h"
+#include "devices/device_table.h"
 #include "forms/form_builder.h"
 #include "forms/form_builtins.h"
 #include "forms/ui_builtins.h"
@@ -31,6 +32,8 @@
 #include "graphics/screen_refresh.h"
 #include "base/app_context.h"
 #include "interaction/input_builtins.h"
+#include "interaction/journal.h"
+#include "interaction/journal_builtins.h"
 #include "interaction/overlay_builtins.h"
 #include "runtime/presentation.h"
 #include "base/text_utils.h"
@@ -41,7 +44,7 @@ void RegisterBuiltinFamilies(AppContext* ctx)
 {
     static const ScriptBuiltinFamily* const kFamilies[] = {
         &DatabaseBuiltins, &FormObjectBuiltins, &UiBuiltins,      &OverlayBuiltins,
-        &InputBuiltins,    &DeviceBuiltins,     &LibraryBuiltins,
+        &InputBuiltins,    &DeviceBuiltins,     &LibraryBuiltins, &JournalBuiltins,
     };
     for (const ScriptBuiltinFamily* family : kFamilies) RegisterBuiltinFamily(ctx, family);
 }
@@ -59,10 +62,12 @@ int InitRuntime(AppContext* ctx, const char* bundleFileName)
     char name[251];
     CopyText(name, sizeof name, bundleFileName && bundleFileName[0] ? bundleFileName : "zad");
     CopyText(r.bundleFileName, sizeof r.bundleFileName, name);
+    InitDevices(ctx);
     InitScript(ctx);
     RegisterBuiltinFamilies(ctx);
     InstallNavigationHooks(ctx);
     InstallInteraction(ctx);
+    InstallJournal(ctx);
     InstallBuiltinFonts(ctx);
     InitMenus(ctx);
     RegisterImagePainters(ctx);
@@ -104,6 +109,7 @@ void ReleaseContext(AppContext* ctx)
     std::free(ctx->data.databaseName);
     ctx->data.databaseName = nullptr;
     lFreeAll(ctx);
+    CloseDevices(ctx);
     SocketCloseAll(ctx);
     CloseAppDatabase(ctx);
     CloseAllHostFiles(ctx);
