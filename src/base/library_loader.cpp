@@ -3,7 +3,11 @@
 
 #include <dlfcn.h>
 
+#include <unistd.h>
+
 #include <cstdio>
+#include <cstring>
+#include <string>
 
 void* LoadLibrary(const char* path)
 {
@@ -13,6 +17,19 @@ void* LoadLibrary(const char* path)
         std::printf("loading %s failed. (%s)\n", path, error ? error : "");
     }
     return handle;
+}
+
+void* LoadLibraryBeside(const char* besideFile, const char* name)
+{
+    if (!name || !name[0]) return LoadLibrary(name ? name : "");
+    if (besideFile && besideFile[0] && !std::strchr(name, '/')) {
+        std::string folder = besideFile;
+        size_t slash = folder.rfind('/');
+        folder = slash == std::string::npos ? "." : folder.substr(0, slash + (slash == 0));
+        std::string path = folder + "/" + name;
+        if (access(path.c_str(), F_OK) == 0) return LoadLibrary(path.c_str());
+    }
+    return LoadLibrary(name);
 }
 
 void* ResolveSymbol(void* handle, const char* name)

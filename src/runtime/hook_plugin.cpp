@@ -3,10 +3,10 @@
 
 #include "base/library_loader.h"
 
-int LoadHook(HookPlugin* hook, const char* path)
+int LoadHook(HookPlugin* hook, const char* path, const char* besideFile)
 {
     *hook = HookPlugin();
-    hook->handle = LoadLibrary(path);
+    hook->handle = LoadLibraryBeside(besideFile, path);
     if (!hook->handle) return 0;
     hook->onEvent = (int (*)(void*, void*))ResolveSymbol(hook->handle, "HookOnEvent");
     hook->getEventRange = (void (*)(int*, int*, void**))ResolveSymbol(hook->handle, "HookGetEventRange");

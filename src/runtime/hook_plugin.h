@@ -11,9 +11,10 @@ struct HookPlugin {
     void* data = nullptr;
 };
 
-// Loads the library (by the system loader's search rules for a bare name), resolves the three
-// exports and asks for the event range. Returns 1 when the library loaded.
-int LoadHook(HookPlugin* hook, const char* path);
+// Loads the library (a bare name next to besideFile, the bundle, first, then by the system
+// loader's search rules), resolves the three exports and asks for the event range. Returns 1
+// when the library loaded.
+int LoadHook(HookPlugin* hook, const char* path, const char* besideFile = nullptr);
 // Passes the event to the plug-in when its type lies within the range (both ends included).
 void DeliverToHook(HookPlugin* hook, int eventType, void* event);
 void UnloadHook(HookPlugin* hook);

@@ -5,6 +5,7 @@
 #include "forms/ui_builtins.h"
 #include "forms/message_box.h"
 #include "base/app_context.h"
+#include "devices/script_library.h"
 #include "runtime/command_line.h"
 #include "graphics/screen_refresh.h"
 #include "runtime/idle_clock.h"
@@ -73,5 +74,6 @@ int main(int argc, char** argv)
     while (PumpStep(ctx)) {
     }
     UnloadHookPlugin(ctx);
+    UnloadScriptLibraries(ctx);  // the exit statement ends here, without the orderly shutdown
     return UnmapAppWindow(ctx) ? 0 : 0;
 }

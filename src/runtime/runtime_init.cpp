@@ -14,6 +14,7 @@
 #include "data/http_client.h"
 #include "devices/device_builtins.h"
 #include "devices/device_table.h"
+#include "devices/script_library.h"
 #include "forms/form_builder.h"
 #include "forms/form_builtins.h"
 #include "forms/ui_builtins.h"
@@ -101,6 +102,7 @@ void ShowStartPage(AppContext* ctx)
 void ReleaseContext(AppContext* ctx)
 {
     RuntimeBlock& r = ctx->runtime;
+    UnloadScriptLibraries(ctx);
     ShutdownScript(ctx);
     ClearMessageQueue(ctx);
     ResetPageControls(ctx);

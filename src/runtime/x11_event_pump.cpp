@@ -185,6 +185,6 @@ static int NetworkWait(AppContext* ctx)
 
 void InstallNetworkWaitHook(AppContext* ctx) { ctx->data.http.waitHook = NetworkWait; }
 
-void LoadHookPlugin(AppContext* ctx) { LoadHook(&ctx->runtime.pump.hook, "hook.so"); }
+void LoadHookPlugin(AppContext* ctx) { LoadHook(&ctx->runtime.pump.hook, "hook.so", ctx->runtime.bundleFileName); }
 
 void UnloadHookPlugin(AppContext* ctx) { UnloadHook(&ctx->runtime.pump.hook); }
