@@ -62,9 +62,6 @@ const PropertyDef gridProperties[] = {
     HANDLER,
     PROPERTIES_END,
 };
-const PropertyDef bridgeProperties[] = {
-    H_SETTABLE, EXT_PTR("ProgId", BridgeExt, ProgId, 255, 0), HANDLER, PROPERTIES_END,
-};
 
 void CreateGrid(AppContext* ctx, Control* c, int fontHeight)
 {
@@ -175,30 +172,6 @@ void PaintGrid(AppContext* ctx, Control* c, int x, int y, int focused)
         PaintGridOutline(ctx, c, x, y);
 }
 
-void CreateBridge(AppContext* ctx, Control* c, int fontHeight)
-{
-    (void)fontHeight;
-    NewExt<BridgeExt>(ctx, c);
-}
-
-int BridgeKey(AppContext* ctx, Control* c, int key, int synthetic, int* event)
-{
-    (void)event;
-    if (!synthetic && ctx->interaction.hooks.bridgeKey) return ctx->interaction.hooks.bridgeKey(ctx, c, key);
-    return 0;
-}
-
-int BridgePress(AppContext* ctx, Control* c, int x, int y, int* result)
-{
-    if (ctx->interaction.hooks.bridgePress) *result = ctx->interaction.hooks.bridgePress(ctx, c, x, y);
-    return kPressGoOn;
-}
-
-void PaintBridge(AppContext* ctx, Control* c, int x, int y, int focused)
-{
-    if (ControlPainter p = ControlPainterAt(ctx, kPainterBridge)) p(ctx, c, x, y, focused);
-}
-
 }  // namespace
 
 extern const ControlClass editGridClass = {
@@ -210,15 +183,4 @@ extern const ControlClass editGridClass = {
     .create = CreateGrid, .finish = FinishGrid, .applied = GridApplied,
     .key = GridKey, .press = GridPress, .drag = GridDrag,
     .paint = PaintGrid,  // the grid marks its current cell itself: no caret
-};
-
-extern const ControlClass bridgeClass = {
-    .tag = "LDO", .tagCode = kTagBridge, .type = kTypeBridge,
-    .colourLayout = kColoursBlock, .styleBase = kStyleImage, .selBorderItem = kStyleSelBorderImage,
-    .capabilities = kCapField | kCapFocus | kCapBlur | kCapClick,
-    .flags = kClassFormField | kClassAlwaysPainted | kClassTakesKeys, .focus = kFocusStop,
-    .properties = bridgeProperties,
-    .create = CreateBridge,
-    .key = BridgeKey, .press = BridgePress,
-    .paint = PaintBridge,
 };
