@@ -19,6 +19,7 @@ static const char* const kProductTitle = "Lumo Version 3.6";
 void ResetPageControls(AppContext* ctx)
 {
     FormsBlock& page = ctx->page;
+    if (page.bridge.pageReleased) page.bridge.pageReleased(ctx);
     lFreeAll(ctx);
     page.firstControl = page.lastControl = nullptr;
     page.focusControl = page.previousFocus = nullptr;

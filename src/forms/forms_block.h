@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "forms/bridge_hooks.h"
 #include "forms/menu_state.h"
 #include "forms/navigation.h"
 #include "forms/notify.h"
@@ -86,6 +87,7 @@ struct FormsBlock {
     int32_t paintEventDepth = 0;      // "Form_Paint" is running: nested repaints do not raise it again
 
     PainterSlots painterSlots;
+    BridgeHooks bridge;  // LDO controls and their plug-in objects (forms/bridge_hooks.h)
     OverlayTable overlays = {{nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
                               &listDropDownOverlay, nullptr}};  // by overlay mode (forms/overlay_class.h)
     NotifyQueue notes;  // messages waiting for "Form_Notify" (forms/notify.h); outlive the page

@@ -91,7 +91,6 @@ int ApplyAttribute(AppContext* ctx, Control* c, const char* name, const char* ra
         if (length > 0) SetMaxLength(ctx, c, length);
     }
     if (k.applied) k.applied(ctx, c, p->name, raw, previous);
-    // A ProgId would create the bridge object here once the object bridge is present.
     return 1;
 }
 

@@ -5,6 +5,7 @@
 #include "forms/ui_builtins.h"
 #include "forms/message_box.h"
 #include "base/app_context.h"
+#include "devices/object_bridge.h"
 #include "devices/script_library.h"
 #include "runtime/command_line.h"
 #include "graphics/screen_refresh.h"
@@ -74,6 +75,8 @@ int main(int argc, char** argv)
     while (PumpStep(ctx)) {
     }
     UnloadHookPlugin(ctx);
-    UnloadScriptLibraries(ctx);  // the exit statement ends here, without the orderly shutdown
+    // The exit statement ends here, without the orderly shutdown: the plug-ins are released.
+    BridgeDestroyAll(ctx);
+    UnloadScriptLibraries(ctx);
     return UnmapAppWindow(ctx) ? 0 : 0;
 }

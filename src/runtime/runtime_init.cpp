@@ -14,6 +14,7 @@
 #include "data/http_client.h"
 #include "devices/device_builtins.h"
 #include "devices/device_table.h"
+#include "devices/object_bridge.h"
 #include "devices/script_library.h"
 #include "forms/form_builder.h"
 #include "forms/form_builtins.h"
@@ -69,6 +70,7 @@ int InitRuntime(AppContext* ctx, const char* bundleFileName)
     InstallNavigationHooks(ctx);
     InstallInteraction(ctx);
     InstallJournal(ctx);
+    InstallObjectBridge(ctx);
     InstallBuiltinFonts(ctx);
     InitMenus(ctx);
     RegisterImagePainters(ctx);
@@ -103,6 +105,7 @@ void ReleaseContext(AppContext* ctx)
 {
     RuntimeBlock& r = ctx->runtime;
     UnloadScriptLibraries(ctx);
+    BridgeDestroyAll(ctx);
     ShutdownScript(ctx);
     ClearMessageQueue(ctx);
     ResetPageControls(ctx);

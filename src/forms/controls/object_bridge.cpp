@@ -1,5 +1,9 @@
 // LDO: a control that hosts an object of a bridge plug-in. The object itself, its painting and
-// its input come from the devices folder through the context's hooks and painter slot.
+// its input come from the devices folder through the context's hooks and painter slot. The object
+// is created once the tag's attributes are all read (it is given the control's position and size)
+// or when a script sets the ProgId later.
+#include <cstring>
+
 #include "forms/controls/class_support.h"
 #include "forms/paint.h"
 #include "base/app_context.h"
@@ -16,6 +20,21 @@ void CreateBridge(AppContext* ctx, Control* c, int fontHeight)
     NewExt<BridgeExt>(ctx, c);
 }
 
+void CreateObject(AppContext* ctx, Control* c)
+{
+    if (ctx->page.bridge.progIdSet) ctx->page.bridge.progIdSet(ctx, c);
+}
+
+void FinishBridge(AppContext* ctx, Control* c) { CreateObject(ctx, c); }
+
+// A ProgId set by a script creates the object at once; from the markup it waits for the finish.
+void BridgeApplied(AppContext* ctx, Control* c, const char* name, const char* raw, int previous)
+{
+    (void)raw;
+    (void)previous;
+    if (!ctx->page.building && std::strcmp(name, "ProgId") == 0) CreateObject(ctx, c);
+}
+
 int BridgeKey(AppContext* ctx, Control* c, int key, int synthetic, int* event)
 {
     (void)event;
@@ -23,15 +42,23 @@ int BridgeKey(AppContext* ctx, Control* c, int key, int synthetic, int* event)
     return 0;
 }
 
+// A press whose handling left the page (an event handler loaded another one) ends there: the
+// control is gone.
 int BridgePress(AppContext* ctx, Control* c, int x, int y, int* result)
 {
+    uint32_t generation = ctx->page.pageGeneration;
     if (ctx->interaction.hooks.bridgePress) *result = ctx->interaction.hooks.bridgePress(ctx, c, x, y);
-    return kPressGoOn;
+    return ctx->page.pageGeneration != generation ? kPressDone : kPressGoOn;
 }
 
 void PaintBridge(AppContext* ctx, Control* c, int x, int y, int focused)
 {
     if (ControlPainter p = ControlPainterAt(ctx, kPainterBridge)) p(ctx, c, x, y, focused);
+}
+
+int BridgeMethod(AppContext* ctx, Control* c, const char* name)
+{
+    return ctx->page.bridge.method ? ctx->page.bridge.method(ctx, c, name, nullptr, 0) : -1;
 }
 
 }  // namespace
@@ -42,7 +69,8 @@ extern const ControlClass bridgeClass = {
     .capabilities = kCapField | kCapFocus | kCapBlur | kCapClick,
     .flags = kClassFormField | kClassAlwaysPainted | kClassTakesKeys, .focus = kFocusStop,
     .properties = bridgeProperties,
-    .create = CreateBridge,
+    .create = CreateBridge, .finish = FinishBridge, .applied = BridgeApplied,
     .key = BridgeKey, .press = BridgePress,
     .paint = PaintBridge,
+    .method = BridgeMethod,
 };

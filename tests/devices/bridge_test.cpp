@@ -1,0 +1,246 @@
+// The object bridge: LDO controls with bridge plug-ins built as test modules: creation from the
+// ProgId, painting, presses and keys, properties, members and their errors, plug-ins that lack
+// entry points, and a press whose event handler leaves the page while the plug-in runs.
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "devices/object_bridge.h"
+#include "forms/control_class.h"
+#include "forms/page_loader.h"
+#include "forms/properties.h"
+#include "interaction/input_fixture.h"
+#include "script/expression.h"
+#include "script/interpreter.h"
+#include "script/script_errors.h"
+#include "script/script_hooks.h"
+#include "script/tokenizer.h"
+
+namespace {
+
+const std::string kFolder = PLUGIN_FOLDER;
+
+std::string ReadFile(const std::string& path)
+{
+    std::ifstream in(path);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+// Form-object references "#name.member" reach the bridge as the form-object code hands them on.
+Control* Split(AppContext* ctx, const char* reference, std::string* member)
+{
+    std::string text = reference + 1;
+    size_t dot = text.find('.');
+    *member = dot == std::string::npos ? "" : text.substr(dot + 1);
+    return FindControl(ctx, text.substr(0, dot).c_str());
+}
+
+std::string lastResult;
+
+int ReadHook(AppContext* ctx, const char* reference, ScriptValue* out, int wantText)
+{
+    std::string member;
+    Control* c = Split(ctx, reference, &member);
+    NextToken(ctx);
+    bool call = ctx->script.token.kind == TokenDelimiter && ctx->script.token.text[0] == '(';
+    PushBackToken(ctx);
+    if (call) {
+        InitTemporary(ctx, out, wantText ? ValueString : ValueFloat);
+        return ctx->page.bridge.method(ctx, c, member.c_str(), out, wantText);
+    }
+    return ctx->page.bridge.getProperty(ctx, c, member.c_str(), out, wantText);
+}
+
+int WriteHook(AppContext* ctx, const char* reference, const ScriptValue* value)
+{
+    std::string member;
+    Control* c = Split(ctx, reference, &member);
+    return ctx->page.bridge.setProperty(ctx, c, member.c_str(), value);
+}
+
+int MethodHook(AppContext* ctx, const char* reference)
+{
+    std::string member;
+    Control* c = Split(ctx, reference, &member);
+    return ctx->page.bridge.method(ctx, c, member.c_str(), nullptr, 0);
+}
+
+}  // namespace
+
+class Bridge : public InputTest {
+protected:
+    std::string log;
+    void SetUp() override
+    {
+        InputTest::SetUp();
+        std::string dir = MakeScratchDir(::testing::UnitTest::GetInstance()->current_test_info()->name());
+        log = dir + "/calls.log";
+        setenv("LUMO_PLUGIN_LOG", log.c_str(), 1);
+        InitScript(ctx.get());
+        InstallObjectBridge(ctx.get());
+        ctx->runtime.windowId = 5;
+        ctx->script.hooks.formRead = ReadHook;
+        ctx->script.hooks.formWrite = WriteHook;
+        ctx->script.hooks.formMethod = MethodHook;
+    }
+    void TearDown() override
+    {
+        Reset();
+        EXPECT_EQ(BridgeObjectCount(ctx.get()), 0);
+        ShutdownScript(ctx.get());
+        InputTest::TearDown();
+        unsetenv("LUMO_PLUGIN_LOG");
+    }
+    static std::string Ldo(const char* name, const std::string& progId, int x, int y)
+    {
+        return "<LDO NAME='" + std::string(name) + "' PROGID='" + kFolder + "/" + progId + "' X='" + std::to_string(x) +
+               "' Y='" + std::to_string(y) + "' W='40' H='20'>";
+    }
+    std::string Log()
+    {
+        std::string text = ReadFile(log);
+        std::ofstream(log, std::ios::trunc).flush();
+        return text;
+    }
+    std::string Script(const std::string& text)
+    {
+        ClearScriptOutput(ctx.get());
+        ClearScriptError(ctx.get());
+        RunScript(ctx.get(), (text + "\n").c_str(), RunMain);
+        std::string out = ctx->script.printBuffer ? ctx->script.printBuffer : "";
+        if (ctx->script.scriptError) out += "E" + std::to_string(ctx->script.scriptError);
+        return out;
+    }
+    BridgeExt* Ext(const char* name) { return (BridgeExt*)Named(name)->ext; }
+};
+
+TEST_F(Bridge, ProgIdCreatesTheObjectAndPaintingMovesItFirst)
+{
+    Show(Ldo("g", "bridge.so::Box", 10, 30) + Ldo("f", "bridge.so::Fail", 10, 60) + Ldo("m", "absent.so::Box", 10, 90));
+    EXPECT_NE(Ext("g")->object, nullptr);
+    EXPECT_EQ(Ext("f")->object, nullptr) << "CreateControl gave no handle";
+    EXPECT_EQ(Ext("m")->object, nullptr) << "no such library";
+    EXPECT_EQ(BridgeObjectCount(ctx.get()), 1);
+    EXPECT_EQ(Px(20, 40), 0xF800);
+    std::string calls = Log();
+    EXPECT_NE(calls.find("CreateControl Box 5 10 30 40 20\nSetContext\n"), std::string::npos) << calls;
+    EXPECT_NE(calls.find("CreateControl Fail 5 10 60 40 20\n"), std::string::npos) << calls;
+    EXPECT_NE(calls.find("MoveControl 10 30 40 20\nPaint\n"), std::string::npos) << calls;
+    // The page's release destroys the object and unloads its library.
+    Reset();
+    EXPECT_EQ(Log(), "Cleanup box\n");
+    EXPECT_EQ(BridgeObjectCount(ctx.get()), 0);
+}
+
+TEST_F(Bridge, PropertiesAndMembers)
+{
+    Show(Ldo("g", "bridge.so::Box", 10, 30) + "<TEXT NAME='t' X='100' Y='10' W='50'>");
+    struct Row {
+        const char* id;
+        const char* script;
+        const char* printed;
+    } rows[] = {
+        {"prop-1", "#g.Value = 4\nprint #g.Value", "4\n"},
+        {"prop-2", "#g.Caption$ = \"hello\"\nprint #g.Caption$", "hello\n"},
+        {"prop-3", "print #g.Nothing$ + \"|\"", "|\n"},
+        {"prop-4", "print #g.Missing", "E24"},
+        {"prop-5", "print #g.Missing$", "E24"},
+        {"call-1", "#g.Value = 1\n#g.Add(5)\nprint #g.Value; #g.Add(2)", "6       8\n"},
+        {"call-2", "#g.Value = 3\n#g.Scale(1.5)\nprint #g.Value * 2", "9\n"},
+        {"call-3", "#g.Label(\"lab\")\nprint #g.Describe$()", "lab=4.5\n"},
+        {"call-4", "#g.Mixed(1, 2.5, \"x\")\nprint 1", "1\n"},
+        {"call-5", "#g.Limit() = 7\nprint 2", "2\n"},
+        {"err-1", "#g.Nope(1)", "E41"},
+        {"err-2", "#g.Fails()", "E41"},
+        {"err-3", "#g.Limit()", "E41"},
+        {"err-4", "#g.Many(1)", "E41"},
+        {"err-5", "#g.Odd(1)", "E41"},
+        {"err-6", "#g.Add(1", "E17"},
+    };
+    for (const Row& r : rows) EXPECT_EQ(Script(r.script), r.printed) << r.id;
+    std::string calls = Log();
+    EXPECT_NE(calls.find("InvokeMethod Mixed 3 1 i1 n2.5 sx\n"), std::string::npos) << calls;
+    EXPECT_NE(calls.find("InvokeMethod Limit 1 0 i7\n"), std::string::npos) << calls;
+    EXPECT_NE(calls.find("PutPropertyStr Caption hello\n"), std::string::npos) << calls;
+    Script("#g.Fails()");
+    EXPECT_NE(std::string(ctx->script.scriptErrorText).find("boom"), std::string::npos) << ctx->script.scriptErrorText;
+}
+
+TEST_F(Bridge, EventsRunTheirOwnControlsHandler)
+{
+    ASSERT_EQ(Build("<LBASIC VALUE='end\nsub a_Ping\nprint \"a\"\nend sub\nsub b_Ping\nprint \"b\"\nend sub\n"
+                    "sub fireA\n#a.Fire()\nend sub\nsub fireB\n#b.Fire()\nend sub\n'>" +
+                        Ldo("a", "bridge.so::Box", 10, 30) + Ldo("b", "bridge.so::Box", 10, 60),
+                    "!events.frm"),
+              1);
+    ctx->page.focusControl = Named("b");
+    ClearScriptOutput(ctx.get());
+    RunPageEvent(ctx.get(), "fireA");
+    RunPageEvent(ctx.get(), "fireB");
+    EXPECT_EQ(std::string(ctx->script.printBuffer ? ctx->script.printBuffer : ""), "a\nb\n");
+    // A key for the focused object; Tab moves the focus through the host.
+    ctx->page.focusControl = Named("a");
+    Key(24);
+    EXPECT_EQ(Focus(), Named("b"));
+}
+
+TEST_F(Bridge, APressWhoseHandlerLeavesThePage)
+{
+    // The handler loads another page while the plug-in's MouseDown runs: the object and its
+    // library stay until the plug-in returns, then go.
+    ctx->script.hooks.loadUrl = [](AppContext* c, const char*) {
+        ResetPage(c);
+        return 1;
+    };
+    for (int round = 0; round < 3; round++) {
+        ASSERT_EQ(Build("<LBASIC VALUE='end\nsub g_Press\nloadurl \"!next\"\nend sub\n'>" + Ldo("g", "bridge.so::Box", 10, 30),
+                        "!press.frm"),
+                  1);
+        PaintPage(ctx.get());
+        Log();
+        Click(20, 40);
+        EXPECT_EQ(Log(), "MouseDown 20 40\nMouseDown done 1 1\nCleanup box\n") << round;
+        EXPECT_EQ(BridgeObjectCount(ctx.get()), 0);
+        EXPECT_EQ(ctx->page.firstControl, nullptr);
+        Reset();
+    }
+}
+
+TEST_F(Bridge, PlugInsLackingEntryPoints)
+{
+    Show(Ldo("g", "bare_bridge.so::Box", 10, 30) + Ldo("n", "no_create_bridge.so::Box", 10, 60));
+    EXPECT_NE(Ext("g")->object, nullptr);
+    EXPECT_EQ(Ext("n")->object, nullptr);
+    // Painting, presses and keys do nothing; properties and members report their errors.
+    PaintPage(ctx.get());
+    Click(20, 40);
+    Key('x');
+    struct Row {
+        const char* id;
+        const char* script;
+        const char* printed;
+    } rows[] = {
+        {"bare-1", "#g.Value = 1", "E24"},       {"bare-2", "print #g.Value", "E24"},
+        {"bare-3", "#g.Caption$ = \"x\"", "E24"}, {"bare-4", "print #g.Caption$", "E24"},
+        {"bare-5", "#g.Add(1)", "E41"},          {"none-1", "#n.Value = 1", "E24"},
+        {"none-2", "#n.Add(1)", "E41"},
+    };
+    for (const Row& r : rows) EXPECT_EQ(Script(r.script), r.printed) << r.id;
+}
+
+TEST_F(Bridge, ProgIdSetByAScript)
+{
+    Show("<LDO NAME='g' X='10' Y='30' W='40' H='20'>");
+    EXPECT_EQ(Ext("g")->object, nullptr);
+    Control* c = Named("g");
+    std::string progId = kFolder + "/bridge.so::Box";
+    // As a script's property write does: the value is stored, then the class sees it applied.
+    int followUp = 0;
+    ASSERT_EQ(SetPropertyText(ctx.get(), c, "ProgId", progId.c_str(), &followUp), 1);
+    ClassOf(c).applied(ctx.get(), c, "ProgId", progId.c_str(), 0);
+    EXPECT_NE(Ext("g")->object, nullptr);
+    EXPECT_EQ(Script("#g.Value = 2\nprint #g.Value"), "2\n");
+}
