@@ -244,3 +244,23 @@ TEST_F(Bridge, ProgIdSetByAScript)
     EXPECT_NE(Ext("g")->object, nullptr);
     EXPECT_EQ(Script("#g.Value = 2\nprint #g.Value"), "2\n");
 }
+
+TEST_F(Bridge, SampleGauge)
+{
+    ClearScriptOutput(ctx.get());
+    ASSERT_EQ(Build(std::string("<LDO NAME='level' PROGID='") + SAMPLE_BRIDGE +
+                        "::Gauge' X='10' Y='40' W='202' H='24'>"
+                        "<LBASIC VALUE='#level.Max = 50\n#level.Value = 20\n#level.Caption$ = \"Fuel\"\n#level.Add(5)\n"
+                        "print #level.Describe$()\nend\nsub level_Change\nprint \"changed\"\nend sub\n'>",
+                    "!gauge.frm"),
+              1);
+    EXPECT_EQ(std::string(ctx->script.printBuffer ? ctx->script.printBuffer : ""), "Fuel 25/50\n");
+    PaintPage(ctx.get());
+    EXPECT_EQ(Px(12, 42), 0x07E0) << "the bar's filled part";
+    EXPECT_EQ(Px(209, 42), 0xFFFF) << "the bar's empty part";
+    ClearScriptOutput(ctx.get());
+    Click(10 + 1 + 200 * 40 / 50, 50);  // a press at 40 of 50
+    Key(21);
+    EXPECT_EQ(std::string(ctx->script.printBuffer ? ctx->script.printBuffer : ""), "changed\nchanged\n");
+    EXPECT_EQ(Script("print #level.Value; #level.Caption$"), "41      Fuel\n");
+}
