@@ -1,9 +1,6 @@
 // The object bridge: LDO controls with bridge plug-ins built as test modules: creation from the
 // ProgId, painting, presses and keys, properties, members and their errors, plug-ins that lack
 // entry points, and a press whose event handler leaves the page while the plug-in runs.
-#include <cstdlib>
-#include <fstream>
-#include <sstream>
 #include <string>
 
 #include "devices/object_bridge.h"
@@ -11,6 +8,7 @@
 #include "forms/page_loader.h"
 #include "forms/properties.h"
 #include "interaction/input_fixture.h"
+#include "plugin_log.h"
 #include "script/expression.h"
 #include "script/interpreter.h"
 #include "script/script_errors.h"
@@ -20,14 +18,6 @@
 namespace {
 
 const std::string kFolder = PLUGIN_FOLDER;
-
-std::string ReadFile(const std::string& path)
-{
-    std::ifstream in(path);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
 
 // Form-object references "#name.member" reach the bridge as the form-object code hands them on.
 Control* Split(AppContext* ctx, const char* reference, std::string* member)
@@ -72,13 +62,10 @@ int MethodHook(AppContext* ctx, const char* reference)
 
 class Bridge : public InputTest {
 protected:
-    std::string log;
+    PluginLog log;
     void SetUp() override
     {
         InputTest::SetUp();
-        std::string dir = MakeScratchDir(::testing::UnitTest::GetInstance()->current_test_info()->name());
-        log = dir + "/calls.log";
-        setenv("LUMO_PLUGIN_LOG", log.c_str(), 1);
         InitScript(ctx.get());
         InstallObjectBridge(ctx.get());
         ctx->runtime.windowId = 5;
@@ -92,19 +79,13 @@ protected:
         EXPECT_EQ(BridgeObjectCount(ctx.get()), 0);
         ShutdownScript(ctx.get());
         InputTest::TearDown();
-        unsetenv("LUMO_PLUGIN_LOG");
     }
     static std::string Ldo(const char* name, const std::string& progId, int x, int y)
     {
         return "<LDO NAME='" + std::string(name) + "' PROGID='" + kFolder + "/" + progId + "' X='" + std::to_string(x) +
                "' Y='" + std::to_string(y) + "' W='40' H='20'>";
     }
-    std::string Log()
-    {
-        std::string text = ReadFile(log);
-        std::ofstream(log, std::ios::trunc).flush();
-        return text;
-    }
+    std::string Log() { return log.Take(); }
     std::string Script(const std::string& text)
     {
         ClearScriptOutput(ctx.get());

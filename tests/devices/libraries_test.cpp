@@ -1,44 +1,28 @@
 // Script libraries as scripts use them: slots and their errors, Init and DeInit, calls with 0 to 9
 // string variables, names found next to the bundle, and the sample library.
-#include <unistd.h>
-
-#include <cstdlib>
-#include <fstream>
-#include <sstream>
 #include <string>
 
 #include "devices/script_library.h"
+#include "plugin_log.h"
 #include "script_fixture.h"
 
 namespace {
 
 const std::string kLogging = std::string(PLUGIN_FOLDER) + "/logging.so";
 
-std::string ReadFile(const std::string& path)
-{
-    std::ifstream in(path);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
 }  // namespace
 
 class Libraries : public ScriptFixture {
 protected:
-    std::string log;
+    PluginLog log;
     void SetUp() override
     {
         ScriptFixture::SetUp();
-        std::string dir = MakeScratchDir(::testing::UnitTest::GetInstance()->current_test_info()->name());
-        log = dir + "/calls.log";
-        setenv("LUMO_PLUGIN_LOG", log.c_str(), 1);
         ctx->runtime.windowId = 77;
     }
     void TearDown() override
     {
         UnloadScriptLibraries(ctx.get());
-        unsetenv("LUMO_PLUGIN_LOG");
         ScriptFixture::TearDown();
     }
     std::string Load(const std::string& tail = "") { return "s = loadlib(\"" + kLogging + "\"" + tail + ")\n"; }
@@ -82,13 +66,13 @@ TEST_F(Libraries, CallsPassVariablesAndInitAndDeInitComeOnce)
                             "print calllibfunc(s, \"Nine\", d$, d$, d$, d$, d$, d$, d$, d$, d$)\n"
                             "print unloadlib(s); unloadlib(s)"),
               "42      6       ONE     TWO\n9\n1       0\n");
-    EXPECT_EQ(ReadFile(log), "Init 77\nNoArguments\nShout one|two|\nNine xxxxxxxxx\nDeInit\n");
+    EXPECT_EQ(log.Text(), "Init 77\nNoArguments\nShout one|two|\nNine xxxxxxxxx\nDeInit\n");
     // Ten variables are one too many.
     EXPECT_EQ(Run(Load() + "print calllibfunc(s, \"Nine\", d$, d$, d$, d$, d$, d$, d$, d$, d$, d$)"), "E17");
     // The end of the program unloads what is still loaded, once.
     UnloadScriptLibraries(ctx.get());
     UnloadScriptLibraries(ctx.get());
-    EXPECT_EQ(ReadFile(log), "Init 77\nNoArguments\nShout one|two|\nNine xxxxxxxxx\nDeInit\nInit 77\nDeInit\n");
+    EXPECT_EQ(log.Text(), "Init 77\nNoArguments\nShout one|two|\nNine xxxxxxxxx\nDeInit\nInit 77\nDeInit\n");
 }
 
 TEST_F(Libraries, BareNamesAreFoundNextToTheBundle)

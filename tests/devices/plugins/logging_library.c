@@ -1,26 +1,9 @@
 /* A script library for the tests: every call is appended to the file named by LUMO_PLUGIN_LOG,
  * so a test can see what the runtime called, in which order and with what. */
 #include <stdint.h>
-#include <stdio.h>
-#include <stdlib.h>
 #include <string.h>
 
-static void Note(const char* format, ...) __attribute__((format(printf, 1, 2)));
-
-#include <stdarg.h>
-static void Note(const char* format, ...)
-{
-    const char* path = getenv("LUMO_PLUGIN_LOG");
-    if (!path) return;
-    FILE* f = fopen(path, "a");
-    if (!f) return;
-    va_list args;
-    va_start(args, format);
-    vfprintf(f, format, args);
-    va_end(args);
-    fputc('\n', f);
-    fclose(f);
-}
+#include "plugin_log.h"
 
 void Init(uintptr_t window) { Note("Init %lu", (unsigned long)window); }
 void DeInit(void) { Note("DeInit"); }

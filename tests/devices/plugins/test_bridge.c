@@ -7,27 +7,12 @@
  * integer), Fire() (raises "Ping"), Fails() (fails with "boom"), Many (20 arguments), Odd (an
  * unknown letter). A press raises "Press" and then still uses its object and draws; a key moves
  * the focus on Tab (24). */
-#include <stdarg.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
 
 #include "lumo_plugin.h"
-
-static void Note(const char* format, ...) __attribute__((format(printf, 1, 2)));
-static void Note(const char* format, ...)
-{
-    const char* path = getenv("LUMO_PLUGIN_LOG");
-    if (!path) return;
-    FILE* f = fopen(path, "a");
-    if (!f) return;
-    va_list args;
-    va_start(args, format);
-    vfprintf(f, format, args);
-    va_end(args);
-    fputc('\n', f);
-    fclose(f);
-}
+#include "plugin_log.h"
 
 typedef struct Box {
     int x, y, w, h;
