@@ -79,7 +79,7 @@ void ReportBytes(benchmark::State& state, size_t bytes, int64_t lost)
 {
     state.SetBytesProcessed(state.iterations() * (int64_t)bytes);
     state.counters["lost"] = (double)lost;
-    state.counters["x115200"] =
+    state.counters["x_line_speed"] =
         benchmark::Counter((double)state.iterations() * (double)bytes / kBytesPerSecondAt115200, benchmark::Counter::kIsRate);
 }
 
@@ -109,7 +109,7 @@ void BM_SerialReceive(benchmark::State& state)
     }
     ReportBytes(state, sent.size(), lost);
 }
-BENCHMARK(BM_SerialReceive)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SerialReceive)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // The device writes 64 KiB a round; the far end reads them back and compares.
 void BM_SerialSend(benchmark::State& state)
@@ -135,7 +135,7 @@ void BM_SerialSend(benchmark::State& state)
     }
     ReportBytes(state, sent.size(), lost);
 }
-BENCHMARK(BM_SerialSend)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SerialSend)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // The far end sends at the line's own pace (1,152 bytes every 100 ms = 115,200 baud) for one
 // second while the device is polled as a script would poll it, every 5 ms.
@@ -168,7 +168,7 @@ void BM_SerialPacedAt115200(benchmark::State& state)
     }
     ReportBytes(state, sent.size(), lost);
 }
-BENCHMARK(BM_SerialPacedAt115200)->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(BM_SerialPacedAt115200)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
 
 // A page of 60 controls, every third a text field.
 std::string Page60()
@@ -224,6 +224,6 @@ void BM_JournalPlayback(benchmark::State& state)
     state.counters["events_per_s"] = benchmark::Counter((double)state.iterations() * (double)events, benchmark::Counter::kIsRate);
     FreeContext(ctx);
 }
-BENCHMARK(BM_JournalPlayback)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_JournalPlayback)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
