@@ -6,13 +6,13 @@
 #include <chrono>
 
 #include "base/app_context.h"
+#include "base/key_codes.h"
 #include "forms/paint.h"
 #include "graphics/screen_refresh.h"
 #include "interaction/dispatch.h"
 
 namespace {
 
-constexpr int kKeyF11 = 11;
 constexpr const char* kPlayingTitle = "***** Playing ******* ";
 constexpr const char* kShortcutFile = "Def.jrn";
 

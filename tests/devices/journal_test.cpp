@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "forms/message_box.h"
+#include "forms/overlay_class.h"
 #include "graphics/screen_refresh.h"
 #include "interaction/input_fixture.h"
 #include "interaction/journal.h"
@@ -212,4 +214,25 @@ TEST_F(Journal, Builtins)
         {"jb-7", "jplay\nprint 1\n", ""},
     };
     for (const Row& r : rows) EXPECT_EQ(Script(r.script), r.printed) << r.id;
+}
+
+TEST_F(Journal, OverlaysOpenedWhilePlayingCloseAtOnce)
+{
+    // A replayed handler opens an overlay that would wait for input: nothing waits.
+    static const OverlayClass overlay = {.name = "waits", .mode = kOverlayCalendar};
+    static int pumped = 0;
+    RegisterOverlay(ctx.get(), &overlay);
+    SetModalPump(ctx.get(), [](AppContext*) -> int { return ++pumped < 1000; });
+    Show("<TEXT NAME='a' X='10' Y='10' W='200'>", "a");
+    Fake();
+    JournalStartRecording(ctx.get());
+    Key('a');
+    JournalStop(ctx.get());
+    state.action = [](AppContext* c, size_t) { EXPECT_EQ(RunOverlayModal(c, kOverlayCalendar), 1); };
+    EXPECT_EQ(JournalPlay(ctx.get()), 1);
+    EXPECT_EQ(pumped, 0);
+    EXPECT_EQ(ctx->interaction.overlayMode, kOverlayNone);
+    // Not playing, the same overlay waits for the pump.
+    EXPECT_EQ(RunOverlayModal(ctx.get(), kOverlayCalendar), 1);
+    EXPECT_EQ(pumped, 1000);
 }
