@@ -1,5 +1,5 @@
-// The journal builtins. jsave and jload take a file name that is passed along and not used: the
-// journal lives in memory only.
+// The journal builtins. jsave and jload take an optional file name that is passed along and not
+// used: the journal lives in memory only.
 #include "interaction/journal_builtins.h"
 
 #include "base/app_context.h"
@@ -24,7 +24,8 @@ int32_t BuiltinJSaveLoad(AppContext* ctx, const ScriptBuiltinRow& row)
     ScriptValue name;
     name.type = ValueString;
     if (GetLBasicParams(ctx, row.signature, &name) < 0) return 0;
-    int32_t result = row.id == KwJSave ? JournalSave(ctx, name.text) : JournalLoad(ctx, name.text);
+    const char* file = name.text ? name.text : "";
+    int32_t result = row.id == KwJSave ? JournalSave(ctx, file) : JournalLoad(ctx, file);
     FreeTemporary(&name);
     return result;
 }
@@ -33,8 +34,8 @@ const ScriptBuiltinRow kRows[] = {
     {KwJRec, nullptr, BuiltinJRec},
     {KwJStop, nullptr, BuiltinJStop},
     {KwJState, nullptr, BuiltinJState},
-    {KwJSave, "s", BuiltinJSaveLoad},
-    {KwJLoad, "s", BuiltinJSaveLoad},
+    {KwJSave, " s", BuiltinJSaveLoad},
+    {KwJLoad, " s", BuiltinJSaveLoad},
 };
 
 }  // namespace

@@ -208,7 +208,7 @@ TEST_F(Journal, Builtins)
         {"jb-2", "print jsave(\"x.jrn\"); jstate()\n", "0       0\n"},
         {"jb-3", "x = jrec()\nprint jrec(); jstate()\n", "0       0\n"},
         {"jb-4", "x = jrec()\nprint jload(\"Def.jrn\"); jstate()\n", "0       0\n"},
-        {"jb-5", "print jsave(\"Def.jrn\"); jload(\"Def.jrn\")\n", "0       1\n"},
+        {"jb-5", "print jsave(\"Def.jrn\"); jload(\"Def.jrn\"); jsave(); jload()\n", "0       1       0       1\n"},
         {"jb-6", "x = jrec()\nprint jstop(); jstate()\n", "1       0\n"},
         // jplay ends the run as a page change does.
         {"jb-7", "jplay\nprint 1\n", ""},
