@@ -65,44 +65,67 @@ int32_t BuiltinDevClose(AppContext* ctx, const ScriptBuiltinRow& row)
     return result;
 }
 
+// The arguments of devwrite and devread: (device, variable, text [, option]).
+struct TransferCall {
+    int32_t device = 0, option = 0;
+    ScriptValue data, text;
+    const DeviceOps* ops = nullptr;
+};
+
+// Reads the arguments and looks the device up; 0 after an argument error.
+int BeginTransfer(AppContext* ctx, const ScriptBuiltinRow& row, TransferCall* call)
+{
+    call->text.type = ValueString;
+    if (GetLBasicParams(ctx, row.signature, &call->device, &call->data, &call->text, &call->option) < 0) return 0;
+    ctx->devices.deviceError[0] = 0;
+    call->ops = DeviceAt(ctx, call->device);
+    return 1;
+}
+
+int32_t EndTransfer(TransferCall* call, int32_t result)
+{
+    Release(&call->data);
+    FreeTemporary(&call->text);
+    return result;
+}
+
 // devwrite(device, variable, text [, length]): a length above 0 sends that many bytes of the
 // variable's buffer as they are (never more than the buffer holds); otherwise the variable's text
 // is decoded from the "/" notation.
 int32_t BuiltinDevWrite(AppContext* ctx, const ScriptBuiltinRow& row)
 {
-    int32_t device = 0, length = 0;
-    ScriptValue data, text;
-    text.type = ValueString;
-    if (GetLBasicParams(ctx, row.signature, &device, &data, &text, &length) < 0) return 0;
-    ctx->devices.deviceError[0] = 0;
+    TransferCall call;
+    if (!BeginTransfer(ctx, row, &call)) return 0;
+    const DeviceOps* ops = call.ops;
+    const ScriptValue& data = call.data;
+    int32_t length = call.option;
     int32_t result = 0;
-    if (const DeviceOps* ops = DeviceAt(ctx, device); ops && ops->write) {
+    if (ops && ops->write) {
         int usable = data.capacity > 0 ? data.capacity - 1 : 0;
         if (length > 0) {
-            result = ops->write(ctx, (const uint8_t*)data.text, length < usable ? length : usable, text.text);
+            result = ops->write(ctx, (const uint8_t*)data.text, length < usable ? length : usable, call.text.text);
         } else {
             int n = data.text ? (int)strnlen(data.text, (size_t)usable) : 0;
             std::vector<uint8_t> bytes((size_t)n + 1);
             int count = DecodeEscapedBytes(data.text, n, bytes.data(), n);
-            result = ops->write(ctx, bytes.data(), count, text.text);
+            result = ops->write(ctx, bytes.data(), count, call.text.text);
         }
     }
-    Release(&data);
-    FreeTemporary(&text);
-    return result;
+    return EndTransfer(&call, result);
 }
 
 // devread(device, variable, text [, escape]): stores what one read of the device gave. Escaped,
 // no more bytes are read than fit the variable in the "/" notation, so none is dropped.
 int32_t BuiltinDevRead(AppContext* ctx, const ScriptBuiltinRow& row)
 {
-    int32_t device = 0, escape = 0;
-    ScriptValue data, text;
-    text.type = ValueString;
-    if (GetLBasicParams(ctx, row.signature, &device, &data, &text, &escape) < 0) return 0;
-    ctx->devices.deviceError[0] = 0;
+    TransferCall call;
+    if (!BeginTransfer(ctx, row, &call)) return 0;
+    const DeviceOps* ops = call.ops;
+    ScriptValue& data = call.data;
+    const ScriptValue& text = call.text;
+    int32_t escape = call.option;
     int32_t result = 0;
-    if (const DeviceOps* ops = DeviceAt(ctx, device); ops && ops->read && data.text && data.capacity > 0) {
+    if (ops && ops->read && data.text && data.capacity > 0) {
         int usable = data.capacity - 1;
         if (escape == 1) {
             int want = usable / 3 < kEscapedReadLimit ? usable / 3 : kEscapedReadLimit;
@@ -118,9 +141,7 @@ int32_t BuiltinDevRead(AppContext* ctx, const ScriptBuiltinRow& row)
             result = n;
         }
     }
-    Release(&data);
-    FreeTemporary(&text);
-    return result;
+    return EndTransfer(&call, result);
 }
 
 void BuiltinDevError(AppContext* ctx, const ScriptBuiltinRow&, ScriptValue* result)

@@ -478,10 +478,6 @@ int BridgeInvoke(AppContext* ctx, Control* c, const char* name, ScriptValue* res
 
 // --- hooks ------------------------------------------------------------------------------------------
 
-namespace {
-
-}  // namespace
-
 void InstallObjectBridge(AppContext* ctx)
 {
     BridgeHooks& b = ctx->page.bridge;
