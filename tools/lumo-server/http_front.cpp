@@ -18,10 +18,12 @@ struct FrontState {
     std::string storeAddress;
     ServerSettings settings;
     int quiet = 0;
+    FILE* log = stdout;
     std::mutex logLock;
 
     ~FrontState()
     {
+        if (log && log != stdout) fclose(log);
         for (Store* store : pool) {
             StoreClose(store);
             delete store;
@@ -116,9 +118,9 @@ void Serve(FrontState* state, const httplib::Request& req, httplib::Response& re
         // Path, status and what was done; never a body, a password or a cookie.
         double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count();
         std::lock_guard<std::mutex> hold(state->logLock);
-        printf("%s %s %s %d %.1fms %s\n", req.remote_addr.c_str(), req.method.c_str(), request.path.c_str(), reply.status,
+        fprintf(state->log, "%s %s %s %d %.1fms %s\n", req.remote_addr.c_str(), req.method.c_str(), request.path.c_str(), reply.status,
                ms, reply.logNote.c_str());
-        fflush(stdout);
+        fflush(state->log);
     }
 }
 
@@ -133,6 +135,13 @@ int Prepare(HttpFront* front, const FrontOptions& options, const ServerSettings&
     state->storeAddress = options.store;
     state->settings = settings;
     state->quiet = options.quiet;
+    if (!options.logFile.empty()) {
+        state->log = fopen(options.logFile.c_str(), "a");
+        if (!state->log) {
+            *message = "cannot write the log " + options.logFile;
+            return 0;
+        }
+    }
     Store* store = new Store;
     if (!StoreOpen(store, options.store) || !StoreCreateSchema(store)) {
         *message = "store " + options.store + ": " + store->error;
@@ -155,7 +164,7 @@ int Prepare(HttpFront* front, const FrontOptions& options, const ServerSettings&
     int threads = options.threads > 0 ? options.threads : 16;
     server.new_task_queue = [threads] { return new httplib::ThreadPool(threads); };
     server.set_payload_max_length(settings.maxUploadBytes);
-    server.set_read_timeout(10, 0);
+    server.set_read_timeout(options.readTimeoutSeconds > 0 ? options.readTimeoutSeconds : 10, 0);
     server.set_write_timeout(10, 0);
     server.set_keep_alive_max_count(1);
     auto handler = [state](const httplib::Request& req, httplib::Response& res) { Serve(state, req, res); };

@@ -10,9 +10,11 @@ struct FrontOptions {
     std::string host = "127.0.0.1";
     int port = 8080;            // 0 picks a free port
     int threads = 16;
+    int readTimeoutSeconds = 10;   // a request that stalls this long is answered "400"
     std::string certFile;       // both set: HTTPS
     std::string keyFile;
-    int quiet = 0;              // 1: no request log on standard output
+    int quiet = 0;              // 1: no request log
+    std::string logFile;        // request log appended here; "" for standard output
 };
 
 struct FrontState;

@@ -116,6 +116,19 @@ std::string FormField(const FormFields& fields, const char* name, const std::str
     return fallback;
 }
 
+std::string RawFormField(const std::string& body, const char* name)
+{
+    std::string prefix = std::string(name) + "=";
+    size_t start = 0;
+    while (start <= body.size()) {
+        size_t end = body.find('&', start);
+        if (end == std::string::npos) end = body.size();
+        if (body.compare(start, prefix.size(), prefix) == 0) return body.substr(start + prefix.size(), end - start - prefix.size());
+        start = end + 1;
+    }
+    return "";
+}
+
 std::vector<ListedItem> ParseFileList(const std::string& raw)
 {
     std::vector<ListedItem> items;

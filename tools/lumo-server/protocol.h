@@ -14,6 +14,9 @@ FormFields ParseFormBody(const std::string& body);
 // The value of the first field of that name (exact case), or `fallback`.
 std::string FormField(const FormFields& fields, const char* name, const std::string& fallback = "");
 
+// The value of a field as it stands in the body (not unescaped), or "".
+std::string RawFormField(const std::string& body, const char* name);
+
 // One line of the device's file list: a bundle file and its stamp, or a table and its mark.
 struct ListedItem {
     std::string name;

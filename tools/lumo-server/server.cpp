@@ -209,6 +209,12 @@ void Logon(Store* store, const ServerSettings& settings, const Target& target, c
     std::string platform = FormField(fields, "D");
     if (device.size() > 100) device.resize(100);
     if (platform.size() > 20) platform.resize(20);
+    // Shown by the admin command line: printable ASCII only.
+    for (std::string* text : {&device, &platform}) {
+        for (char& c : *text) {
+            if (c < 0x20 || c > 0x7E) c = '?';
+        }
+    }
     if (device.empty()) device = platform.empty() ? "-" : platform;
     std::string token = NewToken();
     int64_t now = Now();
@@ -244,9 +250,10 @@ void UploadRequests(Store* store, const Session& session, ServerReply* reply)
     reply->logNote = "changes";
 }
 
-void FileList(Store* store, const Session& session, const FormFields& fields, ServerReply* reply)
+void FileList(Store* store, const Session& session, const std::string& requestBody, ServerReply* reply)
 {
-    std::vector<ListedItem> items = ParseFileList(FormField(fields, "D"));
+    // Each line's name is escaped on its own; the lines are joined by an escaped line end.
+    std::vector<ListedItem> items = ParseFileList(RawFormField(requestBody, "D"));
     std::vector<ListedItem> fileItems, tableItems;
     for (const ListedItem& item : items) (item.name.find('.') != std::string::npos ? fileItems : tableItems).push_back(item);
     auto deviceStamp = [](const std::vector<ListedItem>& list, const std::string& name) -> const ListedItem* {
@@ -278,10 +285,9 @@ void FileList(Store* store, const Session& session, const FormFields& fields, Se
         if (!announce && table.download != "none") {
             std::string sql = "SELECT COUNT(*) FROM app_rows WHERE app = $1 AND tbl = $2 AND seq > $3 AND seq <= $4";
             if (table.download == "mine") sql += " AND owner = $5";
-            announce = ToInt(StoreValue(store, sql.c_str(),
-                                        {StoreText(session.app), StoreText(Lowercase(table.name)), StoreInt(since),
-                                         StoreInt(upto), StoreText(session.user)},
-                                        "0")) > 0;
+            StoreParams params = {StoreText(session.app), StoreText(Lowercase(table.name)), StoreInt(since), StoreInt(upto)};
+            if (table.download == "mine") params.push_back(StoreText(session.user));
+            announce = ToInt(StoreValue(store, sql.c_str(), params, "0")) > 0;
         }
         if (!announce) continue;
         StoreExec(store, "INSERT INTO session_tables (token, tbl, since, upto, sent) VALUES ($1, $2, $3, $4, 0)",
@@ -479,14 +485,14 @@ void StoreRows_(Store* store, const Session& session, const TableSpec& table, co
         const std::string& key = row[keyIndex];
         // Rows of another owner are never overwritten (and not acknowledged).
         std::string current = StoreValue(store, "SELECT owner FROM app_rows WHERE app = $1 AND tbl = $2 AND rkey = $3",
-                                         {StoreText(session.app), StoreText(Lowercase(table.name)), StoreText(key)}, "\x01");
+                                         {StoreText(session.app), StoreText(Lowercase(table.name)), StoreBlob(key)}, "\x01");
         if (ownerColumn >= 0 && current != "\x01" && current != owner) continue;
         ok = StoreExec(store,
                        "INSERT INTO app_rows (app, tbl, rkey, owner, seq, deleted, line) VALUES ($1, $2, $3, $4, $5, 0, $6) "
                        "ON CONFLICT (app, tbl, rkey) DO UPDATE SET owner = excluded.owner, seq = excluded.seq, deleted = 0, "
                        "line = excluded.line WHERE app_rows.line <> excluded.line OR app_rows.deleted <> 0",
-                       {StoreText(session.app), StoreText(Lowercase(table.name)), StoreText(key), StoreText(owner),
-                        StoreInt(change), StoreText(MakeDataLine(values))});
+                       {StoreText(session.app), StoreText(Lowercase(table.name)), StoreBlob(key), StoreText(owner),
+                        StoreInt(change), StoreBlob(MakeDataLine(values))});
         acknowledged.push_back(key);
     }
     if (!ok || !StoreCommit(store)) {
@@ -617,7 +623,7 @@ void HandleRequest(Store* store, const ServerSettings& settings, const ServerReq
         }
     }
     if (action == "M") UploadRequests(store, session, reply);
-    else if (action == "FL") FileList(store, session, fields, reply);
+    else if (action == "FL") FileList(store, session, request.method == "POST" ? request.body : request.query, reply);
     else if (action == "DN") Download(store, settings, session, FormField(fields, "D"), reply);
     else if (action == "DS") Schema(store, session, FormField(fields, "D"), reply);
     else if (action == "LO") Logoff(store, session, reply);
@@ -845,8 +851,8 @@ int ImportTableData(Store* store, const std::string& app, const std::string& tab
                        "INSERT INTO app_rows (app, tbl, rkey, owner, seq, deleted, line) VALUES ($1, $2, $3, $4, $5, 0, $6) "
                        "ON CONFLICT (app, tbl, rkey) DO UPDATE SET owner = excluded.owner, seq = excluded.seq, deleted = 0, "
                        "line = excluded.line",
-                       {StoreText(app), StoreText(Lowercase(spec->name)), StoreText(fields[keyColumn]), StoreText(rowOwner),
-                        StoreInt(change), StoreText(MakeDataLine(fields))});
+                       {StoreText(app), StoreText(Lowercase(spec->name)), StoreBlob(fields[keyColumn]), StoreText(rowOwner),
+                        StoreInt(change), StoreBlob(MakeDataLine(fields))});
         if (ok) (*rows)++;
     }
     if (!ok || !StoreCommit(store)) {

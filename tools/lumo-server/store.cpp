@@ -137,8 +137,9 @@ const char* const kSchema[] = {
     // One change counter per application: file stamps and row marks come from it.
     "CREATE TABLE IF NOT EXISTS app_seq (app TEXT PRIMARY KEY, seq BIGINT NOT NULL)",
     // Table rows, each kept as its line of table data; `seq` is the change that last touched it.
-    "CREATE TABLE IF NOT EXISTS app_rows (app TEXT NOT NULL, tbl TEXT NOT NULL, rkey TEXT NOT NULL,"
-    " owner TEXT NOT NULL, seq BIGINT NOT NULL, deleted INTEGER NOT NULL, line TEXT NOT NULL,"
+    // Keys and lines hold the devices' bytes as they came (not necessarily valid UTF-8), so they are blobs.
+    "CREATE TABLE IF NOT EXISTS app_rows (app TEXT NOT NULL, tbl TEXT NOT NULL, rkey BLOB NOT NULL,"
+    " owner TEXT NOT NULL, seq BIGINT NOT NULL, deleted INTEGER NOT NULL, line BLOB NOT NULL,"
     " PRIMARY KEY (app, tbl, rkey))",
     "CREATE INDEX IF NOT EXISTS app_rows_seq ON app_rows (app, tbl, seq)",
     // A logged-on device; the token is the hash of the cookie value, never the value itself.
