@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <csignal>
+#include <filesystem>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
@@ -83,8 +84,9 @@ std::string StoreAddress(const Args& args)
 {
     if (!args.store.empty()) return args.store;
     if (args.data.empty()) return "";
-    std::string command = "mkdir -p '" + args.data + "'";
-    if (args.data.find('\'') == std::string::npos && system(command.c_str()) != 0) return "";
+    std::error_code error;
+    std::filesystem::create_directories(args.data, error);
+    if (error) return "";
     return args.data + "/server.db";
 }
 
