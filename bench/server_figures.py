@@ -48,8 +48,8 @@ def run(args, **kw):
     return subprocess.run(args, check=True, capture_output=True, text=True, **kw)
 
 
-def prepare_store(server, store, app_folder, items):
-    run([server, "adduser", *store, "load", "load", "--password", "load-pw"])
+def prepare_store(server, store, app_folder, items, kdf):
+    run([server, "adduser", *store, "load", "load", "--password", "load-pw", *kdf])
     run([server, "publish", *store, "load", app_folder])
     run([server, "import", *store, "load", "items", items])
 
@@ -108,12 +108,17 @@ def main():
     parser.add_argument("--syncs", type=int, default=5)
     parser.add_argument("--threads", type=int, default=32)
     parser.add_argument("--skip-postgres", action="store_true")
+    parser.add_argument("--kdf", default="", help="Argon2id cost for the load user, e.g. '1,8' (passes, MiB)")
     args = parser.parse_args()
     server = os.path.abspath(os.path.join(args.build, "tools/lumo-server/lumo-server"))
     tool = os.path.abspath(os.path.join(args.build, "tools/lumo-load/lumo-load"))
     for path in (server, tool):
         if not os.path.exists(path):
             raise SystemExit("missing " + path + " (build the Release targets lumo-server and lumo-load)")
+    kdf = []
+    if args.kdf:
+        ops, mib = args.kdf.split(",")
+        kdf = ["--kdf-ops", ops, "--kdf-memory", mib]
     incremental = ["--devices", str(args.devices), "--syncs", str(args.syncs), "--rows", "10"]
     folder = tempfile.mkdtemp(prefix="lumo-figures-")
     results = []
@@ -123,7 +128,7 @@ def main():
         items = write_app(app)
 
         store = ["--data", os.path.join(folder, "sqlite")]
-        prepare_store(server, store, app, items)
+        prepare_store(server, store, app, items, kdf)
         process, port = start_server(server, store, args.threads)
         try:
             results.append(("SQLite, 1 process", load(tool, "incremental", [port], incremental),
@@ -134,7 +139,7 @@ def main():
         if not args.skip_postgres and os.path.exists(PG_BIN + "/initdb"):
             cluster = start_cluster(folder)
             store = ["--store", "host=127.0.0.1 port=%d user=lumo dbname=lumo" % cluster[2]]
-            prepare_store(server, store, app, items)
+            prepare_store(server, store, app, items, kdf)
             for count in (1, 2):
                 started = [start_server(server, store, args.threads) for _ in range(count)]
                 try:

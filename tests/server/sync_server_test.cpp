@@ -133,7 +133,7 @@ TEST_P(SyncServerTest, FirstSyncOfAnEmptyDeviceBringsEveryFileAndTable)
 
     device->Get("lsync.asp?A=LO");
     EXPECT_EQ(StoreValue(store(), "SELECT syncs FROM devices WHERE username = 'anna'", {}), "1");
-    EXPECT_EQ(CountRows(store(), "sessions"), 0);
+    EXPECT_EQ(CountRows(store(), "sessions WHERE active = 1"), 0);
 }
 
 TEST_P(SyncServerTest, IncrementalSyncSendsOnlyWhatChanged)
@@ -270,6 +270,38 @@ TEST_P(SyncServerTest, LogonGateAnswersAndKeepsNoSecret)
     EXPECT_NE(log.find("logon anna"), std::string::npos);
     EXPECT_EQ(log.find("s3cret"), std::string::npos);
     EXPECT_EQ(log.find("LSID"), std::string::npos);
+}
+
+TEST_P(SyncServerTest, TheNextLogonOfADeviceStillNeedsItsPassword)
+{
+    auto device = Device("again");
+    ASSERT_EQ(device->Logon("anna", "s3cret+&=?").body, "Login Success\r\n");
+    device->Get("lsync.asp?A=LO");
+    std::string ended = device->ctx()->data.http.cookie;
+    // The ended session serves nothing.
+    EXPECT_EQ(device->Post("lsync.asp", "A=FL&D=").body, "*ERRORPlease log on again.");
+
+    // The device sends its cookie with the next logon: a wrong password is still refused.
+    EXPECT_EQ(device->Logon("anna", "wrong").body, "*ERRORInvalid Uid/Pwd.");
+    EXPECT_EQ(device->Logon("bert", "").body, "Login Success\r\n");
+    strcpy(device->ctx()->data.http.cookie, ended.c_str());
+    ASSERT_EQ(device->Logon("anna", "s3cret+&=?").body, "Login Success\r\n");
+    EXPECT_NE(std::string(device->ctx()->data.http.cookie), ended);
+    std::string renewed = device->ctx()->data.http.cookie;
+    EXPECT_NE(device->Post("lsync.asp", "A=FL&D=").body.find("products;"), std::string::npos);
+
+    // After a new password the old one fails, with or without the cookie.
+    std::string message;
+    ServerSettings settings;
+    settings.kdfOps = 1;
+    settings.kdfMemory = 8 << 20;
+    ASSERT_TRUE(SetUserPassword(store(), settings, "shop", "anna", "new one", &message));
+    EXPECT_EQ(device->Logon("anna", "s3cret+&=?").body, "*ERRORInvalid Uid/Pwd.");
+    strcpy(device->ctx()->data.http.cookie, renewed.c_str());
+    EXPECT_EQ(device->Logon("anna", "s3cret+&=?").body, "*ERRORInvalid Uid/Pwd.");
+    EXPECT_EQ(device->Logon("anna", "new one").body, "Login Success\r\n");
+    std::string log = ReadFile(server_->logFile);
+    EXPECT_NE(log.find("logon anna (again)"), std::string::npos);
 }
 
 struct RefusedCase {

@@ -132,7 +132,8 @@ int Logon(const Options& o, Device* d)
     Reply reply;
     std::string body = "U=" + Escape(o.user) + "&P=" + Escape(o.password) + "&A=L&D=LIN&LV=3.6&BV=0107&DB=SQLITE&D4S=" +
                        Escape(d->name);
-    if (!Exchange(d->port, "POST", "/" + o.app + "/lsync.asp", kHttpFormContentType, body, "", &reply)) return 0;
+    // Like the runtime, a device sends the cookie of its previous logon with the next one.
+    if (!Exchange(d->port, "POST", "/" + o.app + "/lsync.asp", kHttpFormContentType, body, d->cookie, &reply)) return 0;
     if (reply.body.rfind("Login Success", 0) != 0) return 0;
     d->cookie = reply.cookie;
     return 1;

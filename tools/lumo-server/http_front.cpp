@@ -167,6 +167,7 @@ int Prepare(HttpFront* front, const FrontOptions& options, const ServerSettings&
     server.set_read_timeout(options.readTimeoutSeconds > 0 ? options.readTimeoutSeconds : 10, 0);
     server.set_write_timeout(10, 0);
     server.set_keep_alive_max_count(1);
+    server.set_tcp_nodelay(true);
     auto handler = [state](const httplib::Request& req, httplib::Response& res) { Serve(state, req, res); };
     server.Get(".*", handler);
     server.Post(".*", handler);

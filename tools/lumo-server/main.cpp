@@ -24,6 +24,7 @@ const char kUsage[] =
     "                   [--max-upload BYTES] [--cert FILE --key FILE] [--quiet]\n"
     "       lumo-server init (--data DIR | --store URL)\n"
     "       lumo-server adduser|passwd (--data DIR | --store URL) APP USER [--password TEXT]\n"
+    "           [--kdf-ops N --kdf-memory MIB] (Argon2id cost, default 2 passes over 19 MiB)\n"
     "           (without --password the password is read from the first line of standard input)\n"
     "       lumo-server deluser (--data DIR | --store URL) APP USER\n"
     "       lumo-server publish (--data DIR | --store URL) APP FOLDER\n"
@@ -38,6 +39,7 @@ struct Args {
     std::string cert, key;
     int havePassword = 0, port = 8080, threads = 16, quiet = 0, days = 365;
     int64_t maxUpload = 32 << 20;
+    uint64_t kdfOps = 0, kdfMemory = 0;   // 0: the defaults of ServerSettings
 };
 
 int Usage(const char* problem)
@@ -73,6 +75,8 @@ int ParseArgs(int argc, char** argv, Args* args)
         else if (a == "--threads") { if (!value(&number)) return 0; args->threads = atoi(number.c_str()); }
         else if (a == "--days") { if (!value(&number)) return 0; args->days = atoi(number.c_str()); }
         else if (a == "--max-upload") { if (!value(&number)) return 0; args->maxUpload = atoll(number.c_str()); }
+        else if (a == "--kdf-ops") { if (!value(&number)) return 0; args->kdfOps = strtoull(number.c_str(), nullptr, 10); }
+        else if (a == "--kdf-memory") { if (!value(&number)) return 0; args->kdfMemory = strtoull(number.c_str(), nullptr, 10) << 20; }
         else if (a == "--quiet") args->quiet = 1;
         else if (a.size() > 1 && a[0] == '-') return 0;
         else args->words.push_back(a);
@@ -189,6 +193,8 @@ int main(int argc, char** argv)
     }
     Store store;
     ServerSettings settings;
+    if (args.kdfOps) settings.kdfOps = args.kdfOps;
+    if (args.kdfMemory) settings.kdfMemory = args.kdfMemory;
     std::string message;
     int ok = 0;
     if (c == "init") {

@@ -169,7 +169,9 @@ int FindSession(Store* store, const ServerSettings& settings, const std::string&
     std::string token = HashToken(cookie);
     StoreRows rows;
     int64_t now = Now();
-    if (!StoreQuery(store, "SELECT app, username, device, script, full_sync, seen FROM sessions WHERE token = $1 AND seen >= $2",
+    if (!StoreQuery(store,
+                    "SELECT app, username, device, script, full_sync, seen FROM sessions WHERE token = $1 AND seen >= $2 "
+                    "AND active = 1",
                     {StoreText(token), StoreInt(now - settings.sessionSeconds)}, &rows) ||
         rows.empty()) {
         return 0;
@@ -194,13 +196,39 @@ void Error(ServerReply* reply, const std::string& text)
 
 // --- the sync script ----------------------------------------------------------------------------
 
+// The password keyed with the cookie value: lets the device holding the cookie log on again
+// without the password hash's cost; without the cookie value it proves nothing.
+std::string PasswordCheck(const std::string& token, const std::string& password)
+{
+    unsigned char digest[32];
+    crypto_generichash(digest, sizeof digest, (const unsigned char*)password.data(), password.size(),
+                       (const unsigned char*)token.data(), std::min<size_t>(token.size(), crypto_generichash_KEYBYTES_MAX));
+    char hex[65];
+    sodium_bin2hex(hex, sizeof hex, digest, sizeof digest);
+    return hex;
+}
+
 void Logon(Store* store, const ServerSettings& settings, const Target& target, const FormFields& fields,
-           ServerReply* reply)
+           const std::string& cookie, ServerReply* reply)
 {
     std::string user = Lowercase(FormField(fields, "U"));
     std::string password = FormField(fields, "P");
     reply->logNote = "logon " + user;
-    if (user.empty() || !CheckUserPassword(store, target.app, user, password)) {
+    int64_t now = Now();
+    std::string userHash = StoreValue(store, "SELECT hash FROM users WHERE app = $1 AND name = $2",
+                                      {StoreText(target.app), StoreText(user)});
+    // A device that logged on before with this password sends that logon's cookie again.
+    std::string previous = cookie.empty() ? "" : HashToken(cookie);
+    int renewed = 0;
+    if (!previous.empty() && !userHash.empty()) {
+        StoreRows rows;
+        StoreQuery(store, "SELECT pwcheck, userhash FROM sessions WHERE token = $1 AND app = $2 AND username = $3 AND seen >= $4",
+                   {StoreText(previous), StoreText(target.app), StoreText(user), StoreInt(now - settings.sessionSeconds)}, &rows);
+        renewed = !rows.empty() && rows[0][1] == userHash &&
+                  sodium_memcmp(rows[0][0].data(), PasswordCheck(cookie, password).data(), 64) == 0 && rows[0][0].size() == 64;
+    }
+    if (user.empty() || userHash.empty() ||
+        (!renewed && crypto_pwhash_str_verify(userHash.c_str(), password.data(), password.size()) != 0)) {
         reply->logNote += " refused";
         Error(reply, "Invalid Uid/Pwd.");
         return;
@@ -217,23 +245,37 @@ void Logon(Store* store, const ServerSettings& settings, const Target& target, c
     }
     if (device.empty()) device = platform.empty() ? "-" : platform;
     std::string token = NewToken();
-    int64_t now = Now();
-    StoreExec(store, "DELETE FROM session_tables WHERE token IN (SELECT token FROM sessions WHERE seen < $1)",
-              {StoreInt(now - settings.sessionSeconds)});
-    StoreExec(store, "DELETE FROM sessions WHERE seen < $1", {StoreInt(now - settings.sessionSeconds)});
-    if (!StoreExec(store,
-                   "INSERT INTO sessions (token, app, username, device, script, created, seen, full_sync) "
-                   "VALUES ($1, $2, $3, $4, $5, $6, $6, 0)",
+    int ok = StoreBegin(store);
+    // Sessions past their time go now and then (one logon in 64 looks).
+    if (ok && randombytes_uniform(64) == 0) {
+        ok = StoreExec(store, "DELETE FROM session_tables WHERE token IN (SELECT token FROM sessions WHERE seen < $1)",
+                       {StoreInt(now - settings.sessionSeconds)}) &&
+             StoreExec(store, "DELETE FROM sessions WHERE seen < $1", {StoreInt(now - settings.sessionSeconds)});
+    }
+    if (ok && renewed) {
+        // The renewed session is replaced by the new one.
+        ok = StoreExec(store, "DELETE FROM session_tables WHERE token = $1", {StoreText(previous)}) &&
+             StoreExec(store, "DELETE FROM sessions WHERE token = $1", {StoreText(previous)});
+    }
+    ok = ok &&
+         StoreExec(store,
+                   "INSERT INTO sessions (token, app, username, device, script, created, seen, full_sync, active, pwcheck, userhash) "
+                   "VALUES ($1, $2, $3, $4, $5, $6, $6, 0, 1, $7, $8)",
                    {StoreText(HashToken(token)), StoreText(target.app), StoreText(user), StoreText(device),
-                    StoreText(target.plainValues ? "jsp" : "asp"), StoreInt(now)}) ||
-        !StoreExec(store,
+                    StoreText(target.plainValues ? "jsp" : "asp"), StoreInt(now), StoreText(PasswordCheck(token, password)),
+                    StoreText(userHash)}) &&
+         StoreExec(store,
                    "INSERT INTO devices (app, username, device, platform, first_seen, last_seen, syncs) "
                    "VALUES ($1, $2, $3, $4, $5, $5, 0) ON CONFLICT (app, username, device) DO UPDATE "
                    "SET platform = excluded.platform, last_seen = excluded.last_seen",
-                   {StoreText(target.app), StoreText(user), StoreText(device), StoreText(platform), StoreInt(now)})) {
+                   {StoreText(target.app), StoreText(user), StoreText(device), StoreText(platform), StoreInt(now)}) &&
+         StoreCommit(store);
+    if (!ok) {
+        StoreRollback(store);
         Error(reply, "The server cannot store the logon now.");
         return;
     }
+    if (renewed) reply->logNote += " (again)";
     reply->setCookie = token;
     reply->body = "Login Success\r\n";
 }
@@ -276,7 +318,9 @@ void FileList(Store* store, const Session& session, const std::string& requestBo
     std::vector<TableSpec> tables;
     LoadTables(store, session.app, &tables);
     int64_t upto = ToInt(StoreValue(store, "SELECT seq FROM app_seq WHERE app = $1", {StoreText(session.app)}, "0"));
-    StoreExec(store, "DELETE FROM session_tables WHERE token = $1", {StoreText(session.token)});
+    if (StoreValue(store, "SELECT COUNT(*) FROM session_tables WHERE token = $1", {StoreText(session.token)}, "0") != "0") {
+        StoreExec(store, "DELETE FROM session_tables WHERE token = $1", {StoreText(session.token)});
+    }
     for (const TableSpec& table : tables) {
         const ListedItem* listed = deviceStamp(tableItems, table.name);
         int64_t since = listed ? ToInt(listed->stamp) : 0;
@@ -421,10 +465,16 @@ void Schema(Store* store, const Session& session, const std::string& name, Serve
 void Logoff(Store* store, const Session& session, ServerReply* reply)
 {
     reply->logNote = "logoff";
-    StoreExec(store, "DELETE FROM session_tables WHERE token = $1", {StoreText(session.token)});
-    StoreExec(store, "DELETE FROM sessions WHERE token = $1", {StoreText(session.token)});
-    StoreExec(store, "UPDATE devices SET syncs = syncs + 1, last_seen = $4 WHERE app = $1 AND username = $2 AND device = $3",
-              {StoreText(session.app), StoreText(session.user), StoreText(session.device), StoreInt(Now())});
+    // The session ends; its row stays (inactive) until its time is up, for the next logon.
+    if (!StoreBegin(store)) return;
+    int ok = StoreExec(store, "DELETE FROM session_tables WHERE token = $1", {StoreText(session.token)}) &&
+             StoreExec(store, "UPDATE sessions SET active = 0, seen = $2 WHERE token = $1",
+                       {StoreText(session.token), StoreInt(Now())}) &&
+             StoreExec(store,
+                       "UPDATE devices SET syncs = syncs + 1, last_seen = $4 WHERE app = $1 AND username = $2 AND device = $3",
+                       {StoreText(session.app), StoreText(session.user), StoreText(session.device), StoreInt(Now())}) &&
+             StoreCommit(store);
+    if (!ok) StoreRollback(store);
 }
 
 // --- the upload script --------------------------------------------------------------------------
@@ -609,7 +659,7 @@ void HandleRequest(Store* store, const ServerSettings& settings, const ServerReq
     FormFields fields = ParseFormBody(request.method == "POST" ? request.body : request.query);
     std::string action = FormField(fields, "A");
     if (action == "L") {
-        Logon(store, settings, target, fields, reply);
+        Logon(store, settings, target, fields, request.cookie, reply);
         return;
     }
     Session session;

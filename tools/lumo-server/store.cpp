@@ -4,6 +4,8 @@
 #include <libpq-fe.h>
 #include <sqlite3.h>
 
+#include <unistd.h>
+
 #include <cstring>
 
 namespace {
@@ -143,8 +145,12 @@ const char* const kSchema[] = {
     " PRIMARY KEY (app, tbl, rkey))",
     "CREATE INDEX IF NOT EXISTS app_rows_seq ON app_rows (app, tbl, seq)",
     // A logged-on device; the token is the hash of the cookie value, never the value itself.
+    // `active` is 0 after the logoff: the row then only lets the device that holds the cookie log
+    // on again without the password hash's cost (`pwcheck` is the password keyed with the cookie
+    // value, `userhash` the user's hash it was checked against).
     "CREATE TABLE IF NOT EXISTS sessions (token TEXT PRIMARY KEY, app TEXT NOT NULL, username TEXT NOT NULL,"
-    " device TEXT NOT NULL, script TEXT NOT NULL, created BIGINT NOT NULL, seen BIGINT NOT NULL, full_sync INTEGER NOT NULL)",
+    " device TEXT NOT NULL, script TEXT NOT NULL, created BIGINT NOT NULL, seen BIGINT NOT NULL, full_sync INTEGER NOT NULL,"
+    " active INTEGER NOT NULL, pwcheck TEXT NOT NULL, userhash TEXT NOT NULL)",
     // Per table of one synchronisation: the device's mark, the mark it will get, rows sent.
     "CREATE TABLE IF NOT EXISTS session_tables (token TEXT NOT NULL, tbl TEXT NOT NULL, since BIGINT NOT NULL,"
     " upto BIGINT NOT NULL, sent BIGINT NOT NULL, PRIMARY KEY (token, tbl))",
@@ -188,7 +194,9 @@ int StoreOpen(Store* store, const std::string& where)
         return 0;
     }
     store->kind = kStoreSqlite;
-    sqlite3_busy_timeout(store->sqlite, 30000);
+    // Writers wait for each other in short steps (the engine's own waits grow to 100 ms).
+    sqlite3_busy_handler(store->sqlite, [](void*, int count) { usleep(count < 20 ? 200 : 1000); return count < 30000 ? 1 : 0; },
+                         nullptr);
     sqlite3_exec(store->sqlite, "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL; PRAGMA foreign_keys=ON",
                  nullptr, nullptr, nullptr);
     return 1;
