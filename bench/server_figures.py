@@ -10,7 +10,8 @@ runs lumo-load:
 - incremental: N devices at once, each sync = logon, changes, 10 uploaded rows, a file list
   without changes, logoff; syncs per second and p50/p99 of one sync;
 - first: one device's full sync of the 20 files and the 10,000 rows (median of 5).
-PostgreSQL is measured with one and with two server processes over the same database.
+PostgreSQL is measured with one and with two server processes over the same database (the
+request threads, --threads in all, shared out between them).
 Needs the Release targets lumo-server and lumo-load.
 """
 import argparse
@@ -141,7 +142,8 @@ def main():
             store = ["--store", "host=127.0.0.1 port=%d user=lumo dbname=lumo" % cluster[2]]
             prepare_store(server, store, app, items, kdf)
             for count in (1, 2):
-                started = [start_server(server, store, args.threads) for _ in range(count)]
+                # The same number of request threads in all, spread over the processes.
+                started = [start_server(server, store, args.threads // count) for _ in range(count)]
                 try:
                     ports = [p for _, p in started]
                     results.append(("PostgreSQL, %d process%s" % (count, "es" if count > 1 else ""),

@@ -171,11 +171,20 @@ int Prepare(HttpFront* front, const FrontOptions& options, const ServerSettings&
     auto handler = [state](const httplib::Request& req, httplib::Response& res) { Serve(state, req, res); };
     server.Get(".*", handler);
     server.Post(".*", handler);
+    // The library listens with a backlog of 5; bursts of devices need more, so the listening
+    // socket (seen here before it binds) is given a longer queue once it listens.
+    int listener = -1;
+    server.set_socket_options([&listener](socket_t sock) {
+        httplib::default_socket_options(sock);
+        listener = sock;
+    });
     int port = options.port == 0 ? server.bind_to_any_port(options.host) : (server.bind_to_port(options.host, options.port) ? options.port : -1);
     if (port <= 0) {
         *message = "cannot listen on " + options.host + ":" + std::to_string(options.port);
         return 0;
     }
+    if (listener >= 0) ::listen(listener, 1024);
+    server.set_socket_options(httplib::default_socket_options);
     front->port = port;
     return 1;
 }

@@ -520,7 +520,11 @@ void StoreRows_(Store* store, const Session& session, const TableSpec& table, co
         reply->body = "busy";
         return;
     }
-    int64_t change = NextChange(store, session.app);
+    // Rows of an upload-only table are never sent to a device, so they take no new change number
+    // (and do not queue behind the counter's lock); they carry the current one.
+    int64_t change = table.download == "none"
+                         ? ToInt(StoreValue(store, "SELECT seq FROM app_seq WHERE app = $1", {StoreText(session.app)}, "0")) + 1
+                         : NextChange(store, session.app);
     std::vector<std::string> acknowledged;
     int ok = change > 0;
     for (const auto& row : uploaded.rows) {
@@ -828,6 +832,17 @@ int PublishApplication(Store* store, const ServerSettings& settings, const std::
         for (const Item& item : items) found |= item.kind == ToInt(row[0]) && Lowercase(item.name) == row[1];
         if (!found) ok = ok && StoreExec(store, "DELETE FROM app_files WHERE app = $1 AND kind = $2 AND lname = $3",
                                          {StoreText(app), StoreText(row[0]), StoreText(row[1])});
+    }
+    // A table that was upload-only and now sends rows: its rows become this change, so every
+    // device receives them.
+    for (const TableSpec& t : tables) {
+        if (t.download == "none") continue;
+        std::string before = StoreValue(store, "SELECT download FROM app_tables WHERE app = $1 AND lname = $2",
+                                        {StoreText(app), StoreText(Lowercase(t.name))});
+        if (before == "none") {
+            ok = ok && StoreExec(store, "UPDATE app_rows SET seq = $3 WHERE app = $1 AND tbl = $2",
+                                 {StoreText(app), StoreText(Lowercase(t.name)), StoreInt(stamp)});
+        }
     }
     ok = ok && StoreExec(store, "DELETE FROM app_tables WHERE app = $1", {StoreText(app)});
     for (size_t i = 0; i < tables.size(); i++) {
