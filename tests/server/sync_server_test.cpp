@@ -304,6 +304,69 @@ TEST_P(SyncServerTest, TheNextLogonOfADeviceStillNeedsItsPassword)
     EXPECT_NE(log.find("logon anna (again)"), std::string::npos);
 }
 
+TEST_P(SyncServerTest, ADeviceKilledMidSyncGetsEverythingAgainAndNothingTwice)
+{
+    auto device = Device("killed");
+    ASSERT_EQ(device->Logon("anna", "s3cret+&=?").body, "Login Success\r\n");
+    Reply first = device->Post("lsync.asp", "A=FL&D=");
+    device->Get("lsync.asp?A=LO");
+    std::vector<std::string> all = {"big.htm", "home.frm", "orders", "products"};
+    int64_t rows = 0;
+    std::string message;
+    ASSERT_TRUE(ImportTableData(store(), "shop", "products", "coc\tCocoa\n", "", &rows, &message)) << message;
+
+    // Killed after the download, before the schema set the new mark: the device still holds the
+    // old mark, so the next sync brings the same rows again (loaded with "copy or replace").
+    ASSERT_EQ(device->Logon("anna", "s3cret+&=?").body, "Login Success\r\n");
+    Reply list = device->Post("lsync.asp", DeviceList(first.body, all));
+    std::string data;
+    ASSERT_TRUE(device->Download("products", &data));
+    EXPECT_EQ(data, "coc\tCocoa\n");
+    auto again = Device("killed_again");
+    ASSERT_EQ(again->Logon("anna", "s3cret+&=?").body, "Login Success\r\n");
+    Reply retry = again->Post("lsync.asp", DeviceList(first.body, all));
+    EXPECT_EQ(ListedNames(retry.body), (std::vector<std::string>{"products"}));
+    ASSERT_TRUE(again->Download("products", &data));
+    EXPECT_EQ(data, "coc\tCocoa\n");
+    EXPECT_NE(again->Get("lsync.asp?A=DS&D=products").body.find("copy or replace products"), std::string::npos);
+
+    // Killed during an upload whose rows were committed: sent again, stored once.
+    std::string reply;
+    std::string order = UploadText({{"id", "customer", "qty"}, {"k-1", "Kim", "1"}});
+    ASSERT_EQ(again->Upload("orders", order, &reply), 1);
+    ASSERT_EQ(again->Logon("anna", "s3cret+&=?").body, "Login Success\r\n");
+    ASSERT_EQ(again->Upload("orders", order, &reply), 1);
+    EXPECT_EQ(CountRows(store(), "app_rows WHERE tbl = 'orders'"), 1);
+}
+
+TEST_P(SyncServerTest, AnUploadOnlyTableThatStartsSendingSendsItsRows)
+{
+    std::string message;
+    std::string tables = server_->folder + "/app/tables.ini";
+    std::ofstream(tables, std::ios::app) << "\n[notes]\ncolumns = id varchar(10), text varchar(80)\nkey = id\ndownload = none\n"
+                                            "upload = select id, text from notes\n";
+    ASSERT_TRUE(PublishApplication(store(), ServerSettings{}, "shop", server_->folder + "/app", &message)) << message;
+    auto device = Device("notes");
+    ASSERT_EQ(device->Logon("anna", "s3cret+&=?").body, "Login Success\r\n");
+    Reply first = device->Post("lsync.asp", "A=FL&D=");
+    std::string reply;
+    ASSERT_EQ(device->Upload("notes", UploadText({{"id", "text"}, {"n-1", "a note"}}), &reply), 1);
+    std::string data;
+    ASSERT_TRUE(device->Download("notes", &data));
+    EXPECT_EQ(data, "");
+    device->Get("lsync.asp?A=LO");
+
+    std::string text = ReadFile(tables);
+    text.replace(text.rfind("download = none"), 15, "download = all");
+    std::ofstream(tables) << text;
+    ASSERT_TRUE(PublishApplication(store(), ServerSettings{}, "shop", server_->folder + "/app", &message)) << message;
+    ASSERT_EQ(device->Logon("anna", "s3cret+&=?").body, "Login Success\r\n");
+    Reply list = device->Post("lsync.asp", DeviceList(first.body, {"big.htm", "home.frm", "notes", "orders", "products"}));
+    EXPECT_EQ(ListedNames(list.body), (std::vector<std::string>{"notes"}));
+    ASSERT_TRUE(device->Download("notes", &data));
+    EXPECT_EQ(data, "n-1\ta note\n");
+}
+
 struct RefusedCase {
     const char* id;
     int post;

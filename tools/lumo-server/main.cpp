@@ -191,6 +191,7 @@ int main(int argc, char** argv)
         printf("wrote %s and %s for %s\n", w[0].c_str(), w[1].c_str(), args.tlsHost.c_str());
         return 0;
     }
+    if (args.store.empty() && args.data.empty()) return Usage("name the store with --data DIR or --store URL");
     Store store;
     ServerSettings settings;
     if (args.kdfOps) settings.kdfOps = args.kdfOps;

@@ -904,6 +904,12 @@ int ImportTableData(Store* store, const std::string& app, const std::string& tab
                 fields.back().push_back(line[i]);
             }
         }
+        if (fields.size() > spec->columns.size()) {
+            *message = "a row with " + std::to_string(fields.size()) + " fields, the table has " +
+                       std::to_string(spec->columns.size()) + " columns: " + line.substr(0, 60);
+            ok = 0;
+            break;
+        }
         fields.resize(spec->columns.size());
         std::string rowOwner = ownerColumn < fields.size() ? (fields[ownerColumn].empty() ? owner : fields[ownerColumn]) : "";
         if (ownerColumn < fields.size()) fields[ownerColumn] = rowOwner;
