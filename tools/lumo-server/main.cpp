@@ -158,16 +158,6 @@ int ReadPassword(const Args& args, std::string* password)
     return 1;
 }
 
-int ReadWholeFile(const std::string& path, std::string* out)
-{
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return 0;
-    std::ostringstream text;
-    text << in.rdbuf();
-    *out = text.str();
-    return 1;
-}
-
 }  // namespace
 
 int main(int argc, char** argv)

@@ -4,6 +4,7 @@
 #include <sodium.h>
 
 #include <algorithm>
+#include <cstring>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -292,6 +293,23 @@ void UploadRequests(Store* store, const Session& session, ServerReply* reply)
     reply->logNote = "changes";
 }
 
+// The rows of a table inside a device's window (changes after `since` up to `upto`) that the
+// device may receive: `what` of each (a column or an aggregate), live rows (deleted 0), removed
+// ones (1) or both (-1).
+int WindowRows(Store* store, const Session& session, const TableSpec& table, int64_t since, int64_t upto,
+               const char* what, int deleted, StoreRows* rows)
+{
+    std::string sql = std::string("SELECT ") + what + " FROM app_rows WHERE app = $1 AND tbl = $2 AND seq > $3 AND seq <= $4";
+    if (deleted >= 0) sql += deleted ? " AND deleted = 1" : " AND deleted = 0";
+    StoreParams params = {StoreText(session.app), StoreText(Lowercase(table.name)), StoreInt(since), StoreInt(upto)};
+    if (table.download == "mine") {
+        sql += " AND owner = $5";
+        params.push_back(StoreText(session.user));
+    }
+    if (strncmp(what, "COUNT", 5) != 0) sql += " ORDER BY rkey";
+    return StoreQuery(store, sql.c_str(), params, rows);
+}
+
 void FileList(Store* store, const Session& session, const std::string& requestBody, ServerReply* reply)
 {
     // Each line's name is escaped on its own; the lines are joined by an escaped line end.
@@ -327,11 +345,9 @@ void FileList(Store* store, const Session& session, const std::string& requestBo
         if (since > upto) since = 0;   // a mark from another server's store: start again
         int announce = since == 0;
         if (!announce && table.download != "none") {
-            std::string sql = "SELECT COUNT(*) FROM app_rows WHERE app = $1 AND tbl = $2 AND seq > $3 AND seq <= $4";
-            if (table.download == "mine") sql += " AND owner = $5";
-            StoreParams params = {StoreText(session.app), StoreText(Lowercase(table.name)), StoreInt(since), StoreInt(upto)};
-            if (table.download == "mine") params.push_back(StoreText(session.user));
-            announce = ToInt(StoreValue(store, sql.c_str(), params, "0")) > 0;
+            StoreRows count;
+            announce = WindowRows(store, session, table, since, upto, "COUNT(*)", -1, &count) && !count.empty() &&
+                       ToInt(count[0][0]) > 0;
         }
         if (!announce) continue;
         StoreExec(store, "INSERT INTO session_tables (token, tbl, since, upto, sent) VALUES ($1, $2, $3, $4, 0)",
@@ -367,11 +383,6 @@ int LoadWindow(Store* store, const Session& session, const TableSpec& table, Tab
     return 1;
 }
 
-std::string RowFilter(const TableSpec& table)
-{
-    return table.download == "mine" ? " AND owner = $5" : "";
-}
-
 void Download(Store* store, const ServerSettings& settings, const Session& session, const std::string& name,
               ServerReply* reply)
 {
@@ -402,12 +413,7 @@ void Download(Store* store, const ServerSettings& settings, const Session& sessi
     int64_t sent = 0;
     if (table->download != "none") {
         StoreRows rows;
-        std::string sql = "SELECT line FROM app_rows WHERE app = $1 AND tbl = $2 AND seq > $3 AND seq <= $4 "
-                          "AND deleted = 0" + RowFilter(*table) + " ORDER BY rkey";
-        StoreParams params = {StoreText(session.app), StoreText(Lowercase(table->name)), StoreInt(window.since),
-                              StoreInt(window.upto)};
-        if (table->download == "mine") params.push_back(StoreText(session.user));
-        if (!StoreQuery(store, sql.c_str(), params, &rows)) {
+        if (!WindowRows(store, session, *table, window.since, window.upto, "line", 0, &rows)) {
             reply->status = 500;
             reply->body = "table data not available";
             return;
@@ -446,12 +452,7 @@ void Schema(Store* store, const Session& session, const std::string& name, Serve
     if (window.since == 0) out += "LDBE:delete from " + table->name + "\r\n";
     if (window.since > 0 && table->download != "none") {
         StoreRows rows;
-        std::string sql = "SELECT rkey FROM app_rows WHERE app = $1 AND tbl = $2 AND seq > $3 AND seq <= $4 "
-                          "AND deleted = 1" + RowFilter(*table) + " ORDER BY rkey";
-        StoreParams params = {StoreText(session.app), StoreText(Lowercase(table->name)), StoreInt(window.since),
-                              StoreInt(window.upto)};
-        if (table->download == "mine") params.push_back(StoreText(session.user));
-        StoreQuery(store, sql.c_str(), params, &rows);
+        WindowRows(store, session, *table, window.since, window.upto, "rkey", 1, &rows);
         for (const StoreRow& row : rows) {
             out += "LDBE:delete from " + table->name + " where " + table->key + " = " + SqlQuote(row[0]) + "\r\n";
         }
@@ -619,6 +620,16 @@ void Page(Store* store, const Target& target, ServerReply* reply)
 
 }  // namespace
 
+int ReadWholeFile(const std::string& path, std::string* out)
+{
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return 0;
+    std::ostringstream text;
+    text << in.rdbuf();
+    *out = text.str();
+    return 1;
+}
+
 int IsAppName(const std::string& name)
 {
     if (name.empty() || name.size() > 50 || name[0] == '.') return 0;
@@ -737,16 +748,6 @@ int CheckUserPassword(Store* store, const std::string& app, const std::string& u
 
 namespace {
 
-int ReadFile(const fs::path& path, std::string* out)
-{
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return 0;
-    std::ostringstream text;
-    text << in.rdbuf();
-    *out = text.str();
-    return 1;
-}
-
 // Stores one published file; a changed file gets the new stamp, an unchanged one keeps its own.
 int PublishFile(Store* store, const ServerSettings& settings, const std::string& app, int kind, const std::string& name,
                 const std::string& content, int64_t stamp)
@@ -777,7 +778,7 @@ int PublishApplication(Store* store, const ServerSettings& settings, const std::
     }
     std::vector<TableSpec> tables;
     std::string tablesText;
-    if (fs::exists(root / "tables.ini") && (!ReadFile(root / "tables.ini", &tablesText) ||
+    if (fs::exists(root / "tables.ini") && (!ReadWholeFile((root / "tables.ini").string(), &tablesText) ||
                                             !ParseTablesDescription(tablesText, &tables, message))) {
         *message = "tables.ini: " + *message;
         return 0;
@@ -796,7 +797,7 @@ int PublishApplication(Store* store, const ServerSettings& settings, const std::
                 return 0;
             }
             Item item{0, name, ""};
-            if (!ReadFile(entry.path(), &item.content)) {
+            if (!ReadWholeFile(entry.path().string(), &item.content)) {
                 *message = "cannot read " + entry.path().string();
                 return 0;
             }
@@ -807,7 +808,7 @@ int PublishApplication(Store* store, const ServerSettings& settings, const std::
         for (const auto& entry : fs::recursive_directory_iterator(root / "pages", error)) {
             if (!entry.is_regular_file()) continue;
             Item item{1, fs::relative(entry.path(), root / "pages").generic_string(), ""};
-            if (!ReadFile(entry.path(), &item.content)) {
+            if (!ReadWholeFile(entry.path().string(), &item.content)) {
                 *message = "cannot read " + entry.path().string();
                 return 0;
             }

@@ -47,6 +47,8 @@ void HandleRequest(Store* store, const ServerSettings& settings, const ServerReq
 // --- admin -------------------------------------------------------------------------------------
 
 int IsAppName(const std::string& name);
+// The whole file's bytes. 1 success, 0 when it cannot be read.
+int ReadWholeFile(const std::string& path, std::string* out);
 // Sets (or creates) a user's password; stored as an Argon2id hash. 1 success, 0 failure (*message).
 int SetUserPassword(Store* store, const ServerSettings& settings, const std::string& app, const std::string& user,
                     const std::string& password, std::string* message);
