@@ -59,12 +59,13 @@ void WriteTestApplication(const std::string& folder)
 {
     mkdir(folder.c_str(), 0755);
     mkdir((folder + "/files").c_str(), 0755);
-    mkdir((folder + "/pages").c_str(), 0755);
+    mkdir((folder + "/forms").c_str(), 0755);
     WriteText(folder + "/files/home.frm", "<TITLE VALUE='Home'>\n  Welcome\n");
     std::string big;
     for (int i = 0; i < 400; i++) big += "line " + std::to_string(i % 7) + " of a long page that compresses well\n";
     WriteText(folder + "/files/big.htm", big);
-    WriteText(folder + "/pages/news.htm", "<TITLE VALUE='News'>\n  Tea is back.\n");
+    WriteText(folder + "/news.htm", "<TITLE VALUE='News'>\n  Tea is back.\n");
+    WriteText(folder + "/forms/order.asp", "<TITLE VALUE='Thanks'>\n");
     WriteText(folder + "/tables.ini",
               "# orders come back from the devices; each user receives only his own\n"
               "[orders]\n"

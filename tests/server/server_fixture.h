@@ -10,7 +10,7 @@
 #include "support/test_context.h"
 
 // The application every server test publishes: two bundle files (one large enough to travel
-// compressed), a server page, and the tables "orders" (each user's own rows, uploaded and
+// compressed), two server pages (one in a subfolder), and the tables "orders" (each user's own rows, uploaded and
 // acknowledged) and "products" (every row to every device).
 void WriteTestApplication(const std::string& folder);
 

@@ -494,6 +494,9 @@ TEST_P(SyncServerTest, PagesComeFromThePublishedApplication)
     auto device = Device("pages");
     EXPECT_EQ(device->Get("news.htm").body, "<TITLE VALUE='News'>\n  Tea is back.\n");
     EXPECT_EQ(device->Post("NEWS.htm", "customer=Smith&qty=2").body, "<TITLE VALUE='News'>\n  Tea is back.\n");
+    EXPECT_EQ(device->Post("forms/order.asp", "customer=Smith").body, "<TITLE VALUE='Thanks'>\n");
+    EXPECT_EQ(device->Get("tables.ini").length, 0);
+    EXPECT_EQ(device->Get("files/home.frm").length, 0);
     Reply missing = device->Get("missing.htm");
     EXPECT_EQ(missing.length, 0);
     EXPECT_EQ(missing.body.rfind("HTTP/1.1 404", 0), 0u);

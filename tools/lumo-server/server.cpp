@@ -804,16 +804,22 @@ int PublishApplication(Store* store, const ServerSettings& settings, const std::
             items.push_back(std::move(item));
         }
     }
-    if (fs::is_directory(root / "pages", error)) {
-        for (const auto& entry : fs::recursive_directory_iterator(root / "pages", error)) {
-            if (!entry.is_regular_file()) continue;
-            Item item{1, fs::relative(entry.path(), root / "pages").generic_string(), ""};
-            if (!ReadWholeFile(entry.path().string(), &item.content)) {
-                *message = "cannot read " + entry.path().string();
-                return 0;
-            }
-            items.push_back(std::move(item));
+    // Everything else in the folder (subfolders too) is a server page under its relative path.
+    for (auto it = fs::recursive_directory_iterator(root, error); it != fs::recursive_directory_iterator(); it.increment(error)) {
+        if (error) break;
+        const auto& entry = *it;
+        std::string relative = fs::relative(entry.path(), root).generic_string();
+        if (entry.is_directory() && relative == "files") {
+            it.disable_recursion_pending();
+            continue;
         }
+        if (!entry.is_regular_file() || relative == "tables.ini") continue;
+        Item item{1, relative, ""};
+        if (!ReadWholeFile(entry.path().string(), &item.content)) {
+            *message = "cannot read " + entry.path().string();
+            return 0;
+        }
+        items.push_back(std::move(item));
     }
     if (!StoreBegin(store)) {
         *message = store->error;

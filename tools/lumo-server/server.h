@@ -56,8 +56,8 @@ int RemoveUser(Store* store, const std::string& app, const std::string& user, st
 // 1 when the user exists and the password matches its hash.
 int CheckUserPassword(Store* store, const std::string& app, const std::string& user, const std::string& password);
 
-// Publishes an application folder: "files/" (bundle files for the devices), "pages/" (server
-// pages, subfolders kept in the path) and "tables.ini" (the tables). A file whose bytes changed
+// Publishes an application folder: "files/" (bundle files for the devices), "tables.ini" (the
+// tables) and every other file as a server page under its path in the folder. A file whose bytes changed
 // gets a new stamp; files gone from the folder are withdrawn. 1 success, 0 failure (*message).
 int PublishApplication(Store* store, const ServerSettings& settings, const std::string& app, const std::string& folder,
                        std::string* message);
