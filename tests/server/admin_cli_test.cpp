@@ -63,6 +63,8 @@ TEST(ServerAdminCliTest, CommandsChangeTheStoreAndReportErrors)
         {"cli-7b", "import %D shop products " + dir + "/wide.txt", "", 1, "a row with 3 fields, the table has 2 columns"},
         {"cli-7c", "import %D shop products " + dir + "/good.txt", "", 0, "2 rows"},
         {"cli-8", "import %D shop nothing " + dir + "/app/tables.ini", "", 1, "no table nothing"},
+        {"cli-8b", "remove %D shop products tea nothing", "", 0, "1 rows removed"},
+        {"cli-8c", "remove %D shop products", "", 2, "remove APP TABLE KEY"},
         {"cli-9", "deluser %D shop ANNA", "", 0, ""},
         {"cli-10", "deluser %D shop anna", "", 1, "no such user"},
         {"cli-11", "devices %D shop", "", 0, ""},
@@ -90,7 +92,7 @@ TEST(ServerAdminCliTest, CommandsChangeTheStoreAndReportErrors)
     // Failed imports stored none of their rows.
     Store store;
     ASSERT_TRUE(StoreOpen(&store, SqliteAddress(dir + "/store")));
-    EXPECT_EQ(CountRows(&store, "app_rows"), 2);
+    EXPECT_EQ(CountRows(&store, "app_rows WHERE deleted = 0"), 1);
     StoreClose(&store);
 }
 

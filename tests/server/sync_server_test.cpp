@@ -170,6 +170,36 @@ TEST_P(SyncServerTest, IncrementalSyncSendsOnlyWhatChanged)
     EXPECT_NE(schema.body.find("values ('products', '" + StampOf(changed.body, "products") + "')"), std::string::npos);
 }
 
+TEST_P(SyncServerTest, RemovedRowsAreDeletedOnDevicesThatHoldThem)
+{
+    auto device = Device("removed");
+    ASSERT_EQ(device->Logon("anna", "s3cret+&=?").body, "Login Success\r\n");
+    Reply first = device->Post("lsync.asp", "A=FL&D=");
+    device->Get("lsync.asp?A=LO");
+    int64_t removed = 0;
+    std::string message;
+    ASSERT_TRUE(RemoveTableRows(store(), "shop", "products", {"tea", "O'Neil", "tea"}, &removed, &message)) << message;
+    EXPECT_EQ(removed, 1);
+    EXPECT_FALSE(RemoveTableRows(store(), "shop", "nothing", {"tea"}, &removed, &message));
+
+    ASSERT_EQ(device->Logon("anna", "s3cret+&=?").body, "Login Success\r\n");
+    Reply list = device->Post("lsync.asp", DeviceList(first.body, {"big.htm", "home.frm", "orders", "products"}));
+    EXPECT_EQ(ListedNames(list.body), (std::vector<std::string>{"products"}));
+    std::string data;
+    ASSERT_TRUE(device->Download("products", &data));
+    EXPECT_EQ(data, "");
+    Reply schema = device->Get("lsync.asp?A=DS&D=products");
+    EXPECT_NE(schema.body.find("LDBE:delete from products where code = 'tea'\r\n"), std::string::npos) << schema.body;
+    EXPECT_EQ(schema.body.find("copy"), std::string::npos);
+
+    // A new device never hears of the removed row.
+    auto fresh = Device("removed_fresh");
+    ASSERT_EQ(fresh->Logon("anna", "s3cret+&=?").body, "Login Success\r\n");
+    fresh->Post("lsync.asp", "A=FL&D=");
+    ASSERT_TRUE(fresh->Download("products", &data));
+    EXPECT_EQ(data, "cof\tCoffee beans\n");
+}
+
 TEST_P(SyncServerTest, UploadedRowsAreStoredOnceAndAcknowledgedAfterTheCommit)
 {
     auto device = Device("upload");

@@ -29,6 +29,7 @@ const char kUsage[] =
     "       lumo-server deluser (--data DIR | --store URL) APP USER\n"
     "       lumo-server publish (--data DIR | --store URL) APP FOLDER\n"
     "       lumo-server import (--data DIR | --store URL) APP TABLE FILE [--owner USER]\n"
+    "       lumo-server remove (--data DIR | --store URL) APP TABLE KEY...\n"
     "       lumo-server devices (--data DIR | --store URL) [APP]\n"
     "       lumo-server selfsigned CERT KEY [--host NAME] [--days N]\n";
 
@@ -219,6 +220,12 @@ int main(int argc, char** argv)
         if (!ReadWholeFile(w[2], &data)) message = "cannot read " + w[2];
         else ok = ImportTableData(&store, w[0], w[1], data, args.owner, &rows, &message);
         if (ok) printf("%lld rows\n", (long long)rows);
+    } else if (c == "remove") {
+        if (w.size() < 3) return Usage("remove APP TABLE KEY...");
+        if (!OpenStore(args, &store)) return 1;
+        int64_t removed = 0;
+        ok = RemoveTableRows(&store, w[0], w[1], std::vector<std::string>(w.begin() + 2, w.end()), &removed, &message);
+        if (ok) printf("%lld rows removed\n", (long long)removed);
     } else if (c == "devices") {
         if (w.size() > 1) return Usage("devices [APP]");
         if (!OpenStore(args, &store)) return 1;

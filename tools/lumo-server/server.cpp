@@ -941,6 +941,40 @@ int ImportTableData(Store* store, const std::string& app, const std::string& tab
     return 1;
 }
 
+int RemoveTableRows(Store* store, const std::string& app, const std::string& table, const std::vector<std::string>& keys,
+                    int64_t* removed, std::string* message)
+{
+    *removed = 0;
+    std::vector<TableSpec> tables;
+    LoadTables(store, app, &tables);
+    const TableSpec* spec = FindTable(tables, table);
+    if (!spec) {
+        *message = "no table " + table + " in application " + app;
+        return 0;
+    }
+    if (!StoreBegin(store)) {
+        *message = store->error;
+        return 0;
+    }
+    int64_t change = NextChange(store, app);
+    int ok = change > 0;
+    for (const std::string& key : keys) {
+        int64_t changed = 0;
+        ok = ok && StoreExec(store,
+                             "UPDATE app_rows SET deleted = 1, seq = $4, line = $5 WHERE app = $1 AND tbl = $2 AND rkey = $3 "
+                             "AND deleted = 0",
+                             {StoreText(app), StoreText(Lowercase(spec->name)), StoreBlob(key), StoreInt(change), StoreBlob("")},
+                             &changed);
+        *removed += changed;
+    }
+    if (!ok || !StoreCommit(store)) {
+        *message = store->error;
+        StoreRollback(store);
+        return 0;
+    }
+    return 1;
+}
+
 int ListDevices(Store* store, const std::string& app, std::vector<DeviceInfo>* devices)
 {
     StoreRows rows;

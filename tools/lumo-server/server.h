@@ -66,6 +66,11 @@ int PublishApplication(Store* store, const ServerSettings& settings, const std::
 int ImportTableData(Store* store, const std::string& app, const std::string& table, const std::string& data,
                     const std::string& owner, int64_t* rows, std::string* message);
 
+// Removes rows of a table by key as one change: devices that hold them delete them at their next
+// sync. *removed receives the count of rows that existed. 1 success, 0 failure (*message).
+int RemoveTableRows(Store* store, const std::string& app, const std::string& table, const std::vector<std::string>& keys,
+                    int64_t* removed, std::string* message);
+
 struct DeviceInfo {
     std::string app, user, device, platform;
     int64_t firstSeen = 0, lastSeen = 0, syncs = 0;
