@@ -4,6 +4,7 @@
 #include <sys/wait.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <string>
 
 #include "server_fixture.h"
@@ -43,7 +44,11 @@ TEST(ServerAdminCliTest, CommandsChangeTheStoreAndReportErrors)
     std::string dir = MakeScratchDir("server_admin_cli");
     WriteTestApplication(dir + "/app");
     std::string data = "--data " + dir + "/store";
-    FILE* f = fopen((dir + "/nokey.txt").c_str(), "w");
+    std::filesystem::create_directories(dir + "/settings/files");
+    FILE* f = fopen((dir + "/settings/files/CONFIG.INI").c_str(), "w");
+    fputs("?A?UID=x&", f);
+    fclose(f);
+    f = fopen((dir + "/nokey.txt").c_str(), "w");
     fputs("a\tfine\n\tno key\n", f);
     fclose(f);
     f = fopen((dir + "/wide.txt").c_str(), "w");
@@ -58,6 +63,7 @@ TEST(ServerAdminCliTest, CommandsChangeTheStoreAndReportErrors)
         {"cli-3", "passwd %D shop nobody --password x", "", 1, "no such user"},
         {"cli-4", "publish %D shop " + dir + "/app", "", 0, ""},
         {"cli-5", "publish %D shop " + dir + "/missing", "", 1, "is not a folder"},
+        {"cli-5b", "publish %D shop " + dir + "/settings", "", 1, "files/CONFIG.INI: the devices keep their own"},
         {"cli-6", "publish %D ../evil " + dir + "/app", "", 1, "an application name is"},
         {"cli-7", "import %D shop products " + dir + "/nokey.txt", "", 1, "a row without a key"},
         {"cli-7b", "import %D shop products " + dir + "/wide.txt", "", 1, "a row with 3 fields, the table has 2 columns"},

@@ -102,7 +102,7 @@ void Serve(FrontState* state, const httplib::Request& req, httplib::Response& re
         reply.logNote = "store not available";
     } else {
         HandleRequest(store, state->settings, request, &reply);
-        if (store->kind == kStorePostgres && store->pg == nullptr) {
+        if (!StoreHealthy(store)) {
             StoreClose(store);
             delete store;
         } else {

@@ -796,6 +796,12 @@ int PublishApplication(Store* store, const ServerSettings& settings, const std::
                 *message = "files/" + name + ": a bundle file name needs a '.' and letters, digits and \" !$()-._~\"";
                 return 0;
             }
+            // The device's own settings and the synchronisation's work files are never replaced.
+            std::string lower = Lowercase(name);
+            if (lower == "config.ini" || lower == "sync.tmp" || lower == "sync.zip") {
+                *message = "files/" + name + ": the devices keep their own " + name;
+                return 0;
+            }
             Item item{0, name, ""};
             if (!ReadWholeFile(entry.path().string(), &item.content)) {
                 *message = "cannot read " + entry.path().string();

@@ -211,6 +211,13 @@ void StoreClose(Store* store)
     store->kind = 0;
 }
 
+int StoreHealthy(Store* store)
+{
+    if (store->kind == kStoreSqlite) return store->sqlite != nullptr;
+    if (store->kind == kStorePostgres) return store->pg && PQstatus(store->pg) == CONNECTION_OK;
+    return 0;
+}
+
 int StoreExec(Store* store, const char* sql, const StoreParams& params, int64_t* changed)
 {
     if (store->kind == kStoreSqlite) return RunSqlite(store, sql, params, nullptr, changed);

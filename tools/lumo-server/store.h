@@ -36,6 +36,8 @@ StoreParam StoreInt(int64_t value);
 // when missing). 1 success, 0 failure with store->error.
 int StoreOpen(Store* store, const std::string& where);
 void StoreClose(Store* store);
+// 0 when the connection is gone (a PostgreSQL server restarted): the caller opens a new one.
+int StoreHealthy(Store* store);
 
 // Runs one statement. 1 success, 0 failure (store->error). *changed (may be null) receives the
 // number of rows the statement changed.
