@@ -1,7 +1,7 @@
 #!/bin/sh
 # Installs what is needed, builds the program and the demo bundle (Release) and runs the demo.
-# The stand-in server answers the demo's server pages on 127.0.0.1:8080 (the port in the demo's
-# config.ini). Log on as "demo" with an empty password.
+# The reference server (lumo-server) answers the demo's server pages and its Sync on
+# 127.0.0.1:8080 (the port in the demo's config.ini). Log on as "demo" with an empty password.
 # Without an X display it runs under Xvfb, logs on, saves screenshots of the logon and home pages
 # to out/demo.png and out/demo-home.png and stops.
 set -e
@@ -16,8 +16,14 @@ BUNDLE=build/release/examples/demo.zad
 # A fresh copy each run: the program keeps its database and saved settings beside the bundle.
 cp "$BUNDLE" out/demo.zad
 rm -f out/demo.zad.db
-python3 tools/standin-server/standin_server.py --root examples/demo/server --port 8080 \
-  </dev/null >out/standin-server.txt 2>&1 &
+# The reference server with the demo application published, the user "demo" (empty password)
+# and the product list: the server pages and the menu's Sync work against it.
+SERVER_TOOL=build/release/tools/lumo-server/lumo-server
+rm -rf out/server
+$SERVER_TOOL adduser --data out/server lumoss demo --password ''
+$SERVER_TOOL publish --data out/server lumoss examples/demo/server/lumoss
+$SERVER_TOOL import --data out/server lumoss products examples/demo/server/products.txt >/dev/null
+$SERVER_TOOL --data out/server --port 8080 </dev/null >out/server.txt 2>&1 &
 SERVER=$!
 LUMO=""
 XVFB=""
