@@ -20,6 +20,7 @@
 #include "data/http_client.h"
 #include "forms/config_file.h"
 #include "forms/page_loader_fixture.h"
+#include "forms/submit.h"
 #include "support/standin_server.h"
 #include "support/test_context.h"
 #include "support/tls_loopback.h"
@@ -285,3 +286,28 @@ TEST_F(TlsPageTest, RefusedCertificateIsShownOnThePage)
 }
 
 }  // namespace
+
+// Saving the configuration page keeps the CA file the page does not show, and takes an https
+// server address.
+TEST_F(TlsPageTest, ConfigurationSaveKeepsTheCaFile)
+{
+    Open("tls_config_save", {{"config.ini", "?A?UID=a&PWD=&USRID=1&IP=h.test&Port=80&BP=lumoss&UP=&PI=&HN=x&LOG=&CA=/etc/lumo/ca.pem&"}});
+    ReadConfiguration(ctx, nullptr, 0, 1);
+    LogOn();
+    ASSERT_EQ(LoadPage(ctx, "?A"), 1);
+    SetValue("OLD", "");
+    SetValue("PWD", "pw");
+    SetValue("CON", "pw");
+    SetValue("IP", "https://secure.test");
+    Focus("s1");
+    testing::internal::CaptureStdout();
+    SubmitForm(ctx);
+    testing::internal::GetCapturedStdout();
+    std::string text;
+    ASSERT_EQ(ReadBundleText(ctx, "config.ini", &text), 1);
+    EXPECT_NE(text.find("&IP=https://secure.test&"), std::string::npos) << text;
+    EXPECT_EQ(text.substr(text.size() - 21), "&CA=/etc/lumo/ca.pem&") << text;
+    EXPECT_STREQ(ctx->data.http.caFile, "/etc/lumo/ca.pem");
+    EXPECT_STREQ(ctx->data.http.serverHost, "secure.test");
+    EXPECT_EQ(ctx->data.http.useTls, 1);
+}
