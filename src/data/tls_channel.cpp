@@ -5,9 +5,12 @@
 
 #include <arpa/inet.h>
 #include <fcntl.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <poll.h>
 
 #include <cstdlib>
+#include <cstring>
 
 #include <openssl/err.h>
 #include <openssl/ssl.h>
@@ -16,8 +19,12 @@
 #include "base/format_text.h"
 #include "base/text_utils.h"
 
+// The settings, and the session of the last verified server for resuming it: a resumed session
+// skips sending and checking the certificate again. It is only offered to the same host.
 struct TlsConfig {
     SSL_CTX* context;
+    SSL_SESSION* session;
+    char sessionHost[kTlsHostSize];
 };
 
 struct TlsChannel {
@@ -25,6 +32,7 @@ struct TlsChannel {
     int fd;
     TlsWaitFn wait;
     void* user;
+    char host[kTlsHostSize];
 };
 
 namespace {
@@ -41,6 +49,19 @@ int WaitForLibrary(TlsChannel* channel, int rc)
     default:
         return 0;
     }
+}
+
+// Keeps a session the server handed out on a verified connection (after the handshake, for TLS
+// 1.3) in place of the one kept before.
+int KeepSession(SSL* ssl, SSL_SESSION* session)
+{
+    auto* config = (TlsConfig*)SSL_CTX_get_app_data(SSL_get_SSL_CTX(ssl));
+    auto* channel = (TlsChannel*)SSL_get_app_data(ssl);
+    if (!config || !channel || SSL_get_verify_result(ssl) != X509_V_OK) return 0;
+    SSL_SESSION_free(config->session);
+    config->session = session;
+    CopyText(config->sessionHost, (int)sizeof config->sessionHost, channel->host);
+    return 1;   // the reference is kept
 }
 
 bool IsAddressLiteral(const char* host)
@@ -92,6 +113,9 @@ TlsConfig* TlsCreateConfig(const char* caFile, char* error, int errorLength)
     // Servers that end a reply by closing the connection without the closing alert are common;
     // the reply's own length checks decide whether it came whole.
     SSL_CTX_set_options(context, SSL_OP_IGNORE_UNEXPECTED_EOF);
+    // Read what the socket holds in one go rather than record by record.
+    SSL_CTX_set_read_ahead(context, 1);
+    SSL_CTX_set_default_read_buffer_len(context, 64 * 1024);
     SSL_CTX_set_default_verify_paths(context);
     if (caFile && caFile[0] && SSL_CTX_load_verify_locations(context, caFile, nullptr) != 1) {
         ERR_clear_error();
@@ -106,12 +130,16 @@ TlsConfig* TlsCreateConfig(const char* caFile, char* error, int errorLength)
         return nullptr;
     }
     config->context = context;
+    SSL_CTX_set_app_data(context, config);
+    SSL_CTX_set_session_cache_mode(context, SSL_SESS_CACHE_CLIENT | SSL_SESS_CACHE_NO_INTERNAL_STORE);
+    SSL_CTX_sess_set_new_cb(context, KeepSession);
     return config;
 }
 
 void TlsReleaseConfig(TlsConfig* config)
 {
     if (!config) return;
+    SSL_SESSION_free(config->session);
     SSL_CTX_free(config->context);
     std::free(config);
 }
@@ -123,6 +151,10 @@ TlsChannel* TlsConnect(TlsConfig* config, int fd, const char* host, TlsWaitFn wa
         CopyText(error, errorLength, "TLS: no server to talk to.");
         return nullptr;
     }
+    // The handshake and the request go out as several small records in a row: without Nagle's
+    // delay each leaves at once instead of waiting for the peer's delayed acknowledgement.
+    int one = 1;
+    setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
     int flags = fcntl(fd, F_GETFL, 0);
     if (flags < 0 || fcntl(fd, F_SETFL, flags | O_NONBLOCK) < 0) {
         CopyText(error, errorLength, "TLS: the connection cannot be set up.");
@@ -152,7 +184,10 @@ TlsChannel* TlsConnect(TlsConfig* config, int fd, const char* host, TlsWaitFn wa
         CopyText(error, errorLength, "TLS: out of memory.");
         return nullptr;
     }
-    *channel = TlsChannel{ssl, fd, wait, user};
+    *channel = TlsChannel{ssl, fd, wait, user, {}};
+    CopyText(channel->host, (int)sizeof channel->host, host);
+    SSL_set_app_data(ssl, channel);
+    if (config->session && std::strcmp(config->sessionHost, host) == 0) SSL_set_session(ssl, config->session);
     for (;;) {
         ERR_clear_error();
         int rc = SSL_connect(ssl);
@@ -199,7 +234,17 @@ int TlsReceive(TlsChannel* channel, void* buffer, int capacity)
     for (;;) {
         ERR_clear_error();
         int rc = SSL_read(channel->ssl, buffer, capacity);
-        if (rc > 0) return rc;
+        if (rc > 0) {
+            // Records already received are handed out in the same call, up to the capacity.
+            int total = rc;
+            while (total < capacity && SSL_has_pending(channel->ssl)) {
+                rc = SSL_read(channel->ssl, (char*)buffer + total, capacity - total);
+                if (rc <= 0) break;
+                total += rc;
+            }
+            ERR_clear_error();
+            return total;
+        }
         if (SSL_get_error(channel->ssl, rc) == SSL_ERROR_ZERO_RETURN) return 0;
         if (!WaitForLibrary(channel, rc)) return -1;
     }

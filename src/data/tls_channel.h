@@ -16,6 +16,7 @@ struct TlsChannel;   // one connection's session
 using TlsWaitFn = int (*)(void* user, int fd, short events);
 
 constexpr int kTlsErrorSize = 256;
+constexpr int kTlsHostSize = 128;
 
 // Verification settings: the system's trust store, plus the certificates in caFile when it is not
 // empty. Null, with the reason in error, when a file cannot be used.
