@@ -1,10 +1,13 @@
 // Database and transfer builtins: statements and record sets in the ten script workspaces (a to
-// j), the option call, and raw file blocks (loadblobfile, saveblobfile).
+// j), the option call, raw file blocks (loadblobfile, saveblobfile), and the "@x" field operands
+// of expressions.
 //
 // A script workspace letter names the access layer's workspace of the same number; a page load
 // closes all of them. The engine's last message goes into the interpreter's custom message text,
 // which db_error$ returns; the builtins that talk to the engine empty it first.
 #include "data/data_builtins.h"
+
+#include <strings.h>
 
 #include <cstdlib>
 #include <cstring>
@@ -17,6 +20,7 @@
 #include "script/file_slots.h"
 #include "script/keyword_table.h"
 #include "script/script_errors.h"
+#include "script/tokenizer.h"
 #include "script/variables.h"
 #include "storage/bundle_store.h"
 #include "storage/host_files.h"
@@ -267,6 +271,102 @@ int32_t BuiltinSaveBlobFile(AppContext* ctx, const ScriptBuiltinRow& row)
     if (length <= 0) return -1;
     return WriteWholeFile(ctx, name.text(), host, source.v.text, length);
 }
+
+// The field a parenthesised "@x(...)" names: an index, or a name when the argument's text holds
+// "$" or a double quote (a string variable or literal). Reads up to and including the ")".
+int ReadFieldArgument(AppContext* ctx, std::string* name, int32_t* index)
+{
+    ScriptBlock& s = ctx->script;
+    NextToken(ctx);
+    if (s.scriptError) return 0;
+    if (s.token.kind != TokenDelimiter || s.token.text[0] != '(') {
+        RaiseScriptError(ctx, kErrOpenParenExpected);
+        return 0;
+    }
+    bool byName = false;
+    for (const char* p = s.position; p && *p && *p != ')' && *p != '\n'; p++)
+        if (*p == '$' || *p == '"') byName = true;
+    if (byName) {
+        ScriptValue text;
+        text.type = ValueString;
+        int ok = InitTemporary(ctx, &text, ValueString) && EvaluateExpression(ctx, &text);
+        if (ok) *name = text.text ? text.text : "";
+        FreeTemporary(&text);
+        if (!ok) return 0;
+    } else if (!EvaluateInteger(ctx, index)) {
+        return 0;
+    }
+    NextToken(ctx);
+    if (s.scriptError) return 0;
+    if (s.token.kind != TokenDelimiter || s.token.text[0] != ')') {
+        RaiseScriptError(ctx, kErrCloseParenExpected);
+        return 0;
+    }
+    return byName ? 2 : 1;
+}
+
+}  // namespace
+
+// "@x.name", "@x(n)", "@x(name$)" and their "$" forms: a field of the current row of workspace x,
+// as text or converted with atof.
+int DatabaseFieldOperand(AppContext* ctx, const char* reference, ScriptValue* out, int wantText)
+{
+    char letter = reference[1];
+    if (letter >= 'A' && letter <= 'Z') letter = (char)(letter - 'A' + 'a');
+    if (letter < 'a' || letter > 'j') {
+        RaiseScriptError(ctx, kErrWorkspaceRange);
+        return 0;
+    }
+    int workspace = letter - 'a';
+    const char* rest = reference + 2;
+    if (*rest == '$') rest++;
+    std::string name;
+    int32_t index = -1;
+    int byName = 0;
+    if (*rest == '.') {
+        name = rest + 1;
+        if (!name.empty() && name.back() == '$') name.pop_back();
+        byName = 2;
+    } else if (*rest == 0) {
+        byName = ReadFieldArgument(ctx, &name, &index);
+        if (!byName) return 0;
+    } else {
+        RaiseScriptError(ctx, kErrSyntax);
+        return 0;
+    }
+    DbConnection* db = Db(ctx);
+    if (!RecSetIsOpen(db, workspace)) {
+        RaiseScriptError(ctx, kErrRecordSetNotOpen);
+        return 0;
+    }
+    if (RecSetIsEof(db, workspace)) {
+        RaiseScriptError(ctx, kErrEndOfFile);
+        return 0;
+    }
+    int count = RecSetFieldCount(db, workspace);
+    if (byName == 2) {
+        index = -1;
+        for (int c = 0; c < count && index < 0; c++)
+            if (strcasecmp(RecSetFieldName(db, workspace, c), name.c_str()) == 0) index = c;
+        if (index < 0) {
+            RaiseScriptError(ctx, kErrDatabaseFieldNotFound);
+            return 0;
+        }
+    } else if (index < 0 || index >= count) {
+        RaiseScriptError(ctx, kErrIndexOutOfRange);
+        return 0;
+    }
+    const char* value = RecSetFieldValue(db, workspace, index);
+    if (!value) value = "";
+    if (wantText) return SetTemporaryText(ctx, out, value, (int32_t)strlen(value));
+    out->type = ValueFloat;
+    out->real = atof(value);
+    return 1;
+}
+
+void InstallDatabaseFieldHook(AppContext* ctx) { ctx->script.hooks.databaseField = DatabaseFieldOperand; }
+
+namespace {
 
 const ScriptBuiltinRow kRows[] = {
     {KwDbExec, "si w", BuiltinDbExec},

@@ -44,6 +44,7 @@ void RegisterBuiltinFamilies(AppContext* ctx)
         &InputBuiltins,    &DeviceBuiltins,     &LibraryBuiltins,
     };
     for (const ScriptBuiltinFamily* family : kFamilies) RegisterBuiltinFamily(ctx, family);
+    InstallDatabaseFieldHook(ctx);
 }
 
 int InitRuntime(AppContext* ctx, const char* bundleFileName)

@@ -177,6 +177,27 @@ TEST_F(DbBuiltins, StatementsAndOptions)
     for (const ScriptRow& row : rows) Run(row);
 }
 
+// "@x" operands: fields of the current row by name, index or string, as numbers or as text.
+TEST_F(DbBuiltins, FieldOperands)
+{
+    const ScriptRow rows[] = {
+        {"fld-1.1",
+         "n = db_rsfetch(c, \"select id, name as Label, '2.5x' as p from t order by id\", 0)\n"
+         "print @c.id + 1\nprint @c.LABEL$\nprint @C(0) * 10\nprint @c$(1)\nn$ = \"label\"\nprint @c$(n$)\n"
+         "print @c$(\"P\")\nprint @c(2) * 2\nprint @c.label\n",
+         "2\none\n10\none\none\n2.5x\n5\n0\n", 0, 0},
+        {"fld-1.2", "n = db_rsfetch(c, \"select id from t where id = 3\", 0)\nprint @c$(0) + \"!\"\nn = db_rsmovenext(c)\nprint @c(0)\n",
+         "3!\n", 101, 4},
+        {"fld-2.1", "print @d.id\n", "", 43, 1},
+        {"fld-2.2", "print @k.id\n", "", 25, 1},
+        {"fld-2.3", "n = db_rsfetch(a, \"select id from t\", 0)\nprint @a(1)\n", "", 82, 2},
+        {"fld-2.4", "n = db_rsfetch(a, \"select id from t\", 0)\nprint @a.nope\n", "", 30, 2},
+        {"fld-2.5", "n = db_rsfetch(a, \"select id from t\", 0)\nprint @a$(\"nope\")\n", "", 30, 2},
+        {"fld-2.6", "n = db_rsfetch(a, \"select id from t\", 0)\n@a.id = 5\n", "", 85, 2},
+    };
+    for (const ScriptRow& row : rows) Run(row);
+}
+
 TEST_F(DbBuiltins, WithoutDatabase)
 {
     CloseAppDatabase(ctx.get());
