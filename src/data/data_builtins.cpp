@@ -95,13 +95,17 @@ void ReportDatabaseError(AppContext* ctx, int32_t showError)
     RaiseScriptErrorMessage(ctx, kErrDatabase, text.c_str());
 }
 
-int32_t BuiltinDbExec(AppContext* ctx, const ScriptBuiltinRow& row)
+// db_exec(SQL, show-error [, workspace]) runs every statement of the text; db_setoption(option,
+// show-error [, workspace]) is refused, as no option exists. 1 success, 0 failure.
+int32_t BuiltinDbStatement(AppContext* ctx, const ScriptBuiltinRow& row)
 {
-    StringArg sql;
+    StringArg text;
     int32_t showError = 0, workspace = 9;
-    if (GetLBasicParams(ctx, row.signature, &sql.v, &showError, &workspace) < 0) return 0;
+    if (GetLBasicParams(ctx, row.signature, &text.v, &showError, &workspace) < 0) return 0;
     if (!DatabaseReady(ctx)) return 0;
-    if (DbExecute(Db(ctx), 0, workspace, sql.text(), ErrorText(ctx), kDbErrorLength)) return 1;
+    int ok = row.id == KwDbExec ? DbExecute(Db(ctx), 0, workspace, text.text(), ErrorText(ctx), kDbErrorLength)
+                                : DbSetOption(Db(ctx), 0, workspace, text.text(), ErrorText(ctx), kDbErrorLength);
+    if (ok) return 1;
     ReportDatabaseError(ctx, showError);
     return 0;
 }
@@ -191,17 +195,6 @@ int32_t BuiltinDbRowsMod(AppContext* ctx, const ScriptBuiltinRow& row)
     char* text = ErrorText(ctx);
     if (text) text[0] = 0;
     return DbRowsModified(Db(ctx), 0, workspace, text, kDbErrorLength);
-}
-
-int32_t BuiltinDbSetOption(AppContext* ctx, const ScriptBuiltinRow& row)
-{
-    StringArg option;
-    int32_t showError = 0, workspace = 9;
-    if (GetLBasicParams(ctx, row.signature, &option.v, &showError, &workspace) < 0) return 0;
-    if (!DatabaseReady(ctx)) return 0;
-    if (DbSetOption(Db(ctx), 0, workspace, option.text(), ErrorText(ctx), kDbErrorLength)) return 1;
-    ReportDatabaseError(ctx, showError);
-    return 0;
 }
 
 // loadblobfile(file, host-file flag, variable$): the variable's buffer becomes at least
@@ -369,7 +362,7 @@ void InstallDatabaseFieldHook(AppContext* ctx) { ctx->script.hooks.databaseField
 namespace {
 
 const ScriptBuiltinRow kRows[] = {
-    {KwDbExec, "si w", BuiltinDbExec},
+    {KwDbExec, "si w", BuiltinDbStatement},
     {KwDbRsFetch, "wsi", BuiltinDbRsFetch},
     {KwDbRsMoveNext, "w", BuiltinDbRsMoveNext},
     {KwDbRsClose, "w", BuiltinDbRsClose},
@@ -379,7 +372,7 @@ const ScriptBuiltinRow kRows[] = {
     {KwDbRsFldName, "wi", BuiltinDbRsFldText},
     {KwDbRsFldVal, "wi", BuiltinDbRsFldText},
     {KwDbRowsMod, " w", BuiltinDbRowsMod},
-    {KwDbSetOption, "si w", BuiltinDbSetOption},
+    {KwDbSetOption, "si w", BuiltinDbStatement},
     {KwLoadBlobFile, "sia", BuiltinLoadBlobFile},
     {KwSaveBlobFile, "sivi", BuiltinSaveBlobFile},
 };

@@ -17,17 +17,10 @@
 #include "script/variables.h"
 #include "storage/bundle_store.h"
 #include "support/bundle_fixture.h"
+#include "support/script_rows.h"
 #include "support/test_context.h"
 
 namespace {
-
-struct ScriptRow {
-    const char* id;
-    const char* script;
-    std::string output;  // print output, lines joined with LF
-    int error;           // expected interpreter error, 0 none
-    int errorLine;
-};
 
 std::string ReadHost(const std::string& path)
 {
@@ -70,19 +63,9 @@ protected:
 
     void Run(const ScriptRow& row)
     {
-        std::string text = row.script;
-        for (size_t at; (at = text.find("$DIR")) != std::string::npos;) text.replace(at, 4, dir);
-        ClearScriptOutput(ctx.get());
-        ResetScriptPage(ctx.get());
-        RunScript(ctx.get(), text.c_str(), RunMain);
-        AppContext* c = ctx.get();
-        EXPECT_EQ(c->script.scriptError, row.error) << row.id << ": " << c->script.shownError;
-        if (row.error) {
-            EXPECT_EQ(c->script.errorLine, row.errorLine) << row.id;
-        }
-        EXPECT_EQ(std::string(c->script.printBuffer ? c->script.printBuffer : ""), row.output) << row.id;
-        ReleaseScriptFiles(c);
-        for (int w = 0; w < kDbWorkspaceCount; w++) RecSetClose(c->data.databaseWorkspace, w);
+        RunScriptRow(ctx.get(), row, dir);
+        ReleaseScriptFiles(ctx.get());
+        for (int w = 0; w < kDbWorkspaceCount; w++) RecSetClose(ctx->data.databaseWorkspace, w);
     }
 
     const ScriptValue* Value(const char* name) { return FindValue(ctx.get(), name); }
