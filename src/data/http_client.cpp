@@ -500,6 +500,12 @@ static void FailTls(AppContext* ctx, const char* text)
 static int OpenTunnel(AppContext* ctx, int port)
 {
     HttpState& h = ctx->data.http;
+    for (const unsigned char* p = (const unsigned char*)h.serverHost; *p; p++) {
+        if (*p < 0x21 || *p == 0x7F) {   // would end the request line or add header lines
+            FailTls(ctx, "The server's host name cannot be used.");
+            return 0;
+        }
+    }
     char target[sizeof h.serverHost + 8];
     FormatText(target, "%s:%d", h.serverHost, port);
     std::string request = std::string("CONNECT ") + target + " HTTP/1.0\r\nHost: " + target +

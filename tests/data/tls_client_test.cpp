@@ -200,6 +200,11 @@ TEST_F(TlsClientTest, ProxyTunnelsTheSession)
     ctx->data.http.addressPort = 1;   // tinyproxy cannot reach port 1
     EXPECT_EQ(Download(), "0:");
     EXPECT_STREQ(ctx->data.http.failureText, "The proxy refused the tunnel to the server.");
+    // A configured host that would break the CONNECT line is never sent.
+    HttpConfigure(ctx, "https://bad host\r\nX: y", "127.0.0.1", "lumoss", '1', proxy.Port());
+    EXPECT_EQ(Download(), "0:");
+    EXPECT_STREQ(ctx->data.http.failureText, "The server's host name cannot be used.");
+    EXPECT_EQ(ReadFile(dir + "/http.log").find("CONNECT bad"), std::string::npos);
 }
 
 struct AddressCase {
