@@ -1,14 +1,22 @@
-// Bulk load speed: the copy statement against the engine's command-line shell importing the same
-// tab-separated file (200,000 rows of three columns) into the same schema with one index.
-// Both report rows per second ("rows/s"). The shell comparison needs the `sqlite3` program.
+// Database figures. Bulk load speed: the copy statement against the engine's command-line shell
+// importing the same tab-separated file (200,000 rows of three columns) into the same schema with
+// one index. Reading: 100,000 rows of five fields through the record-set builtins, the access
+// layer and the shell (below). All report rows per second ("rows/s"); the shell comparisons need
+// the `sqlite3` program.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <string>
 
+#include "base/app_context.h"
+#include "data/app_database.h"
+#include "data/data_builtins.h"
 #include "data/database.h"
+#include "script/interpreter.h"
+#include "script/variables.h"
 
 namespace {
 
@@ -98,5 +106,116 @@ void BM_ShellImport(benchmark::State& state)
     state.counters["rows/s"] = benchmark::Counter((double)kRows * state.iterations(), benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_ShellImport)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+
+}  // namespace
+
+// Reading a query through the record-set builtins: a script fetches 100,000 rows of five fields
+// with db_rsfetch / db_rsmovenext and reads every field with db_rsfldval$. Beside it the same rows
+// through the access layer alone (the interpreter's share is the difference) and the engine's
+// shell printing the same query to /dev/null. All report rows per second ("rows/s").
+namespace {
+
+constexpr int kReadRows = 100000;
+const char kReadQuery[] = "select id, code, name, price, note from r";
+
+std::string ReadDatabase()
+{
+    static std::string path = [] {
+        std::string file = WorkDir() + "/rows5.txt";
+        FILE* f = std::fopen(file.c_str(), "wb");
+        for (int k = 0; k < kReadRows; k++)
+            std::fprintf(f, "%d\tC%06d\tarticle %d %s\t%d.%02d\tnote for row %d\n", k, (k * 7919) % kReadRows, k,
+                         (k & 1) ? "blue" : "red", k % 997, k % 100, k);
+        std::fclose(f);
+        std::string db = WorkDir() + "/read.db";
+        FreshFile(db);
+        char error[256];
+        DbConnection* conn = DbCreateConnection();
+        DbConnect(conn, db.c_str(), error, sizeof error);
+        DbExecute(conn, 0, 0, "create table r(id integer, code text, name text, price real, note text)", error,
+                  sizeof error);
+        std::string copy = "copy r from '" + file + "'";
+        DbExecute(conn, 0, 0, copy.c_str(), error, sizeof error);
+        DbReleaseConnection(conn);
+        return db;
+    }();
+    return path;
+}
+
+const char kReadScript[] =
+    "dimi n, rows, total\n"
+    "rows = 0\n"
+    "total = 0\n"
+    "n = db_rsfetch(a, \"select id, code, name, price, note from r\", 1)\n"
+    "while n = 1\n"
+    "  a$ = db_rsfldval$(a, 0)\n"
+    "  b$ = db_rsfldval$(a, 1)\n"
+    "  c$ = db_rsfldval$(a, 2)\n"
+    "  d$ = db_rsfldval$(a, 3)\n"
+    "  e$ = db_rsfldval$(a, 4)\n"
+    "  rows = rows + 1\n"
+    "  n = db_rsmovenext(a)\n"
+    "wend\n"
+    "n = db_rsclose(a)\n";
+
+void BM_ScriptRecordSetRead(benchmark::State& state)
+{
+    std::string db = ReadDatabase();
+    AppContext* ctx = new AppContext();
+    InitScript(ctx);
+    RegisterBuiltinFamily(ctx, &DatabaseBuiltins);
+    OpenAppDatabase(ctx, db.c_str());
+    int rows = 0;
+    for (auto _ : state) {
+        ResetScriptPage(ctx);
+        RunScript(ctx, kReadScript, RunMain);
+        if (ctx->script.scriptError) state.SkipWithError(ctx->script.shownError);
+        ScriptValue* counted = FindValue(ctx, "rows");
+        rows = counted ? counted->integer : 0;
+    }
+    if (rows != kReadRows) state.SkipWithError("wrong row count");
+    state.counters["rows/s"] = benchmark::Counter((double)kReadRows * state.iterations(), benchmark::Counter::kIsRate);
+    CloseAppDatabase(ctx);
+    ShutdownScript(ctx);
+    delete ctx;
+}
+BENCHMARK(BM_ScriptRecordSetRead)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+
+void BM_LayerRecordSetRead(benchmark::State& state)
+{
+    std::string db = ReadDatabase();
+    char error[256];
+    DbConnection* conn = DbCreateConnection();
+    DbConnect(conn, db.c_str(), error, sizeof error);
+    size_t bytes = 0;
+    for (auto _ : state) {
+        RecSetOpen(conn, 0, 0, kReadQuery, error, sizeof error);
+        int rows = 0;
+        while (RecSetFetch(conn, 0)) {
+            for (int c = 0; c < 5; c++) bytes += std::strlen(RecSetFieldValue(conn, 0, c));
+            rows++;
+        }
+        RecSetClose(conn, 0);
+        if (rows != kReadRows) state.SkipWithError("wrong row count");
+    }
+    benchmark::DoNotOptimize(bytes);
+    state.counters["rows/s"] = benchmark::Counter((double)kReadRows * state.iterations(), benchmark::Counter::kIsRate);
+    DbReleaseConnection(conn);
+}
+BENCHMARK(BM_LayerRecordSetRead)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+
+void BM_ShellQueryRead(benchmark::State& state)
+{
+    if (std::system("command -v sqlite3 >/dev/null 2>&1") != 0) {
+        state.SkipWithError("the sqlite3 shell is not installed");
+        return;
+    }
+    std::string db = ReadDatabase();
+    std::string command = "sqlite3 '" + db + "' '" + kReadQuery + "' > /dev/null";
+    for (auto _ : state)
+        if (std::system(command.c_str()) != 0) state.SkipWithError("query failed");
+    state.counters["rows/s"] = benchmark::Counter((double)kReadRows * state.iterations(), benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_ShellQueryRead)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 
 }  // namespace

@@ -1,5 +1,7 @@
 // HTTP client figures: reply handling from memory, and whole exchanges with a loopback server
-// thread (a 32 KB page into the page buffer, a 1 MB body through streamed reads).
+// thread (a 32 KB page into the page buffer, a 1 MB body through streamed reads), the same 1 MB
+// over HTTPS, and a logon round trip (connect, handshake, request, reply) over HTTPS and plain
+// HTTP. The HTTPS server uses a test authority and certificate made at start (P-256 keys).
 #include <benchmark/benchmark.h>
 
 #include <arpa/inet.h>
@@ -9,6 +11,7 @@
 
 #include <atomic>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <thread>
 #include <vector>
@@ -16,6 +19,7 @@
 #include "data/http_client.h"
 #include "data/http_reply.h"
 #include "base/app_context.h"
+#include "support/tls_loopback.h"
 
 namespace {
 
@@ -115,11 +119,9 @@ void BM_DownloadPage(benchmark::State& state)
 }
 BENCHMARK(BM_DownloadPage)->Unit(benchmark::kMicrosecond);
 
-void BM_StreamedRead1MB(benchmark::State& state)
+// Streams one 1 MB body from the configured server.
+void StreamOneMegabyte(benchmark::State& state, AppContext* ctx)
 {
-    LoopbackServer server(MakeReply(1 << 20));
-    AppContext* ctx = new AppContext();
-    HttpConfigure(ctx, "127.0.0.1", "", "lumoss", 0, server.Port());
     std::vector<char> buffer(32768 + 1);
     for (auto _ : state) {
         HttpOpen(ctx, 0, "file.bin", nullptr, 0);
@@ -131,8 +133,90 @@ void BM_StreamedRead1MB(benchmark::State& state)
         if (total != (1 << 20)) state.SkipWithError("short body");
     }
     state.SetBytesProcessed((int64_t)state.iterations() << 20);
+}
+
+void BM_StreamedRead1MB(benchmark::State& state)
+{
+    LoopbackServer server(MakeReply(1 << 20));
+    AppContext* ctx = new AppContext();
+    HttpConfigure(ctx, "127.0.0.1", "", "lumoss", 0, server.Port());
+    StreamOneMegabyte(state, ctx);
     delete ctx;
 }
 BENCHMARK(BM_StreamedRead1MB)->Unit(benchmark::kMillisecond);
+
+// The test authority and certificates, made once.
+const std::string& CertificateDir()
+{
+    static std::string dir = [] {
+        std::filesystem::path p = std::filesystem::temp_directory_path() / "lumo_http_bench";
+        std::filesystem::create_directories(p);
+        return MakeTestCertificates(p.string()) ? p.string() : std::string();
+    }();
+    return dir;
+}
+
+// A client context for https://localhost:port trusting the test authority.
+AppContext* TlsClient(int port)
+{
+    AppContext* ctx = new AppContext();
+    HttpSetCaFile(ctx, (CertificateDir() + "/ca.pem").c_str());
+    HttpConfigure(ctx, ("https://localhost:" + std::to_string(port)).c_str(), "", "lumoss", 0, 80);
+    return ctx;
+}
+
+void ReleaseClient(AppContext* ctx)
+{
+    SocketCloseAll(ctx);
+    delete ctx;
+}
+
+void BM_StreamedRead1MBTls(benchmark::State& state)
+{
+    if (CertificateDir().empty()) {
+        state.SkipWithError("test certificates could not be made");
+        return;
+    }
+    TlsLoopbackServer server(CertificateDir(), "good", MakeReply(1 << 20));
+    AppContext* ctx = TlsClient(server.Port());
+    StreamOneMegabyte(state, ctx);
+    ReleaseClient(ctx);
+}
+BENCHMARK(BM_StreamedRead1MBTls)->Unit(benchmark::kMillisecond);
+
+const char kLogonReply[] = "HTTP/1.0 200 OK\r\nSet-Cookie: SID=abc; path=/\r\nContent-Length: 13\r\n\r\nLogin Success";
+
+// One logon exchange: a new connection (with its handshake over TLS), the POST and the reply.
+void LogonRoundTrips(benchmark::State& state, AppContext* ctx)
+{
+    char reply[256];
+    const char body[] = "A=L&U=user&P=secret&D=device";
+    for (auto _ : state)
+        if (HttpDownload(ctx, 1, "lsync.asp", body, (int)sizeof body - 1, reply, sizeof reply) != 13)
+            state.SkipWithError("logon failed");
+}
+
+void BM_LogonRoundTripTls(benchmark::State& state)
+{
+    if (CertificateDir().empty()) {
+        state.SkipWithError("test certificates could not be made");
+        return;
+    }
+    TlsLoopbackServer server(CertificateDir(), "good", kLogonReply);
+    AppContext* ctx = TlsClient(server.Port());
+    LogonRoundTrips(state, ctx);
+    ReleaseClient(ctx);
+}
+BENCHMARK(BM_LogonRoundTripTls)->Unit(benchmark::kMillisecond);
+
+void BM_LogonRoundTripPlain(benchmark::State& state)
+{
+    LoopbackServer server(kLogonReply);
+    AppContext* ctx = new AppContext();
+    HttpConfigure(ctx, "127.0.0.1", "", "lumoss", 0, server.Port());
+    LogonRoundTrips(state, ctx);
+    delete ctx;
+}
+BENCHMARK(BM_LogonRoundTripPlain)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -3,3 +3,8 @@
 #include "script/builtins.h"
 
 extern const ScriptBuiltinFamily DatabaseBuiltins;
+
+// The "@x" field operands of expressions: a field of the current row of a script workspace
+// (ScriptHooks::databaseField). Installed at start-up.
+int DatabaseFieldOperand(AppContext* ctx, const char* reference, ScriptValue* out, int wantText);
+void InstallDatabaseFieldHook(AppContext* ctx);

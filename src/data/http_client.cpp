@@ -1,5 +1,6 @@
 // HTTP client: configuration, the socket table, building and sending requests, downloads, streamed
-// reads, the multipart upload of one file and the traffic logs. Reply parsing is in http_reply.cpp.
+// reads, the multipart upload of one file and the traffic logs. Reply parsing is in http_reply.cpp,
+// the TLS sessions of "https://" servers in tls_channel.cpp.
 #include "data/http_client.h"
 
 #include <fcntl.h>
@@ -19,6 +20,7 @@
 #include <string>
 
 #include "data/http_reply.h"
+#include "data/tls_channel.h"
 #include "base/app_context.h"
 #include "base/format_text.h"
 #include "base/text_utils.h"
@@ -231,6 +233,7 @@ int SocketSend(AppContext* ctx, int slot, const void* data, int length)
 {
     HttpState& h = ctx->data.http;
     if (!ValidSlot(h, slot) || length < 0 || (!data && length > 0)) return 0;
+    if (h.tlsChannels[slot]) return TlsSend(h.tlsChannels[slot], data, length);
     int fd = h.sockets[slot];
     const char* p = (const char*)data;
     int sent = 0;
@@ -250,6 +253,7 @@ int SocketReceive(AppContext* ctx, int slot, void* buffer, int capacity)
 {
     HttpState& h = ctx->data.http;
     if (!ValidSlot(h, slot) || !buffer || capacity <= 0) return -1;
+    if (h.tlsChannels[slot]) return TlsReceive(h.tlsChannels[slot], buffer, capacity);
     int fd = h.sockets[slot];
     for (;;) {
         if (!WaitReady(ctx, fd, POLLIN)) return -1;
@@ -263,6 +267,8 @@ int SocketClose(AppContext* ctx, int slot)
 {
     HttpState& h = ctx->data.http;
     if (ValidSlot(h, slot)) {
+        TlsClose(h.tlsChannels[slot]);
+        h.tlsChannels[slot] = nullptr;
         close(h.sockets[slot]);
         h.sockets[slot] = -1;
     }
@@ -271,8 +277,11 @@ int SocketClose(AppContext* ctx, int slot)
 
 void SocketCloseAll(AppContext* ctx)
 {
+    HttpState& h = ctx->data.http;
     for (int slot = 1; slot <= kHttpSocketSlots; slot++) SocketClose(ctx, slot);
-    ctx->data.http.currentSlot = 0;
+    h.currentSlot = 0;
+    TlsReleaseConfig(h.tlsConfig);
+    h.tlsConfig = nullptr;
 }
 
 static int ReceiveFromSlot(void* user, char* buffer, int capacity)
@@ -287,7 +296,7 @@ static HttpByteSource CurrentConnection(AppContext* ctx) { return HttpByteSource
 // Configuration
 
 static void ApplyConfiguration(HttpState& h, const char* serverHost, const char* proxyHost, const char* basePath,
-                               char useProxy, int port, int addressPort = 0)
+                               char useProxy, int port, int addressPort = 0, int useTls = 0)
 {
     h.contentTypeLine = kHttpFormContentType;
     CopyText(h.serverHost, (int)sizeof h.serverHost, serverHost ? serverHost : "");
@@ -306,7 +315,52 @@ static void ApplyConfiguration(HttpState& h, const char* serverHost, const char*
     h.useProxy = (uint8_t)useProxy;
     h.port = (uint16_t)port;
     h.addressPort = (uint16_t)addressPort;
+    h.useTls = useTls ? 1 : 0;
     h.cookie[0] = 0;
+}
+
+// Length of a leading "http://" (7) or "https://" (8), ignoring case; 0 without one.
+static int SchemeLength(const char* text, int* tls)
+{
+    *tls = 0;
+    if (strncasecmp(text, "http://", 7) == 0) return 7;
+    if (strncasecmp(text, "https://", 8) == 0) {
+        *tls = 1;
+        return 8;
+    }
+    return 0;
+}
+
+// The port an "https://" address without its own port goes to: the configured one, unless that is
+// the plain HTTP port (or none).
+static int TlsPortFor(int configuredPort)
+{
+    return configuredPort == 80 || configuredPort <= 0 ? kHttpsDefaultPort : configuredPort;
+}
+
+// Applies the stored configuration. A server written with its scheme ("https://host:8443/")
+// selects TLS and may name its port; a bare host name is used as it stands.
+static void ApplyStoredConfiguration(HttpState& h)
+{
+    int tls = 0;
+    int skip = SchemeLength(h.configServerHost, &tls);
+    if (!skip) {
+        ApplyConfiguration(h, h.configServerHost, h.configProxyHost, h.configBasePath, h.configUseProxy, h.configPort);
+        return;
+    }
+    char host[sizeof h.serverHost];
+    const char* start = h.configServerHost + skip;
+    size_t n = std::strcspn(start, ":/");
+    if (n >= sizeof host) n = sizeof host - 1;
+    std::memcpy(host, start, n);
+    host[n] = 0;
+    int namedPort = start[n] == ':' ? std::atoi(start + n + 1) : 0;
+    if (namedPort < 0 || namedPort > 65535) namedPort = 0;
+    int port = namedPort ? namedPort : tls ? TlsPortFor(h.configPort) : h.configPort;
+    if (h.configUseProxy)
+        ApplyConfiguration(h, host, h.configProxyHost, h.configBasePath, h.configUseProxy, h.configPort, namedPort, tls);
+    else
+        ApplyConfiguration(h, host, h.configProxyHost, h.configBasePath, h.configUseProxy, port, 0, tls);
 }
 
 void HttpConfigure(AppContext* ctx, const char* serverHost, const char* proxyHost, const char* basePath,
@@ -318,13 +372,15 @@ void HttpConfigure(AppContext* ctx, const char* serverHost, const char* proxyHos
     CopyText(h.configBasePath, (int)sizeof h.configBasePath, basePath ? basePath : "");
     h.configUseProxy = useProxy;
     h.configPort = port;
-    ApplyConfiguration(h, serverHost, proxyHost, basePath, useProxy, port);
+    ApplyStoredConfiguration(h);
 }
 
-void HttpRestoreConfiguration(AppContext* ctx)
+void HttpRestoreConfiguration(AppContext* ctx) { ApplyStoredConfiguration(ctx->data.http); }
+
+void HttpSetCaFile(AppContext* ctx, const char* path)
 {
     HttpState& h = ctx->data.http;
-    ApplyConfiguration(h, h.configServerHost, h.configProxyHost, h.configBasePath, h.configUseProxy, h.configPort);
+    CopyText(h.caFile, (int)sizeof h.caFile, path ? path : "");
 }
 
 void HttpSetLogging(AppContext* ctx, int on) { ctx->data.http.logEnabled = on ? 1 : 0; }
@@ -353,9 +409,10 @@ const char* HttpUseAddress(AppContext* ctx, const char* address, int* restore)
     const char* scheme = std::strstr(address, "http://");
     int schemeLength = 7;
     if (!scheme) {
-        scheme = std::strstr(address, "https://");   // no TLS here: the same plain connection
+        scheme = std::strstr(address, "https://");
         schemeLength = 8;
     }
+    int tls = scheme && schemeLength == 8;
     if (!scheme) return address;
     const char* hostStart = scheme + schemeLength;
     const char* path = std::strchr(hostStart, '/');
@@ -363,7 +420,7 @@ const char* HttpUseAddress(AppContext* ctx, const char* address, int* restore)
 
     const char* hostEnd = path;
     const char* colon = (const char*)std::memchr(hostStart, ':', (size_t)(path - hostStart));
-    int port = h.configPort;
+    int port = tls ? TlsPortFor(h.configPort) : h.configPort;
     int namedPort = 0;
     if (colon) {
         hostEnd = colon;
@@ -388,9 +445,9 @@ const char* HttpUseAddress(AppContext* ctx, const char* address, int* restore)
     // Through a proxy the connection goes to the proxy's own port and the address keeps the port it
     // named; without one the connection goes to that port.
     if (h.configUseProxy)
-        ApplyConfiguration(h, host, h.configProxyHost, h.configBasePath, h.configUseProxy, h.configPort, namedPort);
+        ApplyConfiguration(h, host, h.configProxyHost, h.configBasePath, h.configUseProxy, h.configPort, namedPort, tls);
     else
-        ApplyConfiguration(h, host, h.configProxyHost, h.configBasePath, h.configUseProxy, port);
+        ApplyConfiguration(h, host, h.configProxyHost, h.configBasePath, h.configUseProxy, port, 0, tls);
     if (restore) *restore = 1;
     return path;
 }
@@ -427,6 +484,80 @@ static void AddPath(RequestText& out, const char* path)
     }
 }
 
+static int WaitForTls(void* user, int fd, short events) { return WaitReady((AppContext*)user, fd, events); }
+
+// Records why a TLS connection failed, for the page and the log.
+static void FailTls(AppContext* ctx, const char* text)
+{
+    HttpState& h = ctx->data.http;
+    if (text != h.failureText) CopyText(h.failureText, (int)sizeof h.failureText, text);
+    std::string line = std::string("HttpOpen: ") + h.failureText + " (" + h.serverHost + ")\n";
+    HttpLog(ctx, line.c_str());
+}
+
+// Asks the proxy on the current connection for a tunnel to the server: "CONNECT host:port" and a
+// reply whose status is 200. The reply is read to its empty line and no further.
+static int OpenTunnel(AppContext* ctx, int port)
+{
+    HttpState& h = ctx->data.http;
+    for (const unsigned char* p = (const unsigned char*)h.serverHost; *p; p++) {
+        if (*p < 0x21 || *p == 0x7F) {   // would end the request line or add header lines
+            FailTls(ctx, "The server's host name cannot be used.");
+            return 0;
+        }
+    }
+    char target[sizeof h.serverHost + 8];
+    FormatText(target, "%s:%d", h.serverHost, port);
+    std::string request = std::string("CONNECT ") + target + " HTTP/1.0\r\nHost: " + target +
+                          "\r\nUser-Agent: LBrowDB\r\n\r\n";
+    HttpLogBytes(ctx, request.data(), (int)request.size(), 0);
+    if (SocketSend(ctx, h.currentSlot, request.data(), (int)request.size()) != (int)request.size()) {
+        FailTls(ctx, "The proxy did not take the request for a tunnel.");
+        return 0;
+    }
+    std::string reply;
+    char byte;
+    while (reply.size() < 8192 && reply.find("\r\n\r\n") == std::string::npos) {
+        if (SocketReceive(ctx, h.currentSlot, &byte, 1) != 1) break;
+        reply += byte;
+    }
+    HttpLogBytes(ctx, reply.data(), (int)reply.size(), 0);
+    size_t space = reply.find(' ');
+    if (reply.compare(0, 5, "HTTP/") != 0 || space == std::string::npos || reply.compare(space + 1, 3, "200") != 0 ||
+        reply.find("\r\n\r\n") == std::string::npos) {
+        FailTls(ctx, "The proxy refused the tunnel to the server.");
+        return 0;
+    }
+    return 1;
+}
+
+// Puts a TLS session over the connection just made (through the proxy's tunnel when one is used).
+static int StartTls(AppContext* ctx)
+{
+    HttpState& h = ctx->data.http;
+    if (h.useProxy && !OpenTunnel(ctx, h.addressPort ? h.addressPort : kHttpsDefaultPort)) return 0;
+    if (h.tlsConfig && std::strcmp(h.tlsConfigCaFile, h.caFile) != 0) {
+        TlsReleaseConfig(h.tlsConfig);
+        h.tlsConfig = nullptr;
+    }
+    if (!h.tlsConfig) {
+        h.tlsConfig = TlsCreateConfig(h.caFile, h.failureText, (int)sizeof h.failureText);
+        if (!h.tlsConfig) {
+            FailTls(ctx, h.failureText);
+            return 0;
+        }
+        CopyText(h.tlsConfigCaFile, (int)sizeof h.tlsConfigCaFile, h.caFile);
+    }
+    int slot = h.currentSlot;
+    h.tlsChannels[slot] =
+        TlsConnect(h.tlsConfig, h.sockets[slot], h.serverHost, WaitForTls, ctx, h.failureText, (int)sizeof h.failureText);
+    if (!h.tlsChannels[slot]) {
+        FailTls(ctx, h.failureText);
+        return 0;
+    }
+    return 1;
+}
+
 int HttpOpen(AppContext* ctx, int post, const char* path, const char* body, int bodyLength)
 {
     HttpState& h = ctx->data.http;
@@ -436,10 +567,15 @@ int HttpOpen(AppContext* ctx, int post, const char* path, const char* body, int 
     h.carryStart = h.carryLength = 0;
     h.replyBytes = 0;
     h.failure = kHttpFailNone;
+    h.failureText[0] = 0;
     h.deadlineMs = MonotonicMs() + (h.requestTimeoutMs > 0 ? h.requestTimeoutMs : kHttpDefaultRequestTimeoutMs);
     h.currentSlot = SocketConnect(ctx, h.useProxy ? h.proxyHost : h.serverHost, h.port);
     if (!h.currentSlot) {
         HttpLog(ctx, "HttpOpen: Connect to server failed");
+        return 0;
+    }
+    if (h.useTls && !StartTls(ctx)) {
+        HttpClose(ctx);
         return 0;
     }
 
@@ -454,7 +590,7 @@ int HttpOpen(AppContext* ctx, int post, const char* path, const char* body, int 
     }
     RequestText request{data, 0};
     request.Add(post ? "POST " : "GET ");
-    if (h.useProxy) {
+    if (h.useProxy && !h.useTls) {   // inside a tunnel the request is the one sent without a proxy
         request.Add("http://");
         request.Add(h.serverHost);
         if (h.addressPort) {

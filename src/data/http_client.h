@@ -2,6 +2,14 @@
 // TCP connection, one stored cookie, URL-encoded bodies or a multipart upload of one file, and a
 // traffic log. Also owns the small socket table that the TCP device shares.
 //
+// A server written "https://host[:port]" (in the configuration or in an absolute address) is
+// reached over TLS (data/tls_channel.h): the certificate is verified against the system's trust
+// store and the optional CA file, and for the server's host name; through a proxy the connection
+// is a CONNECT tunnel and the request inside it is the same as without the proxy. A refused
+// certificate fails the request with a text in HttpState::failureText and in the log; there is no
+// fall-back to plain text. Without its own port such an address uses the configured port, except
+// that the plain HTTP port 80 (and none) become 443.
+//
 // Results: 1 success, 0 failure unless an operation says otherwise. Every socket wait is bounded
 // by HttpState::timeoutMs, every request as a whole by HttpState::requestTimeoutMs, and a reply by
 // its header and size limits, so a peer that stalls or floods can never hang the program or take
@@ -9,6 +17,8 @@
 // can still end the program.
 #pragma once
 #include <cstdint>
+
+#include "data/tls_channel.h"
 
 struct AppContext;
 
@@ -20,6 +30,8 @@ constexpr int64_t kHttpDefaultReplyLimit = 64 << 20;   // a streamed reply (a pa
 constexpr int64_t kHttpDefaultLogLimit = 1 << 20;      // "http.log" grows to this, then starts anew
 constexpr int kHttpWaitSliceMs = 20;           // the wait hook is called at least this often
 constexpr int kHttpMaskedFieldsCapacity = 1024;
+constexpr int kHttpsDefaultPort = 443;
+constexpr int kHttpCaFileCapacity = 256;
 
 // Why the last request ended early (HttpState::failure).
 enum HttpFailure : int32_t {
@@ -43,6 +55,7 @@ struct HttpState {
     uint8_t useProxy = 0;               // non-zero: connect to the proxy, send absolute URIs
     uint16_t port = 80;                 // port of the server and of the proxy
     uint16_t addressPort = 0;           // through a proxy: the port an absolute address named, 0 none
+    uint8_t useTls = 0;                 // the server is reached over TLS ("https://")
     uint16_t headerSkipped = 0;         // the current connection's reply header has been stripped
     int32_t currentSlot = 0;            // socket slot of the open request, 0 when none
     const char* contentTypeLine = kHttpFormContentType;  // Content-Type line of the next request
@@ -57,6 +70,16 @@ struct HttpState {
     // give the request up. The event pump installs one that watches the window for F12 and F1.
     int (*waitHook)(AppContext* ctx) = nullptr;
     int32_t sockets[kHttpSocketSlots + 1] = {-1, -1, -1, -1, -1};  // descriptor per slot, -1 free
+    TlsChannel* tlsChannels[kHttpSocketSlots + 1] = {};   // the TLS session over a slot's socket, or null
+
+    // TLS verification: the CA file named by the configuration ("" none: the system's trust store
+    // only), and the settings made from it on the first TLS connection (kept until shutdown or
+    // until the CA file changes).
+    char caFile[kHttpCaFileCapacity] = {};
+    TlsConfig* tlsConfig = nullptr;
+    char tlsConfigCaFile[kHttpCaFileCapacity] = {};
+    // Why the last HttpOpen failed when the TLS layer or the proxy's tunnel refused it; "" otherwise.
+    char failureText[kTlsErrorSize] = {};
 
     // The configuration last given to HttpConfigure; HttpUseAddress borrows the client for one
     // request to another host and HttpRestoreConfiguration puts this back.
@@ -93,7 +116,9 @@ void HttpSetRequestTimeout(AppContext* ctx, int milliseconds);
 // Form fields whose values are written as asterisks wherever a request is logged: names separated
 // by line feeds, or null/"" for none.
 void HttpSetMaskedFields(AppContext* ctx, const char* names);
-// For an address holding "http://" or "https://" (both reached over plain TCP): configures the
+// Extra trusted authorities for TLS: a file of PEM certificates, or null/"" for none.
+void HttpSetCaFile(AppContext* ctx, const char* path);
+// For an address holding "http://" or "https://" (the latter over TLS): configures the
 // client for that host (and its ":port", else the configured port) and returns the path part,
 // which begins with "/"; *restore becomes 1 and the caller calls HttpRestoreConfiguration after
 // the request. Any other address is returned unchanged (*restore 0). Returns null when the
@@ -151,7 +176,7 @@ int SocketSend(AppContext* ctx, int slot, const void* data, int length);
 // One receive of at most capacity bytes; returns the count, 0 when the peer closed, -1 on failure
 // or time-out.
 int SocketReceive(AppContext* ctx, int slot, void* buffer, int capacity);
-// Closes the slot's socket (a free or invalid slot is ignored). Returns 1.
+// Closes the slot's socket and its TLS session (a free or invalid slot is ignored). Returns 1.
 int SocketClose(AppContext* ctx, int slot);
-// Closes every open socket (shutdown).
+// Closes every open socket and releases the TLS settings (shutdown).
 void SocketCloseAll(AppContext* ctx);

@@ -223,6 +223,13 @@ int SaveConfiguration(AppContext* ctx)
         text += value;
         text += '&';
     }
+    // The CA file is not on the page: the one the file names stays.
+    if (ctx->data.http.caFile[0]) {
+        text += kConfigCaKey;
+        text += '=';
+        text += ctx->data.http.caFile;
+        text += '&';
+    }
     if (BreaksConfigLine(FieldValue(ctx, "UID", nullptr))) {
         ShowMessage(ctx, "The setting UID may not hold \"&\" or a line break.");
         return 0;

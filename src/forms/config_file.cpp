@@ -137,7 +137,14 @@ int ReadConfiguration(AppContext* ctx, const char* text, int fillPage, int confi
         }
     }
     if (configureHttp) {
-        HttpConfigure(ctx, nav.settings[kConfigIp], nav.settings[kConfigProxy], nav.settings[kConfigBasePath],
+        // The server is read whole for the client: an "https://" address with a long host name
+        // passes the length the settings keep.
+        char server[sizeof ctx->data.http.configServerHost];
+        FindConfigValue(text, kConfigKeys[kConfigIp], server, (int)sizeof server);
+        char caFile[kHttpCaFileCapacity];
+        FindConfigValue(text, kConfigCaKey, caFile, (int)sizeof caFile);
+        HttpSetCaFile(ctx, caFile);
+        HttpConfigure(ctx, server, nav.settings[kConfigProxy], nav.settings[kConfigBasePath],
                       nav.settings[kConfigUseProxy][0], std::atoi(nav.settings[kConfigPort]));
         if (nav.settings[kConfigLog][0] == '1') HttpSetLogging(ctx, 1);
     }

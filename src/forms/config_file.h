@@ -14,6 +14,10 @@ enum ConfigSetting : int {
     kConfigSpareFirst = 11, kConfigSpareLast = 20,
 };
 
+// Key of the optional file of extra trusted authorities for "https://" servers, written after the
+// twenty settings ("...&CA=/etc/lumo/ca.pem&"); builds that do not know it pass over it.
+constexpr char kConfigCaKey[] = "CA";
+
 // Key of a setting index ("UID", ..., "LOG", "A".."J"); "" outside 1..20.
 const char* ConfigKeyName(int index);
 

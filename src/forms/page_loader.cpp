@@ -413,7 +413,13 @@ static int LoadServerPage(AppContext* ctx, const char* address)
     const char* path = HttpUseAddress(ctx, address, &restore);
     if (!path || !HttpOpen(ctx, 0, path, nullptr, 0)) {
         EndServerRequest(ctx, restore);
-        return ShowErrorPage(ctx, kUnableConnectPage);
+        const char* reason = ctx->data.http.failureText;
+        if (!reason[0]) return ShowErrorPage(ctx, kUnableConnectPage);
+        // A refused TLS connection says why (a certificate for another host, expired, unknown).
+        std::string page = "Unable Connect \nto the server:\n";
+        for (const char* p = reason; *p; p++) page += *p == '<' || *p == '>' ? '?' : *p;
+        page += "\n\n<link name='test' value='Go Home' URL='?00'>";
+        return ShowErrorPage(ctx, page.c_str());
     }
     int built = ReadServerPage(ctx, address, restore);
     if (built == kServerPageTooLong) return ShowErrorPage(ctx, kTooLongPage);

@@ -49,6 +49,7 @@ void RegisterBuiltinFamilies(AppContext* ctx)
         &InputBuiltins,    &DeviceBuiltins,     &LibraryBuiltins, &JournalBuiltins,
     };
     for (const ScriptBuiltinFamily* family : kFamilies) RegisterBuiltinFamily(ctx, family);
+    InstallDatabaseFieldHook(ctx);
 }
 
 int InitRuntime(AppContext* ctx, const char* bundleFileName)

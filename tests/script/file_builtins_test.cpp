@@ -16,18 +16,11 @@
 #include "script/script_hooks.h"
 #include "storage/bundle_store.h"
 #include "support/bundle_fixture.h"
+#include "support/script_rows.h"
 #include "support/test_context.h"
 #include "host_file_helpers.h"
 
 namespace {
-
-struct ScriptRow {
-    const char* id;
-    const char* script;
-    std::string output;  // print output, lines joined with LF
-    int error;           // expected interpreter error, 0 none
-    int errorLine;
-};
 
 class FileBuiltins : public ::testing::Test {
 protected:
@@ -59,18 +52,8 @@ protected:
 
     void Run(const ScriptRow& row)
     {
-        std::string text = row.script;
-        for (size_t at; (at = text.find("$DIR")) != std::string::npos;) text.replace(at, 4, dir);
-        ClearScriptOutput(ctx.get());
-        ResetScriptPage(ctx.get());
-        RunScript(ctx.get(), text.c_str(), RunMain);
-        AppContext* c = ctx.get();
-        EXPECT_EQ(c->script.scriptError, row.error) << row.id << ": " << c->script.shownError;
-        if (row.error) {
-            EXPECT_EQ(c->script.errorLine, row.errorLine) << row.id;
-        }
-        EXPECT_EQ(std::string(c->script.printBuffer ? c->script.printBuffer : ""), row.output) << row.id;
-        ReleaseScriptFiles(c);
+        RunScriptRow(ctx.get(), row, dir);
+        ReleaseScriptFiles(ctx.get());
     }
 };
 
