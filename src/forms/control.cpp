@@ -230,6 +230,7 @@ void SetListItems(AppContext* ctx, Control* c, const char* items)
             field = end ? end + 1 : field + n;
         }
         e->ItemCount = count;
+        e->itemCapacity = count;
         int found = 0;
         for (int i = 0; i < count; i++) {
             int width = PageTextWidth(ctx, c->Font, c->Style, e->itemLabels[i]);

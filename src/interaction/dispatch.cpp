@@ -12,6 +12,7 @@
 #include "forms/control_events.h"
 #include "forms/control_keys.h"
 #include "forms/form_builder.h"
+#include "forms/form_objects.h"
 #include "forms/page_loader.h"
 #include "forms/page_services.h"
 #include "forms/paint.h"
@@ -112,11 +113,7 @@ int CancelFrame(AppContext* ctx, Control* frame)
     CopyText(name, 51, frame->Name);
     FormatText(routine, "%s_CANCEL", name);
     if (ctx->page.pageHasScript && RunPageEvent(ctx, routine)) return 1;
-    frame->Hidden = 1;
-    ApplyFrameMembership(ctx, frame, 0, 0);
-    FormsBlock& page = ctx->page;
-    if (page.openFrameCount > 0 && page.openFrames[page.openFrameCount - 1] == frame)
-        page.openFrames[--page.openFrameCount] = nullptr;
+    SetControlVisible(ctx, frame, 0);
     PaintPage(ctx);
     return 1;
 }

@@ -15,6 +15,7 @@
 #include "devices/device_builtins.h"
 #include "forms/form_builder.h"
 #include "forms/form_builtins.h"
+#include "forms/form_objects.h"
 #include "forms/ui_builtins.h"
 #include "forms/page_loader.h"
 #include "forms/styles.h"
@@ -62,6 +63,7 @@ int InitRuntime(AppContext* ctx, const char* bundleFileName)
     InitScript(ctx);
     RegisterBuiltinFamilies(ctx);
     InstallNavigationHooks(ctx);
+    InstallFormObjectHooks(ctx);
     InstallInteraction(ctx);
     InstallBuiltinFonts(ctx);
     InitMenus(ctx);
