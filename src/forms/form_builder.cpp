@@ -3,6 +3,7 @@
 #include "forms/form_builder.h"
 
 #include <cstring>
+#include <string>
 
 #include "forms/control.h"
 #include "forms/control_events.h"
@@ -326,4 +327,61 @@ int GuardedBuildPage(AppContext* ctx, char* pageText, const char* url, int parti
         page.focusMarkOn = 0;
     }
     return result;
+}
+
+int BuildAddedMarkup(AppContext* ctx, char* text)
+{
+    FormsBlock& page = ctx->page;
+    if (page.buildFailed) return kBuildMarkupError;
+    // What the build may change, so that a tag it cannot read takes nothing of it back.
+    Control* lastControl = page.lastControl;
+    TextRun* lastRun = page.lastRun;
+    Control* focus = page.focusControl;
+    Control* previousFocus = page.previousFocus;
+    int32_t controlCount = page.controlCount, focusMarkOn = page.focusMarkOn;
+    int32_t layoutX = page.layoutX, layoutY = page.layoutY, lineHeight = page.lineHeight;
+    int32_t pageWidth = page.pageWidth, pageHeight = page.pageHeight, continuing = page.continuing;
+    int32_t textStyle = page.textStyle, textFont = page.textFont, textFG = page.textFG, textBG = page.textBG,
+            textBrdr = page.textBrdr;
+    int32_t hasScript = page.pageHasScript, hasTitle = page.pageHasTitle, titleSet = page.titleSet;
+    std::string pending(page.pendingText, (size_t)page.pendingLength);
+
+    page.building = 1;
+    int result = BuildPage(ctx, text, nullptr, 1);
+    page.building = 0;
+    if (result != kBuildMarkupError) return result;
+
+    if (lastControl)
+        lastControl->next = nullptr;
+    else
+        page.firstControl = nullptr;
+    page.lastControl = lastControl;
+    if (lastRun)
+        lastRun->next = nullptr;
+    else
+        page.firstRun = nullptr;
+    page.lastRun = lastRun;
+    page.focusControl = focus;
+    page.previousFocus = previousFocus;
+    page.controlCount = controlCount;
+    page.focusMarkOn = focusMarkOn;
+    page.layoutX = layoutX;
+    page.layoutY = layoutY;
+    page.lineHeight = lineHeight;
+    page.pageWidth = pageWidth;
+    page.pageHeight = pageHeight;
+    page.continuing = continuing;
+    page.textStyle = textStyle;
+    page.textFont = textFont;
+    page.textFG = textFG;
+    page.textBG = textBG;
+    page.textBrdr = textBrdr;
+    page.pageHasScript = hasScript;
+    page.pageHasTitle = hasTitle;
+    page.titleSet = titleSet;
+    std::memcpy(page.pendingText, pending.data(), pending.size());
+    page.pendingLength = (int32_t)pending.size();
+    page.pendingText[page.pendingLength] = 0;
+    RebuildControlsTopFirst(ctx);
+    return kBuildMarkupError;
 }
