@@ -316,6 +316,11 @@ void StoreFormValue(AppContext* ctx, Control* c, const char* text);
 const char* ControlSubmittedValue(AppContext* ctx, Control* c);
 // The submitted value of the classes that send their value text.
 const char* SubmittedValueText(AppContext* ctx, Control* c);
+// 1 when start and end are selection bounds the text can hold: each from -1 (none) to textLength,
+// and a selection never ending before it starts.
+int SelectionFits(const Control* c, int64_t start, int64_t end);
+// Drops a selection (and its anchor) that no longer lies within the text.
+void KeepSelectionInText(Control* c);
 // A hidden field or a control with Hidden 1: never painted, never focused.
 int IsHiddenControl(const Control* c);
 

@@ -3,6 +3,7 @@
 // and frames.
 #include "forms/form_objects.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -272,9 +273,10 @@ static int CheckNumericWrite(AppContext* ctx, Control* c, const char* name, doub
     int tag = TagOf(c);
     if ((Is(name, "StartSel") || Is(name, "EndSel")) && IsTextFamily(c)) {
         // A selection lies within the text (-1: none) and never ends before it starts.
-        double start = Is(name, "StartSel") ? value : c->StartSel;
-        double end = Is(name, "EndSel") ? value : c->EndSel;
-        if (value < -1 || value > c->textLength || (start >= 0 && end >= 0 && start > end)) {
+        double bound = std::isnan(value) ? -2.0 : std::clamp(value, -2.0, 2147483647.0);
+        int64_t start = Is(name, "StartSel") ? (int64_t)bound : c->StartSel;
+        int64_t end = Is(name, "EndSel") ? (int64_t)bound : c->EndSel;
+        if (!SelectionFits(c, start, end)) {
             RaiseScriptError(ctx, kErrValueOutOfRange);
             return 0;
         }
