@@ -299,3 +299,43 @@ TEST_F(FormObjects, FrameMovesItsMembers)
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(FormObjects, ListItemsAddedAndRemovedByScripts)
+{
+    Control* lst = Named("lst");
+    ListExt* e = (ListExt*)lst->ext;
+    EXPECT_EQ(Run("for i = 1 to 100\n#lst.additem(\"Label\", \"v\")\nnext\n"), 0) << lastMessage;
+    EXPECT_EQ(e->ItemCount, 103);
+    EXPECT_EQ(Text("#lst.ItemLabel$(102)"), "Label");
+    EXPECT_EQ(Run("#lst.additem(\"Last\", \"z\")\n#lst.SelIDX = 103"), 0) << lastMessage;
+    EXPECT_EQ(Value("lst"), "z");
+    EXPECT_EQ(Run("#lst.removeitem(0)"), 0);
+    EXPECT_EQ(e->ItemCount, 103);
+    EXPECT_EQ(Value("lst"), "z");  // the selection stays on its item
+    EXPECT_EQ(Text("#lst.ItemValue$(0)"), "b");
+    EXPECT_EQ(Run("#lst.removeitem(103)"), kErrValueOutOfRange);
+    EXPECT_EQ(Run("#lst.removeall()"), 0);
+    EXPECT_EQ(e->ItemCount, 0);
+    EXPECT_EQ(Value("lst"), "");
+    // Removed items' room is used again.
+    uint64_t bytes = ctx->page.pageBytes;
+    EXPECT_EQ(Run("for i = 1 to 100\n#lst.additem(\"Label\", \"v\")\nnext\n#lst.removeall()\n"), 0);
+    EXPECT_EQ(Run("for i = 1 to 100\n#lst.additem(\"Label\", \"v\")\nnext\n"), 0);
+    EXPECT_EQ(ctx->page.pageBytes, bytes);
+    EXPECT_EQ(e->ItemCount, 100);
+    struct Case {
+        const char* id;
+        const char* code;
+        int error;
+    } errors[] = {
+        {"remove-far", "#lst.removeitem(5000)", kErrValueOutOfRange},
+        {"remove-neg", "#lst.removeitem(-1)", kErrValueOutOfRange},
+        {"add-one-arg", "#lst.additem(\"x\")", kErrCommaExpected},
+        {"removeall-text", "#qty.removeall()", kErrMethodNotFound},
+    };
+    for (const Case& c : errors) EXPECT_EQ(Run(c.code), c.error) << c.id;
+}
+
+}  // namespace
