@@ -120,8 +120,10 @@ struct ControlClass {
     // Focus test beyond the FocusKind (IMAGE: only with a handler); null: the FocusKind holds.
     int (*canFocus)(const Control* c) = {};
     // A script method of the class (#Name.Method(...)) beyond those every control has (setfocus,
-    // show, hide, paint); the handler reads its arguments from the statement being run. Returns 1
-    // done, 0 failed (the script error is set), -1 no such method ("Method not Found.").
+    // show, hide, paint); the handler reads its arguments from the statement being run
+    // (forms/form_objects.h). name is the method as written, a trailing "$" kept; a statement
+    // "#Name$(r, c) = s$" arrives as "$" and "#Name(r, c) = n" as "". Returns 1 done, 0 failed (the
+    // script error is set), -1 no such method ("Method not Found.").
     int (*method)(AppContext* ctx, Control* c, const char* name) = {};
     // Script properties the property tables leave to the class (#Name.Prop, #Name.Prop$): names
     // whose entry is special, or that no table knows (an object bridge's own properties). name is

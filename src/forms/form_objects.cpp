@@ -13,6 +13,7 @@
 #include "base/text_utils.h"
 #include "forms/control.h"
 #include "forms/focus.h"
+#include "forms/image_paint.h"
 #include "forms/paint.h"
 #include "forms/properties.h"
 #include "forms/text_field.h"
@@ -197,7 +198,10 @@ int ReadFormObject(AppContext* ctx, const char* token, ScriptValue* out, int wan
     int text = wantText || ref.text;
     if (!ref.property[0]) {
         // "#grid$(r, c)": a class that serves arguments after its name reads them itself.
-        if (ClassOf(c).getProperty && NextIsOpenParen(ctx)) return ReadSpecialProperty(ctx, c, "", out, text);
+        if (ClassOf(c).getProperty && NextIsOpenParen(ctx)) {
+            int r = ClassOf(c).getProperty(ctx, c, "", out, text);
+            if (r >= 0 || ctx->script.scriptError) return r > 0;
+        }
         if (text) return SetOutText(ctx, out, ControlValueText(ctx, c));
         return SetOutNumber(out, ControlNumber(ctx, c), 0);
     }
@@ -416,9 +420,8 @@ static int WriteTextProperty(AppContext* ctx, Control* c, const char* name, cons
             NormaliseCalcFormat(e->Format, (int)sizeof e->Format);
         } else if (tag == kTagPoly && Is(name, "Coords")) {
             SetPolyCoords(ctx, c);
-        } else if (tag == kTagImage && Is(name, "SRC") && c->ext) {
-            ImageExt* e = (ImageExt*)c->ext;
-            e->image = e->scaled = nullptr;  // page memory: loaded again when painted
+        } else if (tag == kTagImage && Is(name, "SRC")) {
+            ReleaseKeptImage(ctx, c);  // the new source is loaded when the image is painted
         }
         if (followUp)
             if (const auto set = ClassOf(c).setProperty) {

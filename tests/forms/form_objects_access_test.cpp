@@ -4,9 +4,11 @@
 #include <cmath>
 #include <string>
 
+#include "base/text_utils.h"
 #include "forms/form_objects.h"
 #include "forms/properties.h"
 #include "page_fixture.h"
+#include "script/expression.h"
 #include "script/interpreter.h"
 #include "script/script_errors.h"
 #include "script/script_hooks.h"
@@ -336,6 +338,108 @@ TEST_F(FormObjects, ListItemsAddedAndRemovedByScripts)
         {"removeall-text", "#qty.removeall()", kErrMethodNotFound},
     };
     for (const Case& c : errors) EXPECT_EQ(Run(c.code), c.error) << c.id;
+}
+
+}  // namespace
+
+namespace {
+
+// A class of its own, standing in for the classes that plug their methods and properties in
+// (editable grid, object bridge): it records what reached it.
+std::string classLog;
+
+int FakeMethod(AppContext* ctx, Control*, const char* name)
+{
+    if (CompareNoCase(name, "addrow") == 0) {
+        ScriptValue row;
+        row.type = ValueString;
+        if (ReadMethodArguments(ctx, "s", &row) < 0) return 0;
+        classLog += std::string("addrow ") + row.text + ";";
+        FreeTemporary(&row);
+        return 1;
+    }
+    if (CompareNoCase(name, "fldwidth") == 0) {
+        int32_t i = 0;
+        double w = 0;
+        if (ReadMethodArguments(ctx, "i", &i) < 0 || !ReadAssignedNumber(ctx, &w)) return 0;
+        classLog += "fldwidth " + std::to_string(i) + "=" + std::to_string((int)w) + ";";
+        return 1;
+    }
+    if (CompareNoCase(name, "CellFG") == 0) {
+        int32_t r = 0, col = 0;
+        double v = 0;
+        if (ReadMethodArgumentsClosedBy(ctx, kErrCommaExpected, "ii", &r, &col) < 0 || !ReadAssignedNumber(ctx, &v))
+            return 0;
+        classLog += "cellfg " + std::to_string(r) + "," + std::to_string(col) + "=" + std::to_string((int)v) + ";";
+        return 1;
+    }
+    if (std::string(name) == "$") {
+        int32_t r = 0, col = 0;
+        ScriptValue text;
+        if (ReadMethodArguments(ctx, "ii", &r, &col) < 0 || !ReadAssignedText(ctx, &text)) return 0;
+        classLog += "cell$ " + std::to_string(r) + "," + std::to_string(col) + "=" + text.text + ";";
+        FreeTemporary(&text);
+        return 1;
+    }
+    return -1;
+}
+
+int FakeGet(AppContext* ctx, Control*, const char* name, ScriptValue* out, int wantText)
+{
+    if (name[0] == 0 && wantText) {
+        int32_t r = 0, col = 0;
+        if (ReadMethodArguments(ctx, "ii", &r, &col) < 0) return 0;
+        std::string text = "cell " + std::to_string(r) + "," + std::to_string(col);
+        return SetTemporaryText(ctx, out, text.c_str(), (int32_t)text.size());
+    }
+    if (CompareNoCase(name, "Remote") == 0) {
+        out->type = ValueInt;
+        out->integer = 42;
+        return 1;
+    }
+    return -1;
+}
+
+int FakeSet(AppContext*, Control*, const char* name, const ScriptValue* value, const double* previous)
+{
+    if (previous) {
+        classLog += std::string("changed ") + name + " from " + std::to_string((int)*previous) + ";";
+        return 1;
+    }
+    if (CompareNoCase(name, "Remote") != 0) return -1;
+    classLog += "remote=" + std::to_string((int)FormValueNumber(value)) + ";";
+    return 1;
+}
+
+TEST_F(FormObjects, ClassesPlugInMethodsAndProperties)
+{
+    static ControlClass fake = ClassOfTag(kTagLabel);
+    fake.method = FakeMethod;
+    fake.getProperty = FakeGet;
+    fake.setProperty = FakeSet;
+    Named("lbl")->cls = &fake;
+    int x = Named("lbl")->X;
+    classLog.clear();
+    EXPECT_EQ(Run("#lbl.addrow(\"a,b\")\n#lbl.fldwidth(2) = 40\n#lbl.CellFG(1, 3) = 31\n#lbl$(0, 1) = \"x\""), 0)
+        << lastMessage;
+    EXPECT_EQ(Run("#lbl.Remote = 7\n#lbl.X = 12"), 0) << lastMessage;
+    EXPECT_EQ(classLog, "addrow a,b;fldwidth 2=40;cellfg 1,3=31;cell$ 0,1=x;remote=7;changed X from " +
+                            std::to_string(x) + ";");
+    EXPECT_EQ(Number("#lbl.Remote"), 42);
+    EXPECT_EQ(Text("#lbl$(2, 5)"), "cell 2,5");
+    EXPECT_EQ(Text("#lbl$"), "x");  // without arguments, the value
+    struct Case {
+        const char* id;
+        const char* code;
+        int error;
+    } cases[] = {
+        {"equals-missing", "#lbl.fldwidth(2) 40", kErrEqualsExpected},
+        {"close-19", "#lbl.CellFG(1, 3 = 4", kErrCommaExpected},
+        {"unknown-method", "#lbl.nothing()", kErrMethodNotFound},
+        {"unknown-property", "#lbl.Nothing = 1", kErrFormPropertyNotFound},
+        {"unknown-read", "x = #lbl.Nothing", kErrFormPropertyNotFound},
+    };
+    for (const Case& c : cases) EXPECT_EQ(Run(c.code), c.error) << c.id;
 }
 
 }  // namespace
