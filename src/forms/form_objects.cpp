@@ -339,29 +339,21 @@ static int WriteVisibility(AppContext* ctx, Control* c, const char* name, double
     return 1;
 }
 
-static int WriteSpecialNumber(AppContext* ctx, Control* c, const char* name, const ScriptValue* value)
+// Names no table stores: Tag (a text; a number written to it is kept as "%10.3f") and the caret
+// of a TEXT field. -1 for other names.
+static int WriteSpecial(AppContext* ctx, Control* c, const char* name, const ScriptValue* value, const char* text)
 {
-    double number = FormValueNumber(value);
     if (Is(name, "Tag")) {
-        char text[64];
-        FormatText(text, "%10.3f", number);
-        StoreGrowableText(ctx, &c->Tag, 0, text, 0);
+        char number[64];
+        if (!text) FormatText(number, "%10.3f", FormValueNumber(value));
+        StoreGrowableText(ctx, &c->Tag, 0, text ? text : number, 0);
         return 1;
     }
-    if (TagOf(c) == kTagText && Is(name, "Cursor")) {
-        if (SetCaretIndex(ctx, c, (int)number) < 0) {
+    if (!text && TagOf(c) == kTagText && Is(name, "Cursor")) {
+        if (SetCaretIndex(ctx, c, (int)FormValueNumber(value)) < 0) {
             RaiseScriptError(ctx, kErrValueOutOfRange);
             return 0;
         }
-        return 1;
-    }
-    return -1;
-}
-
-static int WriteSpecialText(AppContext* ctx, Control* c, const char* name, const char* text)
-{
-    if (Is(name, "Tag")) {
-        StoreGrowableText(ctx, &c->Tag, 0, text, 0);
         return 1;
     }
     return -1;
@@ -379,6 +371,20 @@ static int WriteToClass(AppContext* ctx, Control* c, const char* name, const Scr
     return 0;
 }
 
+// A write the tables did not store (text is null for a number): read-only is error 79; other
+// names go to the names served here, then to the class.
+static int WriteLeftOver(AppContext* ctx, Control* c, const char* name, const ScriptValue* value, const char* text,
+                         int result)
+{
+    if (result == kPropertyReadOnly) {
+        RaiseReadOnly(ctx);
+        return 0;
+    }
+    int special = WriteSpecial(ctx, c, name, value, text);
+    if (special >= 0) return special;
+    return WriteToClass(ctx, c, name, value);
+}
+
 static int WriteNumericProperty(AppContext* ctx, Control* c, const char* name, const ScriptValue* value)
 {
     double number = FormValueNumber(value);
@@ -394,13 +400,7 @@ static int WriteNumericProperty(AppContext* ctx, Control* c, const char* name, c
         if (known) AfterNumericWrite(ctx, c, name, previous, followUp);
         return 1;
     }
-    if (r == kPropertyReadOnly) {
-        RaiseReadOnly(ctx);
-        return 0;
-    }
-    int special = WriteSpecialNumber(ctx, c, name, value);
-    if (special >= 0) return special;
-    return WriteToClass(ctx, c, name, value);
+    return WriteLeftOver(ctx, c, name, value, nullptr, r);
 }
 
 static int WriteTextProperty(AppContext* ctx, Control* c, const char* name, const ScriptValue* value)
@@ -430,13 +430,7 @@ static int WriteTextProperty(AppContext* ctx, Control* c, const char* name, cons
             }
         return 1;
     }
-    if (r == kPropertyReadOnly) {
-        RaiseReadOnly(ctx);
-        return 0;
-    }
-    int special = WriteSpecialText(ctx, c, name, text);
-    if (special >= 0) return special;
-    return WriteToClass(ctx, c, name, value);
+    return WriteLeftOver(ctx, c, name, value, text, r);
 }
 
 int WriteFormObject(AppContext* ctx, const char* token, const ScriptValue* value)

@@ -185,6 +185,10 @@ TEST_F(FormObjects, PropertyWritesReachTheControl)
     EXPECT_EQ(((MultilineExt*)Named("memo")->ext)->Wrap, 1);
     EXPECT_EQ(Run("#img.TransCol = 63488"), 0);
     EXPECT_EQ(((ImageExt*)Named("img")->ext)->transparent, 1);
+    EXPECT_EQ(Run("#qty$ = \"abcd\"\n#qty.Cursor = 3"), 0) << lastMessage;
+    EXPECT_EQ(Number("#qty.Cursor"), 3);
+    EXPECT_EQ(Run("#qty.Cursor = 9"), kErrValueOutOfRange);
+    EXPECT_EQ(Number("#qty.Cursor"), 3);
     EXPECT_EQ(Run("#ttl$ = \"My title\""), 0);
     EXPECT_EQ(ctx->page.titleSet, 1);
 }
