@@ -295,6 +295,16 @@ TEST_F(FormObjects, HidingTheFocusedControlMovesTheFocusOn)
     EXPECT_EQ(ctx->page.focusControl, Named("qty"));
 }
 
+TEST_F(FormObjects, ImageMoveKeepsThePosition)
+{
+    Control* img = Named("img");
+    int x = img->X, y = img->Y;
+    EXPECT_EQ(Run("#img.move(10, 10)\n#img.move(3, 4, 0)"), 0) << lastMessage;
+    EXPECT_EQ(img->X, x);
+    EXPECT_EQ(img->Y, y);
+    EXPECT_EQ(Run("#img.move(10)"), kErrCommaExpected);
+}
+
 TEST_F(FormObjects, FrameMovesItsMembers)
 {
     Control* ok = Named("ok");

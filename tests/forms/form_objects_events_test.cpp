@@ -1,6 +1,7 @@
 // Page scripts driven through the input dispatch: the form builtins, events and their order, the
 // key and pointer result words, modal frames closed by Escape, errors that belong to one event,
 // and markup a script adds.
+#include <cstring>
 #include <string>
 
 #include "forms/control_events.h"
@@ -11,6 +12,7 @@
 #include "interaction/dispatch.h"
 #include "page_fixture.h"
 #include "script/interpreter.h"
+#include "script/system_builtins.h"
 #include "script/script_errors.h"
 #include "script/variables.h"
 
@@ -210,6 +212,23 @@ TEST_F(FormEvents, AnErrorBelongsToTheEventThatRaisedIt)
     Click(Named("b"));
     EXPECT_EQ(ctx->script.scriptError, 0);  // the click's own handlers ran fine
     EXPECT_EQ(Log(), "b_Click,");
+}
+
+int64_t TimerClock(AppContext*) { return 100000; }
+
+TEST_F(FormEvents, ATimerTickStartsWithoutTheErrorOfAnEarlierEvent)
+{
+    Show("sub Form_KeyPress\nx = #nosuch\nend sub\n" + Logging("tick"), "<TEXT NAME='a'>");
+    DispatchKey(ctx.get(), 'q', 0, 0);
+    ASSERT_EQ(ctx->script.scriptError, kErrFormObjectNotFound);
+    ctx->script.hooks.monotonicMs = TimerClock;
+    ctx->script.timerInterval = 10;
+    std::strcpy(ctx->script.timer.handler, "tick");
+    ctx->script.timer.lastRun = 0;
+    EXPECT_EQ(RunScriptTimer(ctx.get()), 1);
+    EXPECT_EQ(Log(), "tick,");
+    EXPECT_EQ(ctx->script.scriptError, 0);
+    EXPECT_EQ(ctx->script.timerInterval, 10);  // still running
 }
 
 TEST_F(FormEvents, PaintHandlerCallingUpdateRunsOnce)
