@@ -35,11 +35,8 @@ static int EvaluateIndexText(AppContext* ctx, const char* from, const char* to, 
     ScriptBlock& s = ctx->script;
     ReaderState saved = SaveReader(ctx);
     ScriptToken token = s.token;
-    BeginReading(ctx, code);
-    int32_t storedMode = s.storedMode;
-    s.storedMode = 0;
+    BeginReading(ctx, code);  // in the keyword mode of the text the reference came from
     int ok = EvaluateInteger(ctx, out);
-    s.storedMode = storedMode;
     RestoreReader(ctx, saved);
     s.token = token;
     return ok && !s.scriptError;
