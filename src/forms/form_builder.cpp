@@ -17,6 +17,9 @@
 
 static const char* const kProductTitle = "Lumo Version 3.6";
 
+// FormsBlock::building while markup a script adds is built (1 for a page).
+constexpr int32_t kBuildingAddedMarkup = 2;
+
 void ResetPageControls(AppContext* ctx)
 {
     FormsBlock& page = ctx->page;
@@ -163,6 +166,8 @@ static char* BuildTag(Builder& b, int code, char* text, char* p, char* end)
     int endedPage = 0;
     int length = ScanTagEnd(p, end, &endedPage);
     if (length < 0) return nullptr;
+    // A script that adds a script tag would reset the interpreter under its own feet.
+    if (code == kTagScript && page.building == kBuildingAddedMarkup) return nullptr;
     if (code == kTagScript) ResetPageScript(b.ctx);
     Control* c = CreateControlForTag(b.ctx, code, page.layoutX, page.layoutY);
     if (!c) return nullptr;
@@ -346,7 +351,7 @@ int BuildAddedMarkup(AppContext* ctx, char* text)
     int32_t hasScript = page.pageHasScript, hasTitle = page.pageHasTitle, titleSet = page.titleSet;
     std::string pending(page.pendingText, (size_t)page.pendingLength);
 
-    page.building = 1;
+    page.building = kBuildingAddedMarkup;
     int result = BuildPage(ctx, text, nullptr, 1);
     page.building = 0;
     if (result != kBuildMarkupError) return result;

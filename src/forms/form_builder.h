@@ -23,7 +23,7 @@ int GuardedBuildPage(AppContext* ctx, char* pageText, const char* url, int parti
 // Builds markup a script adds to the page on screen (print, createobject) at the flow cursor, as a
 // partial build. A tag it cannot read leaves the page as it was before the call (controls, text
 // runs, cursor, extent, focus) and is reported as kBuildMarkupError without marking the page
-// failed; later builds go on.
+// failed; later builds go on. A script tag is refused there (it would reset the running script).
 int BuildAddedMarkup(AppContext* ctx, char* text);
 
 // Clears the page for a new one: releases all page memory and empties the control and run lists,

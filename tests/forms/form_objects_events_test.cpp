@@ -278,6 +278,11 @@ TEST_F(FormEvents, CreateObjectAddsControlsAndRefusesBadMarkup)
     EXPECT_EQ(Run("r = createobject(\"TEXT\", \"it's 100%25\")"), 0);
     EXPECT_NE(FindControl(ctx.get(), "it's 100%25"), nullptr);
     EXPECT_EQ(ctx->page.controlCount, count + 2);
+    // A script tag would replace the running script: refused the same way.
+    EXPECT_EQ(Run("r = createobject(\"LBASIC\", \"s\", \"VALUE='y = 1'\")\nlog$ = \"after\""), kErrSyntax);
+    EXPECT_EQ(ctx->page.controlCount, count + 2);
+    EXPECT_EQ(Run("log$ = \"still here\""), 0);
+    EXPECT_EQ(Log(), "still here");
 }
 
 TEST_F(FormEvents, PrintedMarkupThatCannotBeReadLeavesThePage)
