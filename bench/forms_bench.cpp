@@ -1,5 +1,6 @@
 // Building a page of 1,000 controls of mixed kinds among 1,000 text runs: time per page and per
-// control, and the page's memory.
+// control, and the page's memory. Scripts on a page's controls: 10,000 items added to a LIST and
+// all removed again, and one property read or write through a "#name.Property" reference.
 #include <benchmark/benchmark.h>
 #include <malloc.h>
 
@@ -9,6 +10,10 @@
 
 #include "forms/control.h"
 #include "forms/form_builder.h"
+#include "forms/form_objects.h"
+#include "script/expression.h"
+#include "script/interpreter.h"
+#include "script/script_block.h"
 #include "base/allocator.h"
 #include "graphics/font.h"
 #include "base/app_context.h"
@@ -94,3 +99,108 @@ static void BM_BuildTextOnlyPage(benchmark::State& state)
     ReleaseContext(ctx);
 }
 BENCHMARK(BM_BuildTextOnlyPage)->Unit(benchmark::kMicrosecond);
+
+// A page with a script, a LIST and a TEXT, and the #name hooks installed.
+struct ScriptPage {
+    AppContext* ctx = CreateAppContext();
+    std::vector<char> markup;
+    ScriptPage()
+    {
+        InstallBuiltinFonts(ctx);
+        SelectFont(ctx, 3);
+        InitScript(ctx);
+        RegisterBuiltinFamilies(ctx);
+        InstallFormObjectHooks(ctx);
+        std::string page = "<LBASIC VALUE='end\n'><LIST NAME='lst'><TEXT NAME='qty' VALUE='1'>";
+        markup.assign(page.begin(), page.end());
+        markup.push_back(0);
+        ResetPageControls(ctx);
+        GuardedBuildPage(ctx, markup.data(), "!bench.frm", 0);
+    }
+    ~ScriptPage() { ReleaseContext(ctx); }
+    int Run(const char* code) { return RunScript(ctx, code, RunCode); }
+    Control* List() { return FindControl(ctx, "lst"); }
+};
+
+constexpr int kItems = 10000;
+static const char kAddItems[] = "for i = 1 to 10000\n#lst.additem(\"An item label\", \"value\")\nnext\n";
+
+// 10,000 "#lst.additem(label$, value$)" statements of a script loop, from an empty list.
+static void BM_ListAddItemScript(benchmark::State& state)
+{
+    ScriptPage p;
+    for (auto _ : state) {
+        state.PauseTiming();
+        RemoveAllListItems(p.ctx, p.List());
+        state.ResumeTiming();
+        p.Run(kAddItems);
+    }
+    state.counters["items"] = ((ListExt*)p.List()->ext)->ItemCount;
+    state.counters["error"] = p.ctx->script.scriptError;
+    state.counters["page_bytes"] = (double)p.ctx->page.pageBytes;
+}
+BENCHMARK(BM_ListAddItemScript)->Unit(benchmark::kMillisecond);
+
+// The list's own part: 10,000 items appended.
+static void BM_ListAddItem(benchmark::State& state)
+{
+    ScriptPage p;
+    for (auto _ : state) {
+        state.PauseTiming();
+        RemoveAllListItems(p.ctx, p.List());
+        state.ResumeTiming();
+        for (int i = 0; i < kItems; i++) AddListItem(p.ctx, p.List(), "value", "An item label");
+    }
+    state.counters["items"] = ((ListExt*)p.List()->ext)->ItemCount;
+}
+BENCHMARK(BM_ListAddItem)->Unit(benchmark::kMillisecond);
+
+// "#lst.removeall()" on a list of 10,000 items.
+static void BM_ListRemoveAllScript(benchmark::State& state)
+{
+    ScriptPage p;
+    for (auto _ : state) {
+        state.PauseTiming();
+        p.Run(kAddItems);
+        state.ResumeTiming();
+        p.Run("#lst.removeall()\n");
+    }
+    state.counters["items"] = ((ListExt*)p.List()->ext)->ItemCount;
+    state.counters["page_bytes"] = (double)p.ctx->page.pageBytes;
+}
+// Filling the list is paused time: a fixed count keeps the run short.
+BENCHMARK(BM_ListRemoveAllScript)->Iterations(200)->Unit(benchmark::kMicrosecond);
+
+// One "#qty.W" read and one "#qty.W = n" write as the interpreter makes them (the hook calls).
+static void BM_PropertyRead(benchmark::State& state)
+{
+    ScriptPage p;
+    ScriptValue out;
+    for (auto _ : state) {
+        ReadFormObject(p.ctx, "#qty.W", &out, 0);
+        benchmark::DoNotOptimize(out.integer);
+    }
+}
+BENCHMARK(BM_PropertyRead)->Unit(benchmark::kNanosecond);
+
+static void BM_PropertyWrite(benchmark::State& state)
+{
+    ScriptPage p;
+    ScriptValue value;
+    value.type = ValueFloat;
+    value.real = 120;
+    for (auto _ : state) benchmark::DoNotOptimize(WriteFormObject(p.ctx, "#qty.W", &value));
+}
+BENCHMARK(BM_PropertyWrite)->Unit(benchmark::kNanosecond);
+
+// The same as whole statements of a script: 10,000 "x = #qty.W" and 10,000 "#qty.W = x"; the
+// figure is per statement, the loop included.
+static void BM_PropertyStatements(benchmark::State& state)
+{
+    ScriptPage p;
+    const char* code = state.range(0) ? "for i = 1 to 10000\n#qty.W = i\nnext\n" : "for i = 1 to 10000\nx = #qty.W\nnext\n";
+    for (auto _ : state) p.Run(code);
+    state.counters["per_statement"] =
+        benchmark::Counter((double)kItems, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_PropertyStatements)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);

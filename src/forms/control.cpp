@@ -230,6 +230,7 @@ void SetListItems(AppContext* ctx, Control* c, const char* items)
             field = end ? end + 1 : field + n;
         }
         e->ItemCount = count;
+        e->itemCapacity = count;
         int found = 0;
         for (int i = 0; i < count; i++) {
             int width = PageTextWidth(ctx, c->Font, c->Style, e->itemLabels[i]);
@@ -389,6 +390,18 @@ int SetControlFormValue(AppContext* ctx, Control* c, const char* text)
     if (k.formValue) return k.formValue(ctx, c, text);
     StoreFormValue(ctx, c, text);
     return 1;
+}
+
+int SelectionFits(const Control* c, int64_t start, int64_t end)
+{
+    auto inside = [c](int64_t bound) { return bound >= -1 && bound <= c->textLength; };
+    return inside(start) && inside(end) && !(start >= 0 && end >= 0 && start > end);
+}
+
+void KeepSelectionInText(Control* c)
+{
+    if (!SelectionFits(c, c->StartSel, c->EndSel)) c->StartSel = c->EndSel = -1;
+    if (c->selAnchor < -1 || c->selAnchor > c->textLength) c->selAnchor = -1;
 }
 
 const char* SubmittedValueText(AppContext* ctx, Control* c) { return ControlValueText(ctx, c); }

@@ -144,6 +144,9 @@ struct ListExt {
     int32_t firstRow;  // first row shown in the drop-down
     int32_t ShowScroll;
     int32_t PopSelBG, PopSelFG;
+    int32_t itemCapacity;  // room of the two arrays
+    struct ListTextChunk* texts;      // chunks holding the texts of items added by scripts
+    struct ListTextChunk* textsCurrent;  // the chunk being filled
 };
 
 constexpr int kGridAttrWords = 7;  // Style, Font, FG, BG, VAlign, Wrap, Ed
@@ -283,6 +286,12 @@ void EditBufferToValue(AppContext* ctx, Control* c);
 
 // Structured values carried by attributes.
 void SetListItems(AppContext* ctx, Control* c, const char* items);
+// Items of a LIST added and removed by scripts: appended in amortised constant time (the texts go
+// into chunks of the list that removing every item makes free again). Return 1, 0 when the page
+// can take no more memory or the index lies outside the list.
+int AddListItem(AppContext* ctx, Control* c, const char* value, const char* label);
+int RemoveListItem(AppContext* ctx, Control* c, int index);
+void RemoveAllListItems(AppContext* ctx, Control* c);
 void SetPolyCoords(AppContext* ctx, Control* c);       // parses Value
 void SetGridColumnNames(AppContext* ctx, Control* c);  // parses Value
 void SetGridColumnWidths(AppContext* ctx, Control* c, const char* widths);
@@ -307,6 +316,11 @@ void StoreFormValue(AppContext* ctx, Control* c, const char* text);
 const char* ControlSubmittedValue(AppContext* ctx, Control* c);
 // The submitted value of the classes that send their value text.
 const char* SubmittedValueText(AppContext* ctx, Control* c);
+// 1 when start and end are selection bounds the text can hold: each from -1 (none) to textLength,
+// and a selection never ending before it starts.
+int SelectionFits(const Control* c, int64_t start, int64_t end);
+// Drops a selection (and its anchor) that no longer lies within the text.
+void KeepSelectionInText(Control* c);
 // A hidden field or a control with Hidden 1: never painted, never focused.
 int IsHiddenControl(const Control* c);
 

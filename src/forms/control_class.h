@@ -8,6 +8,7 @@
 struct AppContext;
 struct Control;
 struct PropertyDef;
+struct ScriptValue;
 
 // What a class is, beside its handlers.
 enum ControlClassFlag : uint32_t {
@@ -119,9 +120,23 @@ struct ControlClass {
     // Focus test beyond the FocusKind (IMAGE: only with a handler); null: the FocusKind holds.
     int (*canFocus)(const Control* c) = {};
     // A script method of the class (#Name.Method(...)) beyond those every control has (setfocus,
-    // show, hide, paint); the handler reads its arguments from the statement being run. Returns 1
-    // done, 0 failed (the script error is set), -1 no such method ("Method not Found.").
+    // show, hide, paint); the handler reads its arguments from the statement being run
+    // (forms/form_objects.h). name is the method as written, a trailing "$" kept; a statement
+    // "#Name$(r, c) = s$" arrives as "$" and "#Name(r, c) = n" as "". Returns 1 done, 0 failed (the
+    // script error is set), -1 no such method ("Method not Found.").
     int (*method)(AppContext* ctx, Control* c, const char* name) = {};
+    // Script properties the property tables leave to the class (#Name.Prop, #Name.Prop$): names
+    // whose entry is special, or that no table knows (an object bridge's own properties). name is
+    // the property without "$"; it is "" for "#Name$(...)" without a property. The handler may read
+    // "(args)" after the name (forms/form_objects.h shows how). A read stores into out (text when
+    // wantText). A write receives the value (a number, or a text when the reference ends in "$");
+    // it is also called after the tables stored a follow-up property, with previous pointing at
+    // the number the property held before, so the class can relayout (previous is null when the
+    // class is to store the value itself). Return 1 done, 0 failed (the script error is set), -1
+    // not a property of the class (the caller raises error 24, or goes on for a follow-up).
+    int (*getProperty)(AppContext* ctx, Control* c, const char* name, ScriptValue* out, int wantText) = {};
+    int (*setProperty)(AppContext* ctx, Control* c, const char* name, const ScriptValue* value,
+                       const double* previous) = {};
 };
 
 // Class of a control (the "none" class for a control without one).

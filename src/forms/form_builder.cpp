@@ -3,6 +3,7 @@
 #include "forms/form_builder.h"
 
 #include <cstring>
+#include <string>
 
 #include "forms/control.h"
 #include "forms/control_events.h"
@@ -15,6 +16,9 @@
 #include "base/text_utils.h"
 
 static const char* const kProductTitle = "Lumo Version 3.6";
+
+// FormsBlock::building while markup a script adds is built (1 for a page).
+constexpr int32_t kBuildingAddedMarkup = 2;
 
 void ResetPageControls(AppContext* ctx)
 {
@@ -163,6 +167,8 @@ static char* BuildTag(Builder& b, int code, char* text, char* p, char* end)
     int endedPage = 0;
     int length = ScanTagEnd(p, end, &endedPage);
     if (length < 0) return nullptr;
+    // A script that adds a script tag would reset the interpreter under its own feet.
+    if (code == kTagScript && page.building == kBuildingAddedMarkup) return nullptr;
     if (code == kTagScript) ResetPageScript(b.ctx);
     Control* c = CreateControlForTag(b.ctx, code, page.layoutX, page.layoutY);
     if (!c) return nullptr;
@@ -327,4 +333,61 @@ int GuardedBuildPage(AppContext* ctx, char* pageText, const char* url, int parti
         page.focusMarkOn = 0;
     }
     return result;
+}
+
+int BuildAddedMarkup(AppContext* ctx, char* text)
+{
+    FormsBlock& page = ctx->page;
+    if (page.buildFailed) return kBuildMarkupError;
+    // What the build may change, so that a tag it cannot read takes nothing of it back.
+    Control* lastControl = page.lastControl;
+    TextRun* lastRun = page.lastRun;
+    Control* focus = page.focusControl;
+    Control* previousFocus = page.previousFocus;
+    int32_t controlCount = page.controlCount, focusMarkOn = page.focusMarkOn;
+    int32_t layoutX = page.layoutX, layoutY = page.layoutY, lineHeight = page.lineHeight;
+    int32_t pageWidth = page.pageWidth, pageHeight = page.pageHeight, continuing = page.continuing;
+    int32_t textStyle = page.textStyle, textFont = page.textFont, textFG = page.textFG, textBG = page.textBG,
+            textBrdr = page.textBrdr;
+    int32_t hasScript = page.pageHasScript, hasTitle = page.pageHasTitle, titleSet = page.titleSet;
+    std::string pending(page.pendingText, (size_t)page.pendingLength);
+
+    page.building = kBuildingAddedMarkup;
+    int result = BuildPage(ctx, text, nullptr, 1);
+    page.building = 0;
+    if (result != kBuildMarkupError) return result;
+
+    if (lastControl)
+        lastControl->next = nullptr;
+    else
+        page.firstControl = nullptr;
+    page.lastControl = lastControl;
+    if (lastRun)
+        lastRun->next = nullptr;
+    else
+        page.firstRun = nullptr;
+    page.lastRun = lastRun;
+    page.focusControl = focus;
+    page.previousFocus = previousFocus;
+    page.controlCount = controlCount;
+    page.focusMarkOn = focusMarkOn;
+    page.layoutX = layoutX;
+    page.layoutY = layoutY;
+    page.lineHeight = lineHeight;
+    page.pageWidth = pageWidth;
+    page.pageHeight = pageHeight;
+    page.continuing = continuing;
+    page.textStyle = textStyle;
+    page.textFont = textFont;
+    page.textFG = textFG;
+    page.textBG = textBG;
+    page.textBrdr = textBrdr;
+    page.pageHasScript = hasScript;
+    page.pageHasTitle = hasTitle;
+    page.titleSet = titleSet;
+    std::memcpy(page.pendingText, pending.data(), pending.size());
+    page.pendingLength = (int32_t)pending.size();
+    page.pendingText[page.pendingLength] = 0;
+    RebuildControlsTopFirst(ctx);
+    return kBuildMarkupError;
 }

@@ -20,6 +20,12 @@ int BuildPage(AppContext* ctx, char* pageText, const char* url, int partial);
 // sets buildFailed and forgets the page's controls.
 int GuardedBuildPage(AppContext* ctx, char* pageText, const char* url, int partial);
 
+// Builds markup a script adds to the page on screen (print, createobject) at the flow cursor, as a
+// partial build. A tag it cannot read leaves the page as it was before the call (controls, text
+// runs, cursor, extent, focus) and is reported as kBuildMarkupError without marking the page
+// failed; later builds go on. A script tag is refused there (it would reset the running script).
+int BuildAddedMarkup(AppContext* ctx, char* text);
+
 // Clears the page for a new one: releases all page memory and empties the control and run lists,
 // the focus, the scroll offsets, the flow cursor and the page extent.
 void ResetPageControls(AppContext* ctx);

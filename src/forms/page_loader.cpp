@@ -23,6 +23,7 @@
 #include "graphics/screen_refresh.h"
 #include "base/text_utils.h"
 #include "script/interpreter.h"
+#include "script/script_errors.h"
 #include "storage/bundle_store.h"
 
 static const char kUnableConnectPage[] =
@@ -508,7 +509,9 @@ static void BuildCollection(AppContext* ctx, int wholeTags)
     std::string rest(buffer + ready, (size_t)(nav.printLength - ready));
     buffer[ready] = 0;
     Control* focus = ctx->page.focusControl;
-    if (ready > 0) GuardedBuildPage(ctx, buffer, nullptr, 1);
+    // Markup a script cannot get right stops the script (error 28) and leaves the page as it was.
+    if (ready > 0 && BuildAddedMarkup(ctx, buffer) == kBuildMarkupError && !ctx->page.buildFailed)
+        RaiseScriptError(ctx, kErrSyntax);
     if (focus) ctx->page.focusControl = focus;  // the focused control stays focused
     std::memcpy(buffer, rest.data(), rest.size());
     nav.printLength = (int)rest.size();

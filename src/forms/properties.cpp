@@ -253,3 +253,13 @@ int SetPropertyText(AppContext* ctx, Control* c, const char* name, const char* t
     if (followUp) *followUp = (p->marks & kMarkFollowUp) != 0;
     return kPropertyDone;
 }
+
+int StoredNumber(Control* c, const char* name, double* value)
+{
+    int result;
+    const PropertyDef* p = ScriptEntry(c, name, kKindNumeric, &result);
+    void* field = p ? FieldOf(c, p) : nullptr;
+    if (!field) return 0;
+    *value = p->store == kStoreReal ? *(double*)field : (double)*(int32_t*)field;
+    return 1;
+}

@@ -62,6 +62,10 @@ int StoreMarkupProperty(AppContext* ctx, Control* c, const PropertyDef* p, const
 // The integer the entry's field holds now (0 for other kinds or a missing extension record).
 int StoredInteger(Control* c, const PropertyDef* p);
 
+// The number a script-reachable numeric property of that name holds now; 0 when the tables do not
+// store one.
+int StoredNumber(Control* c, const char* name, double* value);
+
 // Script access results.
 enum PropertyResult : int {
     kPropertyDone = 1,

@@ -13,6 +13,7 @@
 #include "forms/control_events.h"
 #include "forms/control_keys.h"
 #include "forms/form_builder.h"
+#include "forms/form_objects.h"
 #include "forms/page_loader.h"
 #include "forms/page_services.h"
 #include "forms/paint.h"
@@ -25,6 +26,7 @@
 #include "base/app_context.h"
 #include "base/format_text.h"
 #include "graphics/screen_refresh.h"
+#include "script/script_errors.h"
 #include "base/text_utils.h"
 
 namespace {
@@ -51,23 +53,33 @@ void Journal(AppContext* ctx, int kind, int a, int b)
     if (in.journalState == 1 && in.hooks.journalRecord) in.hooks.journalRecord(ctx, kind, a, b);
 }
 
+// Runs a form handler; its result word (key or pointer) starts at 0 and keeps what the handler
+// left in it until the next event of its kind.
 int RunFormHandler(AppContext* ctx, int which)
 {
     if (!ctx->page.pageHasScript || !ctx->script.formEventPresent[which]) return 0;
+    InteractionBlock& in = ctx->interaction;
+    (which == kFormKeyPress ? in.keyConsumed : in.pointerConsumed) = 0;
     return RunPageEvent(ctx, kFormHandlerNames[which]);
 }
 
 // What a form handler's result r means: -1 go on with the default processing, else the result.
+// A handler skips the default processing by leaving 2 in its result word.
 int HandlerVerdict(AppContext* ctx, int r, int32_t* consumed)
 {
     if (ctx->script.scriptError) return 0;
     if (r == 3) return 0;
     if (r == 2) return 1;
-    if (*consumed) {
-        *consumed = 0;
-        return r;
-    }
+    if (*consumed == 2) return r;
     return -1;
+}
+
+// An event from outside (a key, a press, a release) starts with no pending script error: an error
+// belongs to the run that raised it. Inside a script's own wait (a message box) the error of the
+// waiting run stays.
+void BeginOutsideEvent(AppContext* ctx)
+{
+    if (ctx->script.runDepth == 0) ClearScriptError(ctx);
 }
 
 int NavigationKeys(AppContext* ctx, int key)
@@ -100,11 +112,7 @@ int CancelFrame(AppContext* ctx, Control* frame)
     CopyText(name, 51, frame->Name);
     FormatText(routine, "%s_CANCEL", name);
     if (ctx->page.pageHasScript && RunPageEvent(ctx, routine)) return 1;
-    frame->Hidden = 1;
-    ApplyFrameMembership(ctx, frame, 0, 0);
-    FormsBlock& page = ctx->page;
-    if (page.openFrameCount > 0 && page.openFrames[page.openFrameCount - 1] == frame)
-        page.openFrames[--page.openFrameCount] = nullptr;
+    SetControlVisible(ctx, frame, 0);
     PaintPage(ctx);
     return 1;
 }
@@ -145,7 +153,11 @@ int KeyDispatch(AppContext* ctx, int key, int keyArgument, int synthetic)
 
     if (in.overlayMode == kOverlayNone) {
         int r = RunFormHandler(ctx, kFormKeyPress);
-        if (in.overlayMode != kOverlayNone) in.keyConsumed = 1;
+        if (in.overlayMode != kOverlayNone) {
+            // The handler opened an overlay: it has the input now.
+            in.keyConsumed = 1;
+            return ctx->script.scriptError ? 0 : r;
+        }
         int verdict = HandlerVerdict(ctx, r, &in.keyConsumed);
         if (verdict >= 0) return verdict;
         if (key == kKeyEscape)
@@ -314,7 +326,10 @@ int PointerDownDispatch(AppContext* ctx, int x, int y)
     int mode = in.overlayMode;
     if (mode == kOverlayNone) {
         int r = RunFormHandler(ctx, kFormMouseClick);
-        if (in.overlayMode != kOverlayNone) in.pointerConsumed = 1;
+        if (in.overlayMode != kOverlayNone) {
+            in.keyConsumed = 1;
+            return ctx->script.scriptError ? 0 : r;
+        }
         int verdict = HandlerVerdict(ctx, r, &in.pointerConsumed);
         if (verdict >= 0) return verdict;
         if (Control* frame = InnermostFrame(ctx)) {
@@ -430,6 +445,7 @@ int CommonFrame(AppContext* ctx, int pointer, int x, int y, F dispatch)
         ctx->interaction.pointerY = y;
     }
     ctx->runtime.redrawRequest = 0;
+    BeginOutsideEvent(ctx);
     int result = dispatch();
     if (result != 0 && result != kDispatchQuit && !ctx->runtime.quitRequested) RefreshForm(ctx);
     if (ctx->runtime.redrawRequest) {
@@ -451,6 +467,7 @@ int DispatchChar(AppContext* ctx, int character, int synthetic)
 {
     InteractionBlock& in = ctx->interaction;
     if (!synthetic) Journal(ctx, 2, character, 0);
+    BeginOutsideEvent(ctx);
     Control* c = ctx->page.focusControl;
     int result = 0;
     if (c && IsTextFamily(c) && !in.messageBoxOpen) {

@@ -18,6 +18,7 @@
 #include "devices/script_library.h"
 #include "forms/form_builder.h"
 #include "forms/form_builtins.h"
+#include "forms/form_objects.h"
 #include "forms/ui_builtins.h"
 #include "forms/page_loader.h"
 #include "forms/styles.h"
@@ -69,6 +70,7 @@ int InitRuntime(AppContext* ctx, const char* bundleFileName)
     InitScript(ctx);
     RegisterBuiltinFamilies(ctx);
     InstallNavigationHooks(ctx);
+    InstallFormObjectHooks(ctx);
     InstallInteraction(ctx);
     InstallJournal(ctx);
     InstallObjectBridge(ctx);

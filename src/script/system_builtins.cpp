@@ -16,6 +16,7 @@
 #include "script/expression.h"
 #include "script/interpreter.h"
 #include "script/keyword_table.h"
+#include "script/script_errors.h"
 #include "script/tokenizer.h"
 #include "script/variables.h"
 #include "base/platform_services.h"
@@ -33,9 +34,12 @@ int RunScriptTimer(AppContext* ctx)
 {
     ScriptBlock& s = ctx->script;
     ScriptTimer& t = s.timer;
-    if (s.timerInterval <= 0 || !t.handler[0] || t.running || s.scriptError || ctx->runtime.quitRequested) return 0;
+    if (s.timerInterval <= 0 || !t.handler[0] || t.running || ctx->runtime.quitRequested) return 0;
     int64_t now = ScriptClockMs(ctx);
     if (now - t.lastRun < s.timerInterval) return 0;
+    // A tick is an event of its own: an error left by an earlier event is not its error.
+    if (s.runDepth == 0) ClearScriptError(ctx);
+    if (s.scriptError) return 0;
     t.lastRun = now;
     t.running = 1;
     int result = RunScript(ctx, t.handler, RunHandler);

@@ -7,6 +7,7 @@
 #include "forms/control_events.h"
 #include "forms/control_keys.h"
 #include "forms/controls/class_support.h"
+#include "forms/form_objects.h"
 #include "forms/page_loader.h"
 #include "forms/paint.h"
 #include "forms/scroll_bar_draw.h"
@@ -16,6 +17,9 @@
 #include "graphics/text.h"
 #include "base/app_context.h"
 #include "base/text_utils.h"
+#include "forms/page_services.h"
+#include "script/expression.h"
+#include "script/script_errors.h"
 
 namespace {
 
@@ -278,6 +282,180 @@ void CaretOverList(AppContext* ctx, Control* c, int x, int y) { CaretOverLine(ct
 
 }  // namespace
 
+// Items added by scripts ------------------------------------------------------------------------
+
+// A chunk of item texts; the texts follow the record.
+struct ListTextChunk {
+    ListTextChunk* next;
+    size_t size;  // bytes of text room
+    size_t used;
+};
+
+constexpr size_t kListChunkBytes = 32 * 1024;
+
+namespace {
+
+char* ListTextRoom(AppContext* ctx, ListExt* e, size_t need)
+{
+    ListTextChunk* chunk = e->textsCurrent;
+    if (chunk && chunk->size - chunk->used < need) {
+        // Chunks after the current one are free (they were filled before the items were removed).
+        ListTextChunk* next = chunk->next;
+        while (next && next->size < need) next = next->next;
+        if (next) next->used = 0;
+        chunk = next;
+    }
+    if (!chunk) {
+        size_t size = std::max(kListChunkBytes, need);
+        chunk = (ListTextChunk*)PageTrackedBlock(ctx, sizeof(ListTextChunk) + size);
+        if (!chunk) return nullptr;
+        chunk->next = nullptr;
+        chunk->size = size;
+        chunk->used = 0;
+        ListTextChunk** end = &e->texts;
+        while (*end) end = &(*end)->next;
+        *end = chunk;
+    }
+    e->textsCurrent = chunk;
+    char* room = (char*)(chunk + 1) + chunk->used;
+    chunk->used += need;
+    return room;
+}
+
+char* CopyItemText(AppContext* ctx, ListExt* e, const char* text)
+{
+    size_t length = std::strlen(text);
+    char* copy = ListTextRoom(ctx, e, length + 1);
+    if (copy) std::memcpy(copy, text, length + 1);
+    return copy;
+}
+
+int GrowItems(AppContext* ctx, ListExt* e)
+{
+    int capacity = std::max(16, e->itemCapacity * 2);
+    char** values = (char**)PageAlloc(ctx, (size_t)capacity * 2 * sizeof(char*));
+    if (!values) return 0;
+    if (e->ItemCount > 0) {
+        std::memcpy(values, e->itemValues, (size_t)e->ItemCount * sizeof(char*));
+        std::memcpy(values + capacity, e->itemLabels, (size_t)e->ItemCount * sizeof(char*));
+    }
+    e->itemValues = values;
+    e->itemLabels = values + capacity;
+    e->itemCapacity = capacity;
+    return 1;
+}
+
+void MeasureLabel(AppContext* ctx, Control* c, const char* label)
+{
+    int width = PageTextWidth(ctx, c->Font, c->Style, label);
+    if (width > c->textLength) c->textLength = width;
+}
+
+}  // namespace
+
+int AddListItem(AppContext* ctx, Control* c, const char* value, const char* label)
+{
+    ListExt* e = ListOf(c);
+    if (!e) return 0;
+    if (e->ItemCount >= e->itemCapacity && !GrowItems(ctx, e)) return 0;
+    char* v = CopyItemText(ctx, e, value);
+    char* l = v ? CopyItemText(ctx, e, label) : nullptr;
+    if (!l) return 0;
+    e->itemValues[e->ItemCount] = v;
+    e->itemLabels[e->ItemCount] = l;
+    e->ItemCount++;
+    MeasureLabel(ctx, c, l);
+    e->rowsShown = std::min(e->ItemCount, e->PopHeight);
+    return 1;
+}
+
+int RemoveListItem(AppContext* ctx, Control* c, int index)
+{
+    ListExt* e = ListOf(c);
+    if (!e || index < 0 || index >= e->ItemCount) return 0;
+    int after = e->ItemCount - index - 1;
+    std::memmove(e->itemValues + index, e->itemValues + index + 1, (size_t)after * sizeof(char*));
+    std::memmove(e->itemLabels + index, e->itemLabels + index + 1, (size_t)after * sizeof(char*));
+    e->ItemCount--;
+    if (e->SelIDX > index) e->SelIDX--;
+    if (e->SelIDX >= e->ItemCount) e->SelIDX = 0;
+    c->textLength = 0;
+    for (int i = 0; i < e->ItemCount; i++) MeasureLabel(ctx, c, e->itemLabels[i] ? e->itemLabels[i] : "");
+    e->rowsShown = std::min(e->ItemCount, e->PopHeight);
+    e->firstRow = std::clamp(e->firstRow, 0, std::max(0, e->ItemCount - e->rowsShown));
+    return 1;
+}
+
+void RemoveAllListItems(AppContext* ctx, Control* c)
+{
+    (void)ctx;
+    ListExt* e = ListOf(c);
+    if (!e) return;
+    e->ItemCount = 0;
+    e->SelIDX = 0;
+    e->firstRow = 0;
+    e->rowsShown = 0;
+    c->textLength = 0;
+    // The texts' room is used again from the first chunk.
+    e->textsCurrent = e->texts;
+    if (e->texts) e->texts->used = 0;
+}
+
+namespace {
+
+// "#list.ItemValue$(i)" and "#list.ItemLabel$(i)".
+int ListGetProperty(AppContext* ctx, Control* c, const char* name, ScriptValue* out, int wantText)
+{
+    int label = CompareNoCase(name, "ItemLabel") == 0;
+    if (!label && CompareNoCase(name, "ItemValue") != 0) return -1;
+    int32_t index = 0;
+    if (ReadMethodArguments(ctx, "i", &index) < 0) return 0;
+    ListExt* e = (ListExt*)c->ext;
+    if (!e || index < 0 || index >= e->ItemCount) {
+        RaiseScriptError(ctx, kErrValueOutOfRange);
+        return 0;
+    }
+    const char* text = label ? e->itemLabels[index] : e->itemValues[index];
+    if (!text) text = "";
+    if (!wantText) {
+        out->type = ValueFloat;
+        out->real = std::atof(text);
+        return 1;
+    }
+    return SetTemporaryText(ctx, out, text, (int32_t)std::strlen(text));
+}
+
+int ListMethod(AppContext* ctx, Control* c, const char* name)
+{
+    if (CompareNoCase(name, "additem") == 0) {
+        ScriptValue label, value;
+        label.type = value.type = ValueString;
+        if (ReadMethodArguments(ctx, "ss", &label, &value) < 0) return 0;
+        int ok = AddListItem(ctx, c, value.text, label.text);
+        FreeTemporary(&label);
+        FreeTemporary(&value);
+        if (!ok) RaiseScriptError(ctx, kErrNoMemoryForDim);
+        return ok;
+    }
+    if (CompareNoCase(name, "removeall") == 0) {
+        if (ReadMethodArguments(ctx, "") < 0) return 0;
+        RemoveAllListItems(ctx, c);
+        return 1;
+    }
+    if (CompareNoCase(name, "removeitem") == 0) {
+        int32_t index = 0;
+        if (ReadMethodArguments(ctx, "i", &index) < 0) return 0;
+        if (!RemoveListItem(ctx, c, index)) {
+            RaiseScriptError(ctx, kErrValueOutOfRange);
+            return 0;
+        }
+        return 1;
+    }
+    return -1;
+}
+
+}  // namespace
+
 extern const ControlClass listClass = {
     .tag = "LIST", .tagCode = kTagList, .type = kTypeList,
     .colourLayout = kColoursBlock, .styleBase = kStyleList, .selBorderItem = kStyleSelBorderList,
@@ -289,6 +467,7 @@ extern const ControlClass listClass = {
     .submittedValue = SubmittedValueText,
     .key = ListKey, .press = ListPress,
     .settle = SettleList, .paint = PaintList, .placeCaret = CaretOverList,
+    .method = ListMethod, .getProperty = ListGetProperty,
 };
 
 // The open drop-down ------------------------------------------------------------------------------
