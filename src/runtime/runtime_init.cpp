@@ -19,6 +19,8 @@
 #include "forms/page_loader.h"
 #include "forms/styles.h"
 #include "forms/popup_menu.h"
+#include "forms/sync_progress.h"
+#include "data/sync_engine.h"
 #include "graphics/font.h"
 #include "graphics/framebuffer.h"
 #include "forms/image_paint.h"
@@ -62,6 +64,8 @@ int InitRuntime(AppContext* ctx, const char* bundleFileName)
     InitScript(ctx);
     RegisterBuiltinFamilies(ctx);
     InstallNavigationHooks(ctx);
+    InstallSyncHooks(ctx);
+    ctx->interaction.hooks.synchronise = [](AppContext* c) { SyncRun(c, 0); };
     InstallInteraction(ctx);
     InstallBuiltinFonts(ctx);
     InitMenus(ctx);

@@ -28,10 +28,12 @@ the raw request (request line, headers or body; absent or "" matches every reque
   "times": n             answer at most n requests, then the entry is skipped
   "reply": text          the raw reply bytes (each character 0-255 is one byte), sent as they are
   "reply_file": path     the raw reply bytes from a file (relative to the replies file)
-  "status", "headers", "body", "body_repeat", "no_length":
+  "status", "headers", "body", "body_file", "body_repeat", "no_length", "length":
                          a composed reply: "HTTP/1.0 <status>\\r\\n", each header line, then
                          "Content-Length: <n>" unless no_length is true, an empty line and the
-                         body repeated body_repeat times (default status "200 OK")
+                         body (the text, or the bytes of body_file relative to the replies file)
+                         repeated body_repeat times (default status "200 OK"); "length" states
+                         another Content-Length than the body's (a lying server)
   "stall": seconds       wait before answering; "forever" never answers and holds the connection
                          until the client leaves
   "split": n, "split_delay": seconds
@@ -103,12 +105,17 @@ class Script:
         if "reply_file" in entry:
             with open(os.path.join(self.base, entry["reply_file"]), "rb") as f:
                 return f.read()
-        body = to_bytes(entry.get("body", "")) * int(entry.get("body_repeat", 1))
+        if "body_file" in entry:
+            with open(os.path.join(self.base, entry["body_file"]), "rb") as f:
+                body = f.read()
+        else:
+            body = to_bytes(entry.get("body", ""))
+        body = body * int(entry.get("body_repeat", 1))
         head = "HTTP/1.0 %s\r\n" % entry.get("status", "200 OK")
         for line in entry.get("headers", []):
             head += line + "\r\n"
         if not entry.get("no_length"):
-            head += "Content-Length: %d\r\n" % len(body)
+            head += "Content-Length: %d\r\n" % int(entry.get("length", len(body)))
         return to_bytes(head + "\r\n") + body
 
     def page(self, raw):
