@@ -78,8 +78,8 @@ protected:
         std::vector<std::string> userIds;
     };
 
-    // Builds the bundle from files (name, content, stamp), opens it and its database, starts the
-    // server with the replies and installs the hooks.
+    // Makes the scratch folder (the current directory from now on), builds the bundle from files,
+    // opens it and its database, starts the server with the replies and installs the hooks.
     void Start(const std::vector<std::pair<std::string, std::string>>& files, const std::string& replies,
                const std::map<std::string, uint32_t>& stamps = {})
     {
@@ -88,19 +88,31 @@ protected:
         for (char& c : name)
             if (c == '/') c = '_';
         dir_ = MakeScratchDir(name);
-        ASSERT_TRUE(MakeFixtureBundle(files, dir_ + "/app.zad"));
         oldDir_ = std::filesystem::current_path();
         std::filesystem::current_path(dir_);
+        server_ = std::make_unique<StandinServer>(dir_, replies);
+        ASSERT_TRUE(server_->Running());
+        OpenApp(files, stamps);
+    }
+
+    // A fresh bundle and database in the scratch folder and a fresh context talking to the running
+    // server under the base path.
+    void OpenApp(const std::vector<std::pair<std::string, std::string>>& files,
+                 const std::map<std::string, uint32_t>& stamps = {}, const char* basePath = "")
+    {
+        CloseApp();
+        std::filesystem::remove(dir_ + "/app.zad.db");
+        std::filesystem::remove(dir_ + "/sync.tmp");
+        ASSERT_TRUE(MakeFixtureBundle(files, dir_ + "/app.zad"));
         ctx_ = CreateTestContext();
         ASSERT_EQ(OpenBundle(ctx(), (dir_ + "/app.zad").c_str(), 200), 1);
         for (const auto& s : stamps) SetStamp(s.first.c_str(), s.second);
         BootstrapDatabase(ctx(), (dir_ + "/app.zad").c_str());
-        server_ = std::make_unique<StandinServer>(dir_, replies);
-        ASSERT_TRUE(server_->Running());
         HttpSetTimeout(ctx(), 2000);
         HttpSetRequestTimeout(ctx(), 4000);
-        HttpConfigure(ctx(), "127.0.0.1", "", "", 0, server_->Port());
+        HttpConfigure(ctx(), "127.0.0.1", "", basePath, 0, server_->Port());
         HttpSetLogging(ctx(), 1);
+        recorded_ = Recorded();
         Current() = &recorded_;
         SyncHooks& h = ctx()->data.sync.hooks;
         h.loggedOn = [](AppContext*) { return 1; };
@@ -115,14 +127,19 @@ protected:
         };
     }
 
-    void TearDown() override
+    void CloseApp()
     {
-        server_.reset();
         if (ctx_) {
             CloseAppDatabase(ctx());
             CloseBundle(ctx());
         }
         ctx_.reset();
+    }
+
+    void TearDown() override
+    {
+        CloseApp();
+        server_.reset();
         if (!oldDir_.empty()) std::filesystem::current_path(oldDir_);
         Current() = nullptr;
     }

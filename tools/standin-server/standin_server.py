@@ -25,6 +25,7 @@ Scripted replies: a JSON list of objects, tried in order; the first whose "match
 the raw request (request line, headers or body; absent or "" matches every request) and whose
 "times" is not used up answers. Fields:
   "match": text          substring of the request to answer
+  "match_all": [texts]   substrings that must all occur as well
   "times": n             answer at most n requests, then the entry is skipped
   "reply": text          the raw reply bytes (each character 0-255 is one byte), sent as they are
   "reply_file": path     the raw reply bytes from a file (relative to the replies file)
@@ -90,6 +91,8 @@ class Script:
         with self.lock:
             for entry in self.entries:
                 if entry.get("match", "") not in text:
+                    continue
+                if any(part not in text for part in entry.get("match_all", [])):
                     continue
                 times = entry.get("times")
                 if times is not None:
