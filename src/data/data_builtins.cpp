@@ -7,8 +7,8 @@
 // Rows are added here as the builtins are written; each leaves the list below.
 static const uint16_t kToCome[] = {
     KwDbExec, KwDbRowsMod, KwDbRsClose, KwDbRsFetch, KwDbRsFldCount, KwDbRsFldName, KwDbRsFldType,
-    KwDbRsFldVal, KwDbRsIsEof, KwDbRsMoveNext, KwDbSetOption, KwHttpDnld, KwHttpDnldTable, KwHttpUpld,
-    KwHttpUpldTable, KwLoadBlobFile, KwRecvFile, KwSaveBlobFile, KwSendFile,
+    KwDbRsFldVal, KwDbRsIsEof, KwDbRsMoveNext, KwDbSetOption,
+    KwLoadBlobFile, KwSaveBlobFile,
 };
 
 const ScriptBuiltinFamily DatabaseBuiltins = {"database and transfer", {}, kToCome};

@@ -43,7 +43,7 @@ void RegisterBuiltinFamilies(AppContext* ctx)
 {
     static const ScriptBuiltinFamily* const kFamilies[] = {
         &DatabaseBuiltins, &FormObjectBuiltins, &UiBuiltins,      &OverlayBuiltins,
-        &InputBuiltins,    &DeviceBuiltins,     &LibraryBuiltins,
+        &InputBuiltins,    &DeviceBuiltins,     &LibraryBuiltins, &TransferBuiltins,
     };
     for (const ScriptBuiltinFamily* family : kFamilies) RegisterBuiltinFamily(ctx, family);
 }
