@@ -255,6 +255,7 @@ int SyncRun(AppContext* ctx, int full)
     s.progress.linesDone = s.progress.linesTotal = s.progress.bytesDone = s.progress.bytesTotal = 0;
     if (!s.hooks.loggedOn || !s.hooks.loggedOn(ctx)) return 0;
     s.running = 1;
+    BundleLimitsAsFailures limits(ctx);
     s.scriptFailures = 0;
     s.deferred.clear();
     s.progress.log[0] = 0;

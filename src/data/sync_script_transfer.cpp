@@ -11,6 +11,7 @@
 #include "data/compression.h"
 #include "data/database.h"
 #include "data/http_client.h"
+#include "data/sync_transfer.h"
 #include "graphics/framebuffer.h"
 #include "graphics/screen_refresh.h"
 #include "graphics/text.h"
@@ -116,6 +117,7 @@ int64_t HttpTransfer(AppContext* ctx, const char* address, const char* post, con
 {
     BorrowedAddress borrowed(ctx, address);
     if (!borrowed.path) return -1;
+    BundleLimitsAsFailures limits(ctx);
     Destination dest{ctx, hostFile, destination};
     if (!destination[0] || !dest.Open()) return -2;
     StatusLine(ctx, quiet, "Opening....");

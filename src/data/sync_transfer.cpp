@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "base/app_context.h"
+#include "base/fatal_error.h"
 #include "base/format_text.h"
 #include "data/compression.h"
 #include "data/form_escape.h"
@@ -50,7 +51,26 @@ int64_t ReadReply(AppContext* ctx, int64_t* stated, int* notFound, Sink sink)
     return total;
 }
 
+void LimitFault(AppContext* ctx, const char* message)
+{
+    if (std::strcmp(message, "Maximum number of files reached") == 0 ||
+        std::strcmp(message, "Maximum number of open file handles reached") == 0) {
+        HttpLog(ctx, "sync: ");
+        HttpLog(ctx, message);
+        HttpLog(ctx, "\n");
+        return;
+    }
+    FatalError(message);
+}
+
 }  // namespace
+
+BundleLimitsAsFailures::BundleLimitsAsFailures(AppContext* c) : ctx(c), previous(c->bundle.faultHandler)
+{
+    if (!previous) ctx->bundle.faultHandler = LimitFault;
+}
+
+BundleLimitsAsFailures::~BundleLimitsAsFailures() { ctx->bundle.faultHandler = previous; }
 
 std::string SyncEscaped(const char* value)
 {

@@ -31,5 +31,15 @@ int64_t SyncDownloadFile(AppContext* ctx, const char* name, uint32_t stamp);
 // reply body lands in *reply. 1 when the server took it with a whole "200 OK" reply, else 0.
 int SyncUploadFile(AppContext* ctx, const char* uploadName, const char* fileName, int hostFile, std::string* reply);
 
+// While one lives, a bundle that is out of directory entries or file handles fails the operation
+// that needed one (the store reports it and the caller sees the failure) instead of ending the
+// program; every other fault of the store stays fatal.
+struct BundleLimitsAsFailures {
+    AppContext* ctx;
+    void (*previous)(AppContext* ctx, const char* message);
+    explicit BundleLimitsAsFailures(AppContext* c);
+    ~BundleLimitsAsFailures();
+};
+
 // The escaped form of a request value (any length).
 std::string SyncEscaped(const char* value);

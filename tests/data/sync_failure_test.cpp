@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "storage/bundle_builder.h"
 #include "sync_fixture.h"
 
 namespace {
@@ -128,6 +129,38 @@ TEST_F(SyncFailureTest, EveryFaultAtEveryStepLeavesFilesStampsAndRowsAsTheyWere)
         EXPECT_EQ(ctx()->data.sync.running, 0);
         EXPECT_EQ(ctx()->data.http.currentSlot, 0);
     }
+}
+
+}  // namespace
+
+namespace {
+
+// A bundle whose directory is full: the new file's download fails, the sync reports it and the
+// program goes on; files already there are still replaced.
+TEST_F(SyncTest, FullBundleDirectoryFailsTheDownloadOnly)
+{
+    Start({}, R"([
+  {"match": "A=L&", "body": "Login Success"},
+  {"match": "?A=M ", "body": ""},
+  {"match": "A=FL", "body": "a.txt;5;brand-new.txt;6;"},
+  {"match": "A=DN&D=a.txt ", "body": "new a"},
+  {"match": "A=DN&D=brand-new.txt ", "body": "new file"}
+])");
+    CloseApp();
+    std::filesystem::remove(dir_ + "/app.zad");
+    std::string error;
+    ASSERT_EQ(CreateEmptyBundle(dir_ + "/app.zad", 4, 54, error), 1) << error;
+    AppContext* tool = CreateAppContext();
+    ASSERT_EQ(OpenBundleForTool(tool, dir_ + "/app.zad", error), 1) << error;
+    ASSERT_EQ(AddContents(tool, {{"a.txt", "old a"}, {"sync.tmp", ""}, {"c.txt", "c"}}, error), 1) << error;
+    CloseBundle(tool);
+    delete tool;
+    Attach();
+    EXPECT_EQ(SyncRun(ctx(), 0), 0);
+    EXPECT_EQ(ReadBundle("a.txt"), "new a");
+    EXPECT_EQ(ReadBundle("brand-new.txt"), "<missing>");
+    EXPECT_EQ(ctx()->bundle.faultHandler, nullptr);
+    EXPECT_NE(std::string(ctx()->data.sync.progress.log).find("RecvFile Failed."), std::string::npos);
 }
 
 }  // namespace

@@ -104,9 +104,16 @@ protected:
         std::filesystem::remove(dir_ + "/app.zad.db");
         std::filesystem::remove(dir_ + "/sync.tmp");
         ASSERT_TRUE(MakeFixtureBundle(files, dir_ + "/app.zad"));
+        Attach(basePath);
+        for (const auto& s : stamps) SetStamp(s.first.c_str(), s.second);
+    }
+
+    // A fresh context on the bundle and database as they are, talking to the running server.
+    void Attach(const char* basePath = "")
+    {
+        CloseApp();
         ctx_ = CreateTestContext();
         ASSERT_EQ(OpenBundle(ctx(), (dir_ + "/app.zad").c_str(), 200), 1);
-        for (const auto& s : stamps) SetStamp(s.first.c_str(), s.second);
         BootstrapDatabase(ctx(), (dir_ + "/app.zad").c_str());
         HttpSetTimeout(ctx(), 2000);
         HttpSetRequestTimeout(ctx(), 4000);
