@@ -177,9 +177,8 @@ int SyncSendFileList(AppContext* ctx, int* full, std::string* reply)
         char name[kBundleMaxNameLength + 1];
         for (int found = FindFirstBundleFile(ctx, "*.*", name, sizeof name); found == 1;
              found = FindNextBundleFile(ctx, name, sizeof name)) {
-            char stamp[16];
-            FormatText(stamp, "%u", (unsigned)BundleFileRevision(ctx, name));
-            body += std::string(stamp) + "," + SyncEscaped(name) + "%0D%0A";
+            // Stamps are unsigned 32-bit values: written as such, never with a sign.
+            body += std::to_string(BundleFileRevision(ctx, name)) + "," + SyncEscaped(name) + "%0D%0A";
         }
         SyncQuery q;
         int tables = 0;

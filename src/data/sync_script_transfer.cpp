@@ -118,7 +118,7 @@ int64_t HttpTransfer(AppContext* ctx, const char* address, const char* post, con
     BorrowedAddress borrowed(ctx, address);
     if (!borrowed.path) return -1;
     BundleLimitsAsFailures limits(ctx);
-    Destination dest{ctx, hostFile, destination};
+    Destination dest{ctx, hostFile, destination, ""};
     if (!destination[0] || !dest.Open()) return -2;
     StatusLine(ctx, quiet, "Opening....");
     HttpClose(ctx);

@@ -5,31 +5,17 @@
 // A request to an absolute address borrows the HTTP client for that host; the configured server,
 // its settings and the session cookie come back on every way out, so a later request to the
 // configured server never goes elsewhere and the cookie never leaves for another host.
-#include <cstdio>
-#include <cstring>
 #include <string>
-#include <vector>
 
 #include "base/app_context.h"
-#include "base/format_text.h"
 #include "base/text_utils.h"
-#include "data/compression.h"
 #include "data/data_builtins.h"
-#include "data/database.h"
-#include "data/http_client.h"
-#include "data/http_reply.h"
 #include "data/sync_commands.h"
 #include "data/sync_engine.h"
 #include "data/sync_script_transfer.h"
-#include "graphics/framebuffer.h"
-#include "graphics/screen_refresh.h"
-#include "graphics/text.h"
 #include "script/builtins.h"
 #include "script/expression.h"
 #include "script/keyword_table.h"
-#include "script/variables.h"
-#include "storage/bundle_store.h"
-#include "storage/host_files.h"
 
 namespace {
 

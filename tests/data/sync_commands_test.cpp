@@ -92,6 +92,16 @@ TEST_F(SyncCommandsTest, CommandListsRunInOrderWithTheirRules)
         EXPECT_EQ(now - uploads, (size_t)c.uploads);
         uploads = now;
     }
+    // A record set the script holds open in workspace 9 neither blocks the upload nor is closed by it.
+    char error[256] = "";
+    Exec("delete from t; insert into t values ('held')");
+    ASSERT_EQ(RecSetOpen(ctx()->data.databaseWorkspace, 0, 9, "select v from t", error, sizeof error), 9);
+    EXPECT_EQ(SyncRunCommands(ctx(), "LDBC:u1:select v from t\nLDBE:delete from t", 0), 1);
+    EXPECT_EQ(RequestsWith("lupld.asp").size(), uploads + 1);
+    EXPECT_NE(RequestsWith("lupld.asp").back().find("\r\n\r\nv\nheld\r\n"), std::string::npos);
+    EXPECT_EQ(RecSetIsOpen(ctx()->data.databaseWorkspace, 9), 1);
+    RecSetClose(ctx()->data.databaseWorkspace, 9);
+
     // The statements of "exec-1" ran in the script.
     ScriptVariable* n = FindVariable(ctx(), "n");
     ASSERT_NE(n, nullptr);
@@ -110,6 +120,18 @@ TEST_F(SyncCommandsTest, FileCommandsCopyDeleteAndUpload)
     ASSERT_EQ(uploads.size(), 2u);
     EXPECT_NE(uploads[0].find("filename=\"a1.txt\"\r\nContent-Type: text/plain\r\n\r\none\r\n"), std::string::npos);
     EXPECT_NE(uploads[1].find("filename=\"a2.txt\"\r\nContent-Type: text/plain\r\n\r\ntwo\r\n"), std::string::npos);
+
+    // Above the threshold a file goes compressed under its own name; host uploads take regular
+    // files only (the folder "sub.txt" is left out).
+    ctx()->script.osSettings.compressMinSize = 2;
+    std::filesystem::create_directories(dir_ + "/up/sub.txt");
+    WriteHost(dir_ + "/up/h.txt", "host file");
+    EXPECT_EQ(SyncRunCommands(ctx(), "LFSC:upload copy.txt\nLFSC:dev/:nupload up/*.txt\n", 0), 1);
+    uploads = RequestsWith("lupld.asp");
+    ASSERT_EQ(uploads.size(), 4u);
+    EXPECT_EQ(RequestsWith("filename=\"dev/up/h.txt\"").size(), 1u);
+    EXPECT_NE(uploads[2].find("filename=\"copy.txt\"\r\nContent-Type: text/plain\r\n\r\nlZcopy.txt"), std::string::npos);
+    EXPECT_EQ(RequestsWith("filename=\"dev/up/sub.txt\"").size(), 0u);
 }
 
 // The rows file of an upload, for both script kinds; values of any length (past 32 KB) are whole.

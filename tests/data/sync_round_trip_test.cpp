@@ -35,10 +35,11 @@ std::string RoundTripReplies()
 
 TEST_F(SyncTest, FullRoundTripMovesFilesRowsAndTables)
 {
-    Start({{"a.txt", "old a"}, {"comp.txt", "old comp"}}, RoundTripReplies(), {{"a.txt", 7}});
+    Start({{"a.txt", "old a"}, {"comp.txt", "old comp"}}, RoundTripReplies(), {{"a.txt", 3000000007u}});
     // The server reads the compressed body from next to its replies file when it is asked.
     WriteHost(dir_ + "/comp.bin", CompressedForm("comp.txt", CompText()));
     CopyText(ctx()->runtime.deviceType, sizeof ctx()->runtime.deviceType, "LIN");
+    CopyText(ctx()->script.osSettings.deviceInfo, sizeof ctx()->script.osSettings.deviceInfo, "scanner & pad=2");
     Exec("create table orders (id int, note text)");
     Exec("create table acks (what text)");
     Exec("insert into orders values (1, 'plain'), (2, NULL), (3, 'back\\slash'), (4, 'cr' || char(13) || 'lf' || char(10)), "
@@ -49,11 +50,12 @@ TEST_F(SyncTest, FullRoundTripMovesFilesRowsAndTables)
     // Logon: escaped user and password, the fixed fields, the cookie sent back afterwards.
     auto logon = RequestsWith("A=L&");
     ASSERT_EQ(logon.size(), 1u);
-    EXPECT_EQ(BodyOf(logon[0]), "U=demo+user&P=p%43w%26d&A=L&D=LIN&LV=3.6&BV=0107&DB=SQLITE&D4S=");
+    EXPECT_EQ(BodyOf(logon[0]), "U=demo+user&P=p%43w%26d&A=L&D=LIN&LV=3.6&BV=0107&DB=SQLITE&D4S=scanner+%26+pad%3D2");
     auto fileList = RequestsWith("A=FL");
     ASSERT_EQ(fileList.size(), 1u);
     EXPECT_NE(fileList[0].find("Cookie: SID=7\r\n"), std::string::npos);
-    EXPECT_NE(BodyOf(fileList[0]).find("7,a.txt%0D%0A"), std::string::npos) << BodyOf(fileList[0]);
+    // Stamps go out unsigned.
+    EXPECT_NE(BodyOf(fileList[0]).find("A=FL&D=3000000007,a.txt%0D%0A"), std::string::npos) << BodyOf(fileList[0]);
     EXPECT_EQ(recorded_.userIds, std::vector<std::string>{"77"});
     EXPECT_TRUE(recorded_.messages.empty());
 
@@ -79,6 +81,12 @@ TEST_F(SyncTest, FullRoundTripMovesFilesRowsAndTables)
     EXPECT_EQ(Rows("select tblname, lastupdate from lsyncTlist"), "items|5\n");
     EXPECT_EQ(RequestsWith("?A=LO ").size(), 1u);
     EXPECT_EQ(ctx()->data.sync.progress.stage, kSyncStageComplete);
+    // A sync started while one runs (from a script the sync runs) returns 0 at once.
+    ctx()->data.sync.running = 1;
+    size_t requests = server_->Requests().size();
+    EXPECT_EQ(SyncRun(ctx(), 0), 0);
+    EXPECT_EQ(server_->Requests().size(), requests);
+    ctx()->data.sync.running = 0;
 }
 
 }  // namespace
