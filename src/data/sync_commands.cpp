@@ -325,6 +325,7 @@ int SyncRunCommands(AppContext* ctx, const std::string& text, int referenceRequi
         start = end + 1;
     }
     s.listDepth--;
-    if (outermost) RunSql(ctx, kRelease, nullptr);
+    std::string message;
+    if (outermost && !RunSql(ctx, kRelease, &message)) ScriptLog(ctx, ("***Error : " + message).c_str());
     return ok;
 }

@@ -1,6 +1,8 @@
 // The command runner on lists of command lines: deferred commands and their nesting, references,
 // messages that stop a list, script statements and their errors, SQL with and without failures,
 // uploads of query rows and their replies, file commands and the query-to-file writer.
+#include <sqlite3.h>
+
 #include <string>
 #include <vector>
 
@@ -100,6 +102,7 @@ TEST_F(SyncCommandsTest, CommandListsRunInOrderWithTheirRules)
     EXPECT_EQ(RequestsWith("lupld.asp").size(), uploads + 1);
     EXPECT_NE(RequestsWith("lupld.asp").back().find("\r\n\r\nv\nheld\r\n"), std::string::npos);
     EXPECT_EQ(RecSetIsOpen(ctx()->data.databaseWorkspace, 9), 1);
+    EXPECT_EQ(sqlite3_get_autocommit(ctx()->data.databaseWorkspace->engine), 1);   // the list's transaction ended
     RecSetClose(ctx()->data.databaseWorkspace, 9);
 
     // The statements of "exec-1" ran in the script.
