@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "data/http_client.h"
+#include "data/sync_state.h"
 
 struct DbConnection;  // data/database.h
 
@@ -18,4 +19,5 @@ struct DataBlock {
     char databasePath[520] = {};       // full file name of the open database (databaseName may be cut)
 
     HttpState http;   // HTTP client and socket table (data/http_client.h)
+    SyncState sync;   // synchronisation (data/sync_state.h)
 };

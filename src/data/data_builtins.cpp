@@ -1,4 +1,4 @@
-// Database and transfer builtins: statements and record sets in the ten script workspaces (a to
+// Database builtins: statements and record sets in the ten script workspaces (a to
 // j), the option call, raw file blocks (loadblobfile, saveblobfile), and the "@x" field operands
 // of expressions.
 //
@@ -378,10 +378,7 @@ const ScriptBuiltinRow kRows[] = {
 };
 
 // The transfer builtins, written with the synchronisation.
-const uint16_t kToCome[] = {
-    KwHttpDnld, KwHttpDnldTable, KwHttpUpld, KwHttpUpldTable, KwRecvFile, KwSendFile,
-};
 
 }  // namespace
 
-const ScriptBuiltinFamily DatabaseBuiltins = {"database and transfer", kRows, kToCome};
+const ScriptBuiltinFamily DatabaseBuiltins = {"database", kRows};

@@ -1,4 +1,4 @@
-// The builtin family of the data folder, registered into the interpreter at start-up.
+// The builtin families of the data folder, registered into the interpreter at start-up.
 #pragma once
 #include "script/builtins.h"
 
@@ -8,3 +8,4 @@ extern const ScriptBuiltinFamily DatabaseBuiltins;
 // (ScriptHooks::databaseField). Installed at start-up.
 int DatabaseFieldOperand(AppContext* ctx, const char* reference, ScriptValue* out, int wantText);
 void InstallDatabaseFieldHook(AppContext* ctx);
+extern const ScriptBuiltinFamily TransferBuiltins;   // transfer_builtins.cpp

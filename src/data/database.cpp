@@ -45,10 +45,12 @@ void FreeRow(DbRowBuffer* row)
     *row = DbRowBuffer();
 }
 
+}  // namespace
+
 // The text of one column as the layer hands it out: integers in decimal, real numbers in their
 // shortest form of up to 15 significant digits ("2" for 2.0, "0.1", "1e+20"), texts as stored,
 // NULL as an absent value.
-const char* ColumnText(sqlite3_stmt* statement, int column, char* numberText)
+const char* DbColumnText(sqlite3_stmt* statement, int column, char* numberText)
 {
     switch (sqlite3_column_type(statement, column)) {
     case SQLITE_NULL:
@@ -62,8 +64,6 @@ const char* ColumnText(sqlite3_stmt* statement, int column, char* numberText)
     }
     }
 }
-
-}  // namespace
 
 void DbCopyEngineMessage(char* error, int errorLength, const char* message)
 {
@@ -266,7 +266,7 @@ int RecSetFetch(DbConnection* db, int workspace)
         return 0;
     }
     for (int c = 0; c < columns; c++) {
-        row->values[c] = ColumnText(statement, c, row->numberText + (size_t)c * kDbNumberTextSize);
+        row->values[c] = DbColumnText(statement, c, row->numberText + (size_t)c * kDbNumberTextSize);
         const char* name = sqlite3_column_name(statement, c);
         row->names[c] = name ? name : "";
     }

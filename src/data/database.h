@@ -76,6 +76,10 @@ int DbDriverName(char* buffer, int length);  // "SQLITE"; always 1
 int DbSetOption(DbConnection* db, int connection, int workspace, const char* option, char* error,
                 int errorLength);  // no options exist: 0
 
+// The text of one column of a stepped statement as the layer hands values out; numberText holds
+// kDbNumberTextSize bytes for the text of a real number. Null for an SQL NULL.
+const char* DbColumnText(sqlite3_stmt* statement, int column, char* numberText);
+
 // Message copying shared by the layer's parts: the engine's text is cut to (length - 5)
 // characters, the layer's own texts to the buffer.
 void DbCopyEngineMessage(char* error, int errorLength, const char* message);

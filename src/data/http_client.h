@@ -57,6 +57,7 @@ struct HttpState {
     uint16_t addressPort = 0;           // through a proxy: the port an absolute address named, 0 none
     uint8_t useTls = 0;                 // the server is reached over TLS ("https://")
     uint16_t headerSkipped = 0;         // the current connection's reply header has been stripped
+    uint8_t lengthStated = 0;           // the current connection's reply header has a Content-Length
     int32_t currentSlot = 0;            // socket slot of the open request, 0 when none
     const char* contentTypeLine = kHttpFormContentType;  // Content-Type line of the next request
     int32_t logEnabled = 0;             // 1: traffic goes to the log file

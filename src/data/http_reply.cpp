@@ -147,7 +147,8 @@ int HttpReadFrom(AppContext* ctx, const HttpByteSource& source, char* buffer, in
         h.carryStart = at < 0 ? 0 : at + (int)sizeof kEmptyLine - 1;   // no empty line: all is body
         h.carryLength = held - h.carryStart;
         h.headerSkipped = 1;
-        int saysEmpty = length == 0 && HttpFind(h.carry, h.carryStart, kContentLength, (int)sizeof kContentLength - 1) >= 0;
+        h.lengthStated = HttpFind(h.carry, h.carryStart, kContentLength, (int)sizeof kContentLength - 1) >= 0;
+        int saysEmpty = length == 0 && h.lengthStated;
         if (h.carryLength == 0) {
             if (saysEmpty) {
                 buffer[0] = 0;

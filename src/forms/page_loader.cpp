@@ -7,6 +7,7 @@
 
 #include "data/database.h"
 #include "data/http_client.h"
+#include "data/sync_engine.h"
 #include "forms/builtin_pages.h"
 #include "forms/config_file.h"
 #include "forms/control.h"
@@ -223,9 +224,7 @@ int RunBuiltinAction(AppContext* ctx, char action, const char* argument)
         return 1;
     case '1':
     case '2':
-        if (nav.loggedOn)
-            ShowMessage(ctx, action == '2' ? "Full synchronisation is not available yet."
-                                           : "Synchronisation is not available yet.");
+        if (nav.loggedOn) SyncRun(ctx, action == '2');
         return 1;
     case '4': {
         const char* current = ctx->page.currentPageUrl;

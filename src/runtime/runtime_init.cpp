@@ -23,6 +23,8 @@
 #include "forms/page_loader.h"
 #include "forms/styles.h"
 #include "forms/popup_menu.h"
+#include "forms/sync_progress.h"
+#include "data/sync_engine.h"
 #include "graphics/font.h"
 #include "graphics/framebuffer.h"
 #include "forms/image_paint.h"
@@ -48,6 +50,7 @@ void RegisterBuiltinFamilies(AppContext* ctx)
     static const ScriptBuiltinFamily* const kFamilies[] = {
         &DatabaseBuiltins, &FormObjectBuiltins, &UiBuiltins,      &OverlayBuiltins,
         &InputBuiltins,    &DeviceBuiltins,     &LibraryBuiltins, &JournalBuiltins,
+        &TransferBuiltins,
     };
     for (const ScriptBuiltinFamily* family : kFamilies) RegisterBuiltinFamily(ctx, family);
     InstallDatabaseFieldHook(ctx);
@@ -71,6 +74,8 @@ int InitRuntime(AppContext* ctx, const char* bundleFileName)
     RegisterBuiltinFamilies(ctx);
     InstallNavigationHooks(ctx);
     InstallFormObjectHooks(ctx);
+    InstallSyncHooks(ctx);
+    ctx->interaction.hooks.synchronise = [](AppContext* c) { SyncRun(c, 0); };
     InstallInteraction(ctx);
     InstallJournal(ctx);
     InstallObjectBridge(ctx);

@@ -5,6 +5,8 @@
 
 #include "forms/page_loader_fixture.h"
 #include "forms/navigation.h"
+#include "forms/sync_progress.h"
+#include "data/http_client.h"
 
 namespace {
 
@@ -79,16 +81,20 @@ TEST_F(NavigationTest, AddressesOfALoggedOnUser)
         EXPECT_EQ(Names(), c.controls);
         EXPECT_STREQ(ctx->page.nav.pageQuery, c.query);
     }
-    // "?" or "!" alone do nothing; synchronisation says it is not available and the page stays.
+    // "?" or "!" alone do nothing; synchronisation runs (here against a closed port, so the logon
+    // reports it cannot connect) and the page stays.
     LogOn();
     ASSERT_EQ(LoadPage(ctx, "!orders.frm"), 1);
     EXPECT_EQ(LoadPage(ctx, "?"), 0);
     EXPECT_EQ(LoadPage(ctx, "!"), 0);
+    InstallSyncHooks(ctx);
+    HttpConfigure(ctx, "127.0.0.1", "", "", 0, 1);
     testing::internal::CaptureStdout();
     EXPECT_EQ(LoadPage(ctx, "?1"), 1);
     EXPECT_EQ(LoadPage(ctx, "?2"), 1);
     EXPECT_EQ(testing::internal::GetCapturedStdout(),
-              "Message: Synchronisation is not available yet.\nMessage: Full synchronisation is not available yet.\n");
+              "socket connect failed\nMessage: Unable to connect to server\n"
+              "socket connect failed\nMessage: Unable to connect to server\n");
     EXPECT_EQ(Names(), "id");
 }
 

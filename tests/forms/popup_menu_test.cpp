@@ -12,6 +12,8 @@
 #include "graphics/text.h"
 #include "interaction/dispatch.h"
 #include "script/interpreter.h"
+#include "forms/sync_progress.h"
+#include "data/http_client.h"
 #include "support/test_context.h"
 
 namespace {
@@ -382,11 +384,13 @@ TEST_F(MenuCommandTest, HomeBackSyncAndAbout)
     EXPECT_STREQ(ctx->page.currentPageUrl, "?00");
 
     int boxes = ctx->page.menus.box.depth;
+    InstallSyncHooks(ctx);
+    HttpConfigure(ctx, "127.0.0.1", "", "", 0, 1);   // a closed port: the logon cannot connect
     testing::internal::CaptureStdout();
     EXPECT_EQ(Choose(2), 1);  // Sync
     testing::internal::GetCapturedStdout();
     EXPECT_EQ(ctx->page.menus.box.depth, boxes + 1);
-    EXPECT_EQ(ctx->page.menus.box.lastText, "Synchronisation is not available yet.");
+    EXPECT_EQ(ctx->page.menus.box.lastText, "Unable to connect to server");
     EXPECT_FALSE(MenuIsOpen(ctx));
 
     EXPECT_EQ(Choose(3), 1);  // About: shown over the menu, which stays open
@@ -411,9 +415,11 @@ TEST_F(MenuCommandTest, F1OpensTheMenuThroughTheDispatchAndDownTwiceEnterRunsSyn
     EXPECT_EQ(m.y, 480 / 2 - m.height / 2 - 3);
     EXPECT_EQ(DispatchKey(ctx, kDown, 0, 0), 0);
     EXPECT_EQ(DispatchKey(ctx, kDown, 0, 0), 0);
+    InstallSyncHooks(ctx);
+    HttpConfigure(ctx, "127.0.0.1", "", "", 0, 1);   // a closed port: the logon cannot connect
     testing::internal::CaptureStdout();
     EXPECT_EQ(DispatchKey(ctx, kEnter, 0, 0), 1);
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "Message: Synchronisation is not available yet.\n");
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "socket connect failed\nMessage: Unable to connect to server\n");
     EXPECT_FALSE(MenuIsOpen(ctx));
 
     EXPECT_EQ(DispatchKey(ctx, 1, 0, 0), 0);

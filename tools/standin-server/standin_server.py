@@ -25,13 +25,19 @@ Scripted replies: a JSON list of objects, tried in order; the first whose "match
 the raw request (request line, headers or body; absent or "" matches every request) and whose
 "times" is not used up answers. Fields:
   "match": text          substring of the request to answer
+  "match_all": [texts]   substrings that must all occur as well
   "times": n             answer at most n requests, then the entry is skipped
   "reply": text          the raw reply bytes (each character 0-255 is one byte), sent as they are
   "reply_file": path     the raw reply bytes from a file (relative to the replies file)
-  "status", "headers", "body", "body_repeat", "no_length":
+  "status", "headers", "body", "body_file", "body_repeat", "no_length", "length":
                          a composed reply: "HTTP/1.0 <status>\\r\\n", each header line, then
                          "Content-Length: <n>" unless no_length is true, an empty line and the
-                         body repeated body_repeat times (default status "200 OK")
+                         body (the text, or the bytes of body_file relative to the replies file)
+                         repeated body_repeat times (default status "200 OK"); "length" states
+                         another Content-Length than the body's (a lying server)
+  "file_list": [[name, stamp], ...]
+                         the body is a synchronisation file list: the pairs whose stamp differs
+                         from the one the client's "A=FL" request holds for that name
   "stall": seconds       wait before answering; "forever" never answers and holds the connection
                          until the client leaves
   "split": n, "split_delay": seconds
@@ -89,6 +95,8 @@ class Script:
             for entry in self.entries:
                 if entry.get("match", "") not in text:
                     continue
+                if any(part not in text for part in entry.get("match_all", [])):
+                    continue
                 times = entry.get("times")
                 if times is not None:
                     if times <= 0:
@@ -97,18 +105,25 @@ class Script:
                 return entry
         return None
 
-    def compose(self, entry):
+    def compose(self, entry, raw=b""):
         if "reply" in entry:
             return to_bytes(entry["reply"])
         if "reply_file" in entry:
             with open(os.path.join(self.base, entry["reply_file"]), "rb") as f:
                 return f.read()
-        body = to_bytes(entry.get("body", "")) * int(entry.get("body_repeat", 1))
+        if "file_list" in entry:
+            body = file_list_reply(entry["file_list"], raw)
+        elif "body_file" in entry:
+            with open(os.path.join(self.base, entry["body_file"]), "rb") as f:
+                body = f.read()
+        else:
+            body = to_bytes(entry.get("body", ""))
+        body = body * int(entry.get("body_repeat", 1))
         head = "HTTP/1.0 %s\r\n" % entry.get("status", "200 OK")
         for line in entry.get("headers", []):
             head += line + "\r\n"
         if not entry.get("no_length"):
-            head += "Content-Length: %d\r\n" % len(body)
+            head += "Content-Length: %d\r\n" % int(entry.get("length", len(body)))
         return to_bytes(head + "\r\n") + body
 
     def page(self, raw):
@@ -131,6 +146,24 @@ class Script:
                         % len(body)) + body
         body = b"Not Found"
         return b"HTTP/1.0 404 Not Found\r\nContent-Length: %d\r\n\r\n" % len(body) + body
+
+
+def file_list_reply(files, raw):
+    """The file-list reply for a client's "A=FL&D=" request: every [name, stamp] of files whose
+    stamp differs from the one the client sent for that name ("stamp,name" lines, form-escaped
+    and ended by "%0D%0A"; tables send their last-update mark the same way)."""
+    body = raw.partition(b"\r\n\r\n")[2].decode("latin-1")
+    held = {}
+    if body.startswith("A=FL&D="):
+        for line in body[len("A=FL&D="):].split("%0D%0A"):
+            stamp, _, name = line.partition(",")
+            name = urllib.parse.unquote_plus(name.replace("%43", "%2B"))
+            held[name.lower()] = urllib.parse.unquote_plus(stamp.replace("%43", "%2B"))
+    out = ""
+    for name, stamp in files:
+        if held.get(name.lower()) != str(stamp):
+            out += "%s;%s;" % (name, stamp)
+    return to_bytes(out)
 
 
 def read_request(conn, timeout):
@@ -186,7 +219,7 @@ class Handler(socketserver.BaseRequestHandler):
         raw = read_request(conn, self.server.read_timeout)
         script.record(raw)
         entry = script.choose(raw)
-        reply = script.compose(entry) if entry else script.page(raw)
+        reply = script.compose(entry, raw) if entry else script.page(raw)
         entry = entry or {}
         conn.settimeout(None)
         try:
