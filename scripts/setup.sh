@@ -5,7 +5,7 @@ set -e
 PACKAGES="build-essential cmake pkg-config clang libclang-rt-dev
 libx11-dev libxext-dev libxdamage-dev libxtst-dev libsqlite3-dev libpng-dev zlib1g-dev libfreetype-dev fonts-dejavu-core
 libgtest-dev libgmock-dev libbenchmark-dev
-xvfb xdotool x11-utils x11-apps python3 sqlite3 tinyproxy-bin"
+xvfb xdotool x11-utils x11-apps python3 sqlite3 tinyproxy-bin imagemagick"
 missing=""
 for p in $PACKAGES; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing="$missing $p"
