@@ -13,6 +13,7 @@
 #include "data/data_builtins.h"
 #include "data/http_client.h"
 #include "devices/device_builtins.h"
+#include "forms/signature_pad.h"
 #include "forms/form_builder.h"
 #include "forms/form_builtins.h"
 #include "forms/ui_builtins.h"
@@ -66,6 +67,7 @@ int InitRuntime(AppContext* ctx, const char* bundleFileName)
     InstallBuiltinFonts(ctx);
     InitMenus(ctx);
     RegisterImagePainters(ctx);
+    RegisterSignaturePad(ctx);
     int opened = OpenBundle(ctx, name, 200);
     if (opened != 1) return opened;
     BootstrapDatabase(ctx, name);

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "forms/controls/class_support.h"
+#include "forms/signature_pad.h"
 #include "forms/text_field.h"
 #include "graphics/framebuffer.h"
 #include "base/app_context.h"
@@ -62,12 +63,20 @@ int SignatureDoublePress(AppContext* ctx, Control* c, int x, int y)
     return 0;
 }
 
+// The box, then the stored thumbnail in its white frame over it.
 void PaintSignatureField(AppContext* ctx, Control* c, int x, int y, int focused)
 {
     if (focused)
         DrawBox(ctx, x - 1, y - 1, c->W + 2, c->H + 2, c->SelBrdr, c->SelBG);
     else
         DrawBox(ctx, x - 1, y - 1, c->W + 2, c->H + 2, c->Brdr, c->BG);
+    SignatureDrawThumbnail(ctx, x, y, c->Value, focused ? c->SelBrdr : c->Brdr);
+}
+
+int OpenPad(AppContext* ctx, Control* c)
+{
+    (void)c;
+    return SignaturePadOpen(ctx);
 }
 
 void CaretOverSignature(AppContext* ctx, Control* c, int x, int y) { SetCaretRect(ctx, x, y, c->W + 2, c->H + 2); }
@@ -84,4 +93,5 @@ extern const ControlClass signatureClass = {
     .valueText = SignatureValue, .setValueText = SetSignatureValue, .submittedValue = SubmittedValueText,
     .key = SignatureKey, .doublePress = SignatureDoublePress,
     .settle = SettleSignature, .paint = PaintSignatureField, .placeCaret = CaretOverSignature,
+    .openPicker = OpenPad,
 };
