@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "base/app_context.h"
+#include "base/key_codes.h"
 #include "forms/control.h"
 #include "forms/overlay_class.h"
 #include "forms/paint.h"
@@ -17,7 +18,6 @@
 
 namespace {
 
-constexpr int kKeyEnter = 13, kKeyEscape = 15;
 constexpr int kMaxRun = 250;
 constexpr int kButtonReach = 50;  // a press this far right of a button's left edge hits it
 // Style items of the pad's buttons (the BUTTON colours).
