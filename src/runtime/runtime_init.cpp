@@ -28,6 +28,7 @@
 #include "script/interpreter.h"
 #include "script/script_errors.h"
 #include "base/allocator.h"
+#include "interaction/keyboard_builtins.h"
 #include "interaction/dispatch.h"
 #include "graphics/screen_refresh.h"
 #include "base/app_context.h"
@@ -41,7 +42,7 @@
 void RegisterBuiltinFamilies(AppContext* ctx)
 {
     static const ScriptBuiltinFamily* const kFamilies[] = {
-        &DatabaseBuiltins, &FormObjectBuiltins, &UiBuiltins,      &OverlayBuiltins,
+        &DatabaseBuiltins, &FormObjectBuiltins, &UiBuiltins,      &OverlayBuiltins, &KeyboardBuiltins,
         &InputBuiltins,    &DeviceBuiltins,     &LibraryBuiltins,
     };
     for (const ScriptBuiltinFamily* family : kFamilies) RegisterBuiltinFamily(ctx, family);
