@@ -58,25 +58,7 @@ void DecodeKind(benchmark::State& state)
 }
 BENCHMARK(DecodeKind)->Arg(kImageRaw)->Arg(kImagePalette)->Arg(kImageCompressed)->Unit(benchmark::kMicrosecond);
 
-void DrawKept(benchmark::State& state)
-{
-    static AppContext* ctx = [] {
-        AppContext* c = CreateAppContext();
-        c->runtime.screenWidth = 640;
-        c->runtime.screenHeight = 480;
-        CreateFramebuffer(c);
-        return c;
-    }();
-    std::vector<uint16_t> px = Picture();
-    std::vector<uint8_t> rgb(px.size() * 3);
-    Rgb565ToRgb24(px.data(), px.size(), rgb.data());
-    ColourAdjust adjust;
-    if (state.range(0)) adjust.hue = 90, adjust.sat = 5, adjust.roff = 10;
-    for (auto _ : state) DrawImage24(ctx, 0, 0, 480, 360, kW, kH, rgb.data(), 1, 0xF81F, adjust);
-    state.SetItemsProcessed(state.iterations() * 480 * 360);
-}
-BENCHMARK(DrawKept)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
-
+// One 640 x 480 context with the built-in fonts for every benchmark of this program.
 AppContext* Screen()
 {
     static AppContext* ctx = [] {
@@ -90,6 +72,19 @@ AppContext* Screen()
     }();
     return ctx;
 }
+
+void DrawKept(benchmark::State& state)
+{
+    AppContext* ctx = Screen();
+    std::vector<uint16_t> px = Picture();
+    std::vector<uint8_t> rgb(px.size() * 3);
+    Rgb565ToRgb24(px.data(), px.size(), rgb.data());
+    ColourAdjust adjust;
+    if (state.range(0)) adjust.hue = 90, adjust.sat = 5, adjust.roff = 10;
+    for (auto _ : state) DrawImage24(ctx, 0, 0, 480, 360, kW, kH, rgb.data(), 1, 0xF81F, adjust);
+    state.SetItemsProcessed(state.iterations() * 480 * 360);
+}
+BENCHMARK(DrawKept)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
 // A pixel image of `tiles` tiles of w x h in memory.
 struct Tiles {
@@ -178,6 +173,7 @@ void SignatureOpenAndSave(benchmark::State& state)
     AppContext* ctx = Screen();
     SignatureBundle bundle;
     const OverlayClass* pad = OverlayOf(ctx, kOverlaySignature);
+    int64_t barriers = ctx->bundle.barriers;
     for (auto _ : state) {
         SignaturePadOpen(ctx);  // headless: the overlay stays open after painting
         if (pad && pad->paint) pad->paint(ctx);
@@ -185,6 +181,8 @@ void SignatureOpenAndSave(benchmark::State& state)
         ctx->interaction.overlayMode = 0;
         ctx->page.signaturePad.open = 0;
     }
+    // The store flushes each file to the disk before its directory entry switches to it.
+    state.counters["disk_flushes_per_save"] = (double)(ctx->bundle.barriers - barriers) / (double)state.iterations();
 }
 BENCHMARK(SignatureOpenAndSave)->Unit(benchmark::kMicrosecond);
 
