@@ -11,6 +11,7 @@
 #include "forms/notify.h"
 #include "forms/overlay_class.h"
 #include "forms/paint_slots.h"
+#include "forms/signature_pad_state.h"
 #include "forms/styles.h"
 
 struct Control;
@@ -94,4 +95,5 @@ struct FormsBlock {
 
     NavigationState nav;  // logon state, history, configuration (forms/navigation.h)
     MenuBoxState menus;   // popup menu, message box, interface texts (forms/menu_state.h)
+    SignaturePadState signaturePad;  // the signature pad (forms/signature_pad.h)
 };

@@ -22,6 +22,7 @@
 #include "forms/text_field.h"
 #include "graphics/font.h"
 #include "forms/focus.h"
+#include "interaction/onscreen_keyboard.h"
 #include "interaction/scroll_bars.h"
 #include "base/app_context.h"
 #include "base/format_text.h"
@@ -613,4 +614,5 @@ int SetFormData(AppContext* ctx, const char* query)
 void InstallInteraction(AppContext* ctx)
 {
     SetPainter(ctx, kPainterScrollBars, PaintScrollBars);
+    InstallOnScreenKeyboard(ctx);
 }

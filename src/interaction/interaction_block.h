@@ -6,6 +6,7 @@
 #include "forms/dispatch_results.h"
 #include "forms/overlay_class.h"
 #include "interaction/journal.h"
+#include "interaction/onscreen_keyboard.h"
 
 struct AppContext;
 struct Control;
@@ -53,6 +54,7 @@ struct InteractionBlock {
 
     int32_t menuEnabled = 0;
     int32_t keyboardVisible = 0;
+    OnScreenKeyboardState keyboard;  // the loaded layout (interaction/onscreen_keyboard.h)
     int32_t journalState = 0;  // 0 idle, 1 recording, 2 playing
     JournalState journal;      // recorded events (interaction/journal.h)
 

@@ -6,8 +6,7 @@
 
 // Rows are added here as the builtins are written; each leaves the list below.
 static const uint16_t kToCome[] = {
-    KwCalcSuccess, KwCalcVal, KwDbShowGrid, KwDbShowLut, KwHideKeyboard,
-    KwKeyboardState, KwLoadKeyboard, KwSetLutStr, KwShowCalc, KwShowKeyboard,
+    KwCalcSuccess, KwCalcVal, KwDbShowGrid, KwDbShowLut, KwSetLutStr, KwShowCalc,
 };
 
 const ScriptBuiltinFamily OverlayBuiltins = {"overlays", {}, kToCome};

@@ -16,6 +16,7 @@
 #include "devices/device_table.h"
 #include "devices/object_bridge.h"
 #include "devices/script_library.h"
+#include "forms/signature_pad.h"
 #include "forms/form_builder.h"
 #include "forms/form_builtins.h"
 #include "forms/form_objects.h"
@@ -33,6 +34,7 @@
 #include "script/interpreter.h"
 #include "script/script_errors.h"
 #include "base/allocator.h"
+#include "interaction/keyboard_builtins.h"
 #include "interaction/dispatch.h"
 #include "graphics/screen_refresh.h"
 #include "base/app_context.h"
@@ -48,9 +50,8 @@
 void RegisterBuiltinFamilies(AppContext* ctx)
 {
     static const ScriptBuiltinFamily* const kFamilies[] = {
-        &DatabaseBuiltins, &FormObjectBuiltins, &UiBuiltins,      &OverlayBuiltins,
-        &InputBuiltins,    &DeviceBuiltins,     &LibraryBuiltins, &JournalBuiltins,
-        &TransferBuiltins,
+        &DatabaseBuiltins, &FormObjectBuiltins, &UiBuiltins,      &OverlayBuiltins, &KeyboardBuiltins,
+        &InputBuiltins,    &DeviceBuiltins,     &LibraryBuiltins, &JournalBuiltins,  &TransferBuiltins,
     };
     for (const ScriptBuiltinFamily* family : kFamilies) RegisterBuiltinFamily(ctx, family);
     InstallDatabaseFieldHook(ctx);
@@ -82,6 +83,7 @@ int InitRuntime(AppContext* ctx, const char* bundleFileName)
     InstallBuiltinFonts(ctx);
     InitMenus(ctx);
     RegisterImagePainters(ctx);
+    RegisterSignaturePad(ctx);
     int opened = OpenBundle(ctx, name, 200);
     if (opened != 1) return opened;
     BootstrapDatabase(ctx, name);

@@ -247,7 +247,9 @@ TEST_F(InputTest, FunctionKeysNeedTheMenu)
     testing::internal::GetCapturedStdout();
     EXPECT_EQ(Focus(), Named("need")) << "F4 pressed the SUBMIT, whose validation came back to the field";
     EXPECT_EQ(Key(5), 1);
-    EXPECT_EQ(ctx->interaction.keyboardVisible, 1);
+    // Without a keyboard layout in the bundle F5 has nothing to show (the keyboard tests show it
+    // toggling a loaded layout).
+    EXPECT_EQ(ctx->interaction.keyboardVisible, 0);
 }
 
 TEST_F(InputTest, EventsWhileQuittingAreDropped)

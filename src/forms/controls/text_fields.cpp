@@ -60,10 +60,6 @@ const PropertyDef lookupProperties[] = {
     HANDLER,
     PROPERTIES_END,
 };
-const PropertyDef signatureProperties[] = {
-    H_READONLY, EXT_INT("SignX", SignatureExt, SignX, 0), EXT_INT("SignY", SignatureExt, SignY, 0), HANDLER,
-    PROPERTIES_END,
-};
 const PropertyDef multilineProperties[] = {
     H_SETTABLE,
     LUT_FIELDS,
@@ -125,13 +121,6 @@ void CreateLookup(AppContext* ctx, Control* c, int fontHeight)
     e->ShowButtons = 1;
 }
 
-void CreateSignature(AppContext* ctx, Control* c, int fontHeight)
-{
-    (void)fontHeight;
-    SignatureExt* e = NewExt<SignatureExt>(ctx, c);
-    e->SignX = e->SignY = -1;
-}
-
 void CreateCalc(AppContext* ctx, Control* c, int fontHeight)
 {
     (void)fontHeight;
@@ -163,13 +152,6 @@ void FinishDate(AppContext* ctx, Control* c)
 {
     // Two digits, a slash, two digits, a slash and four digits, in the widest digit.
     c->W = PageTextWidth(ctx, c->Font, c->Style, "99/99/9999") + 10;
-    FinishField(ctx, c);
-}
-
-void FinishSignature(AppContext* ctx, Control* c)
-{
-    c->W = ctx->page.signatureBoxWidth;
-    c->H = ctx->page.signatureBoxHeight;
     FinishField(ctx, c);
 }
 
@@ -349,12 +331,6 @@ void SettleCalc(AppContext* ctx, Control* c)
         FormatText(c->Value, (size_t)c->valueCapacity, e->Format[0] ? e->Format : "%10.2f", e->value);
 }
 
-void SettleSignature(AppContext* ctx, Control* c)
-{
-    c->W = ctx->page.signatureBoxWidth;
-    c->H = ctx->page.signatureBoxHeight;
-}
-
 void SettleMultiline(AppContext* ctx, Control* c)
 {
     const MultilineExt* e = (const MultilineExt*)c->ext;
@@ -458,12 +434,6 @@ void PaintCalcField(AppContext* ctx, Control* c, int x, int y, int focused)
     if (c->Value) DrawTextRun(ctx, x, y, c->Value, c->Style, x + c->W, std::max(x, 0), 0, -1, -1, 0, 0, 0);
 }
 
-// SIGNATURE: the box; the pad draws the signature in it.
-void PaintSignatureField(AppContext* ctx, Control* c, int x, int y, int focused)
-{
-    PaintFieldBox(ctx, c, x, y, focused, c->W, c->H, c->SelFG);
-}
-
 void PaintMultilineField(AppContext* ctx, Control* c, int x, int y, int focused)
 {
     int areaW, areaH;
@@ -519,8 +489,6 @@ void CaretInMultiline(AppContext* ctx, Control* c, int x, int y)
     int line = e ? std::max(e->cursorLine - e->topLine, 0) : 0;
     SetCaretRect(ctx, x, y + line * fh, 2, fh);
 }
-
-void CaretOverSignature(AppContext* ctx, Control* c, int x, int y) { SetCaretRect(ctx, x, y, c->W + 2, c->H + 2); }
 
 constexpr int kEditingEvents = kCapField | kCapFocus | kCapBlur | kCapClick | kCapChange;
 constexpr uint32_t kField = kClassTextFamily | kClassFormField | kClassFontHeight | kClassTakesKeys | kClassArrowsLeave;
@@ -606,18 +574,6 @@ extern const ControlClass lookupClass = {
     .valueText = LookupValue, .setValueText = SetFieldValue, .submittedValue = SubmittedValueText,
     .key = FieldKey, .doublePress = FieldDoublePress,
     .paint = PaintLookupField, .placeCaret = CaretOverLine, .openPicker = OpenLookupPicker,
-};
-
-extern const ControlClass signatureClass = {
-    .tag = "SIGNATURE", .tagCode = kTagSignature, .type = kTypeText, .subtype = kFieldSignature,
-    .colourLayout = kColoursBlock, .styleBase = kStyleSignature, .selBorderItem = kStyleSelBorderSignature,
-    .capabilities = kCapField | kCapFocus | kCapBlur | kCapClick,
-    .flags = kClassTextFamily | kClassFormField | kClassOpensPicker | kClassTakesKeys, .focus = kFocusStop,
-    .properties = signatureProperties,
-    .create = CreateSignature, .finish = FinishSignature,
-    .valueText = FieldValue, .setValueText = SetFieldValue, .submittedValue = SubmittedValueText,
-    .key = FieldKey, .doublePress = FieldDoublePress,
-    .settle = SettleSignature, .paint = PaintSignatureField, .placeCaret = CaretOverSignature,
 };
 
 extern const ControlClass queryClass = {
