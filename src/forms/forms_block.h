@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "forms/data_grid_view.h"
 #include "forms/menu_state.h"
 #include "forms/navigation.h"
 #include "forms/notify.h"
@@ -86,8 +87,9 @@ struct FormsBlock {
     int32_t paintEventDepth = 0;      // "Form_Paint" is running: nested repaints do not raise it again
 
     PainterSlots painterSlots;
-    OverlayTable overlays = {{nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+    OverlayTable overlays = {{nullptr, nullptr, nullptr, nullptr, nullptr, &dataGridOverlay, nullptr, nullptr,
                               &listDropDownOverlay, nullptr}};  // by overlay mode (forms/overlay_class.h)
+    DataGridState dataGrid;  // the data grid view (forms/data_grid_view.h)
     NotifyQueue notes;  // messages waiting for "Form_Notify" (forms/notify.h); outlive the page
 
     NavigationState nav;  // logon state, history, configuration (forms/navigation.h)

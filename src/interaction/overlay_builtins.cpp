@@ -6,7 +6,7 @@
 
 // Rows are added here as the builtins are written; each leaves the list below.
 static const uint16_t kToCome[] = {
-    KwCalcSuccess, KwCalcVal, KwDbShowGrid, KwDbShowLut, KwHideKeyboard, KwJLoad, KwJRec, KwJSave,
+    KwCalcSuccess, KwCalcVal, KwDbShowLut, KwHideKeyboard, KwJLoad, KwJRec, KwJSave,
     KwJState, KwJStop, KwKeyboardState, KwLoadKeyboard, KwSetLutStr, KwShowCalc, KwShowKeyboard,
 };
 

@@ -30,6 +30,7 @@
 #include "interaction/dispatch.h"
 #include "graphics/screen_refresh.h"
 #include "base/app_context.h"
+#include "forms/grid_builtins.h"
 #include "interaction/input_builtins.h"
 #include "interaction/overlay_builtins.h"
 #include "runtime/presentation.h"
@@ -41,7 +42,7 @@ void RegisterBuiltinFamilies(AppContext* ctx)
 {
     static const ScriptBuiltinFamily* const kFamilies[] = {
         &DatabaseBuiltins, &FormObjectBuiltins, &UiBuiltins,      &OverlayBuiltins,
-        &InputBuiltins,    &DeviceBuiltins,     &LibraryBuiltins,
+        &InputBuiltins,    &DeviceBuiltins,     &LibraryBuiltins, &GridBuiltins,
     };
     for (const ScriptBuiltinFamily* family : kFamilies) RegisterBuiltinFamily(ctx, family);
 }
