@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "base/app_context.h"
+#include "base/key_codes.h"
 #include "base/text_utils.h"
 #include "data/database.h"
 #include "forms/control.h"
@@ -19,9 +20,6 @@
 
 namespace {
 
-constexpr int kKeyEnter = 13, kKeyEscape = 15, kKeyPageUp = 16, kKeyPageDown = 17, kKeyHome = 18, kKeyEnd = 19,
-              kKeyUp = 23, kKeyDown = 24, kKeyShiftUp = 25, kKeyShiftDown = 26, kKeyShiftLeft = 27,
-              kKeyShiftRight = 28;
 constexpr int kGlyphClose = 7;
 constexpr int kMinWidth = 30;
 
