@@ -343,6 +343,88 @@ TEST_F(EditGridTest, PressesSelectCellsAndMoveColumnEdgesInTheHeader)
     EXPECT_EQ(1, g->currentRow);
 }
 
+TEST_F(EditGridTest, ScriptPropertiesRefuseIndicesOutsideTheGrid)
+{
+    Control* c = GridPage("", 5);
+    GridExt* g = Ext(c);
+    struct {
+        const char* id;
+        const char* name;
+        int a, b, value, result;
+    } writes[] = {
+        {"current row", "CurRow", 0, 0, 3, 1},
+        {"current row past the rows", "CurRow", 0, 0, 5, 0},
+        {"negative current row", "CurRow", 0, 0, -1, 0},
+        {"column width", "FldWidth", 1, 0, 120, 1},
+        {"negative width", "FldWidth", 1, 0, -1, 0},
+        {"width of 800", "FldWidth", 1, 0, 800, 0},
+        {"width past the columns", "FldWidth", 255, 0, 10, 0},
+        {"row height", "FldHeight", 2, 0, 20, 1},
+        {"row height 0", "FldHeight", 2, 0, 0, 0},
+        {"row height past MaxRows", "FldHeight", 50, 0, 20, 0},
+        {"cell FG", "CellFG", 1, 2, 0x07E0, 1},
+        {"cell past the rows", "CellFG", 5, 0, 1, 0},
+        {"column style", "CellStyle", -1, 0, 8, 1},
+        {"cell valign", "CellValign", 0, 0, 2, 1},
+        {"cell x past the columns", "CellX", 0, 3, 1, 0},
+        {"max rows 0", "MaxRows", 0, 0, 0, 0},
+        {"unknown", "CellNothing", 0, 0, 1, -1},
+    };
+    for (const auto& k : writes) {
+        int32_t before = 0, after = 0;
+        int readable = GridReadProperty(ctx.get(), c, k.name, k.a, k.b, &before);
+        EXPECT_EQ(k.result, GridWriteProperty(ctx.get(), c, k.name, k.a, k.b, k.value)) << k.id;
+        if (k.result == 0 && readable == 1) {
+            GridReadProperty(ctx.get(), c, k.name, k.a, k.b, &after);
+            EXPECT_EQ(before, after) << k.id << ": nothing changed";
+        }
+        if (k.result == 1 && std::string(k.name) != "CellX") {
+            GridReadProperty(ctx.get(), c, k.name, k.a, k.b, &after);
+            EXPECT_EQ(k.value, after) << k.id;
+        }
+    }
+    // A cell written once keeps the other six resolved values as its own: a later column style
+    // reaches its neighbour but not it.
+    ASSERT_EQ(1, GridWriteProperty(ctx.get(), c, "CellStyle", -1, 2, 8));
+    int32_t style = -1;
+    GridReadProperty(ctx.get(), c, "CellStyle", 1, 2, &style);
+    EXPECT_EQ(0, style);
+    GridReadProperty(ctx.get(), c, "CellStyle", 0, 2, &style);
+    EXPECT_EQ(8, style);
+    int32_t cellX = 0, cellY = 0;
+    ASSERT_EQ(1, GridReadProperty(ctx.get(), c, "CellX", 2, 1, &cellX));
+    ASSERT_EQ(1, GridReadProperty(ctx.get(), c, "CellY", 2, 1, &cellY));
+    EXPECT_EQ(100, cellX);
+    EXPECT_EQ(g->HdrHeight + g->rows[0].height + g->rows[1].height, cellY);
+
+    // Stored properties written by a script: outside the grid the old value comes back.
+    struct {
+        const char* id;
+        const char* name;
+        int32_t* field;
+        int value, result, expected;
+    } stored[] = {
+        {"selection row", "SelRow", &g->SelRow, 4, 1, 4},
+        {"selection row past the rows", "SelRow", &g->SelRow, 9, 0, 4},
+        {"current column", "CurCol", &g->CurCol, 2, 1, 2},
+        {"current column past the columns", "CurCol", &g->CurCol, 3, 0, 2},
+        {"row height 0", "RowHeight", &g->RowHeight, 0, 0, g->RowHeight},
+        {"header height below 0", "HdrHeight", &g->HdrHeight, -4, 0, g->HdrHeight},
+    };
+    for (const auto& k : stored) {
+        int32_t previous = *k.field;
+        *k.field = k.value;
+        EXPECT_EQ(k.result, GridPropertyWritten(ctx.get(), c, k.name, previous)) << k.id;
+        EXPECT_EQ(k.expected, *k.field) << k.id;
+    }
+    EXPECT_EQ(4, GridCurrentRow(c));
+    int h = c->H;
+    int32_t previous = g->HdrHeight;
+    g->HdrHeight += 6;
+    EXPECT_EQ(1, GridPropertyWritten(ctx.get(), c, "HdrHeight", previous));
+    EXPECT_EQ(h + 6, c->H);
+}
+
 TEST_F(EditGridTest, FillsFromAQueryInTheChosenWorkspace)
 {
     OpenDatabase();

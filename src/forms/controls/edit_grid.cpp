@@ -985,6 +985,112 @@ int GridDrag(AppContext* ctx, Control* c, int px, int py)
     return 0;
 }
 
+// Script properties ------------------------------------------------------------------------------
+
+namespace {
+
+// Word of the attribute record a "Cell..." property names, -1 for none.
+int CellAttributeWord(const char* name)
+{
+    static const char* const kNames[kGridAttrWords] = {"Style", "Font", "FG", "BG", "Valign", "Wrap", "Ed"};
+    if (std::strlen(name) < 5 || CompareNoCase(std::string(name, 4).c_str(), "Cell") != 0) return -1;
+    for (int w = 0; w < kGridAttrWords; w++)
+        if (CompareNoCase(name + 4, kNames[w]) == 0) return w;
+    return -1;
+}
+
+bool Named(const char* name, const char* property) { return CompareNoCase(name, property) == 0; }
+
+}  // namespace
+
+int GridReadProperty(AppContext* ctx, Control* c, const char* name, int a, int b, int32_t* value)
+{
+    GridExt* g = GridOf(c);
+    if (!g) return -1;
+    if (Named(name, "CurRow")) return *value = g->topRow + g->currentRow, 1;
+    if (Named(name, "ScrollY")) return *value = g->topRow, 1;
+    if (Named(name, "MaxRows")) return *value = g->MaxRows, 1;
+    if (Named(name, "FldWidth")) return GridColumnWidth(c, a, value);
+    if (Named(name, "FldHeight")) return GridRowHeight(c, a, value);
+    if (Named(name, "CellX") || Named(name, "CellY")) {
+        int x, y;
+        if (!GridCellPosition(ctx, c, a, b, &x, &y)) return 0;
+        *value = Named(name, "CellX") ? x : y;
+        return 1;
+    }
+    int word = CellAttributeWord(name);
+    if (word < 0) return -1;
+    int32_t attrs[kGridAttrWords];
+    if (!GetGridAttributes(ctx, c, a, b, attrs)) return 0;
+    *value = attrs[word];
+    return 1;
+}
+
+int GridWriteProperty(AppContext* ctx, Control* c, const char* name, int a, int b, int32_t value)
+{
+    GridExt* g = GridOf(c);
+    if (!g) return -1;
+    if (Named(name, "CurRow")) return GridSetCurrentRow(ctx, c, value);
+    if (Named(name, "ScrollY")) return GridSetTopRow(ctx, c, value);
+    if (Named(name, "MaxRows")) {
+        if (value <= 0 || value > kMaxCapacitySetting) return 0;
+        SetGridMaxRows(ctx, c, value);
+        BringIntoRange(ctx, c, g);
+        return 1;
+    }
+    if (Named(name, "FldWidth")) return value < 800 && GridSetColumnWidth(c, a, value);
+    if (Named(name, "FldHeight")) return value < 800 && GridSetRowHeight(c, a, value);
+    if (Named(name, "CellX") || Named(name, "CellY")) {
+        int x, y;
+        return GridCellPosition(ctx, c, a, b, &x, &y);  // a position is not stored
+    }
+    int word = CellAttributeWord(name);
+    if (word < 0) return -1;
+    int32_t attrs[kGridAttrWords];
+    if (!GetGridAttributes(ctx, c, a, b, attrs)) return 0;
+    attrs[word] = value;
+    return SetGridAttributes(ctx, c, a, b, attrs);
+}
+
+int GridPropertyWritten(AppContext* ctx, Control* c, const char* name, int32_t previous)
+{
+    GridExt* g = GridOf(c);
+    if (!g) return 1;
+    if (Named(name, "SelRow")) {
+        int row = g->SelRow;
+        g->SelRow = previous;
+        if (row == -1) return g->SelRow = -1, 1;
+        return GridSetCurrentRow(ctx, c, row);
+    }
+    if (Named(name, "SelCol") || Named(name, "CurCol")) {
+        int32_t* field = Named(name, "SelCol") ? &g->SelCol : &g->CurCol;
+        int column = *field;
+        *field = previous;
+        if (column == -1 && field == &g->SelCol) return g->SelCol = -1, 1;
+        return GridSetCurrentColumn(ctx, c, column);
+    }
+    if (Named(name, "ScrollX")) {
+        BringIntoRange(ctx, c, g);
+        return 1;
+    }
+    if (Named(name, "HdrHeight")) {
+        if (g->HdrHeight < 0) return g->HdrHeight = previous, 0;
+        c->H = SaturatedAdd(c->H, (int64_t)g->HdrHeight - previous);
+        return 1;
+    }
+    if (Named(name, "RowHeight")) {
+        if (g->RowHeight <= 0) return g->RowHeight = previous, 0;
+        GridApplyRowHeight(c);
+        return 1;
+    }
+    if (Named(name, "SQL")) {
+        if (g->SQL && g->SQL[0]) GridFillFromSql(ctx, c, g->SQL);
+        return 1;
+    }
+    if (Named(name, "ColNames")) SetGridColumnNames(ctx, c);
+    return 1;
+}
+
 // Painting ---------------------------------------------------------------------------------------
 
 void PaintEditGrid(AppContext* ctx, Control* c, int x, int y, int focused)

@@ -76,3 +76,15 @@ int GridDrag(AppContext* ctx, Control* c, int x, int y);
 
 // Paints the grid at screen position x, y, with the current cell marked when focused.
 void PaintEditGrid(AppContext* ctx, Control* c, int x, int y, int focused);
+
+// Script properties of the grid without storage of their own: CurRow, ScrollY, MaxRows,
+// FldWidth(i), FldHeight(i), CellX(r, c), CellY(r, c) and the cell attributes CellStyle, CellFont,
+// CellFG, CellBG, CellEd, CellWrap and CellValign (r, c; -1 addresses the column, row or grid
+// records). a and b are the indices the property takes. Results: 1 done (*value read), 0 an index
+// or value out of range (nothing changed), -1 no such property.
+int GridReadProperty(AppContext* ctx, Control* c, const char* name, int a, int b, int32_t* value);
+int GridWriteProperty(AppContext* ctx, Control* c, const char* name, int a, int b, int32_t value);
+// The follow-up after a stored property was written from a script (SelRow, SelCol, CurCol,
+// ScrollX, HdrHeight, RowHeight, SQL, ColNames): applies it, or, when the new value lies outside
+// the grid, puts the previous one back and returns 0.
+int GridPropertyWritten(AppContext* ctx, Control* c, const char* name, int32_t previous);
