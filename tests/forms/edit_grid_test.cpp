@@ -425,6 +425,50 @@ TEST_F(EditGridTest, ScriptPropertiesRefuseIndicesOutsideTheGrid)
     EXPECT_EQ(h + 6, c->H);
 }
 
+TEST_F(EditGridTest, ScrollBarPressesStepPageAndArmTheThumb)
+{
+    Control* c = GridPage("COLNAMES='A,B,C,D' COLWIDTHS='150,150,150,150'", 30);
+    GridExt* g = Ext(c);
+    ctx->page.focusControl = c;
+    int t = ctx->page.scrollBarSize;
+    int visible = GridVisibleRows(ctx.get(), c);
+    int barX = 10 + 300 + 1 - t + 2;  // inside the vertical bar
+    int bottom = 20 + 150 - t;        // the grid area's bottom (above the horizontal bar)
+    struct {
+        const char* id;
+        int x, y, top, scroll;
+        int expTop, expScroll, state;
+    } cases[] = {
+        {"down arrow", barX, bottom - 3, 0, 0, 1, 0, 1},
+        {"up arrow at the top", barX, 22, 0, 0, 0, 0, 4},
+        {"track below the thumb", barX, bottom - t - 3, 0, 0, visible + 1, 0, 1},
+        {"right arrow", 10 + 300 - t - 3, bottom + 5, 0, 0, 0, 3 * t, 2},
+        {"track right of the thumb", 10 + 250, bottom + 5, 0, 0, 0, 9 * t + 3 * t, 2},
+    };
+    for (const auto& k : cases) {
+        g->topRow = k.top;
+        g->ScrollX = k.scroll;
+        PaintControl(ctx.get(), c);
+        ctx->interaction.scrollDragState = 0;
+        int handled = 0;
+        GridPress(ctx.get(), c, k.x, k.y, &handled);
+        EXPECT_EQ(k.expTop, g->topRow) << k.id;
+        EXPECT_EQ(k.expScroll, g->ScrollX) << k.id;
+        EXPECT_EQ(k.state, ctx->interaction.scrollDragState) << k.id;
+    }
+    // The thumb arms a drag; dragging it down moves the top row with it.
+    g->topRow = 0;
+    PaintControl(ctx.get(), c);
+    int handled = 0;
+    ctx->interaction.pressX = barX;
+    ctx->interaction.pressY = g->vThumbTop + 2;
+    EXPECT_EQ(0, GridPress(ctx.get(), c, barX, g->vThumbTop + 2, &handled));
+    EXPECT_EQ(5, ctx->interaction.scrollDragState);
+    GridDrag(ctx.get(), c, barX, g->vThumbTop + 2 + 40);
+    EXPECT_GT(g->topRow, 0);
+    EXPECT_LE(g->topRow, 30 - visible);
+}
+
 TEST_F(EditGridTest, FillsFromAQueryInTheChosenWorkspace)
 {
     OpenDatabase();

@@ -858,6 +858,29 @@ int GridKey(AppContext* ctx, Control* c, int key)
     return 1;
 }
 
+// A press at pos along one of the grid's bars (from start to end): the arrow boxes step, the track
+// beside the thumb moves the offset by a page and then steps, the thumb arms a drag. state is the
+// page's scroll-drag state of the bar (1 vertical, 2 horizontal; 4 more while a thumb is held).
+static int BarPress(AppContext* ctx, Control* c, GridExt* g, int pos, int start, int end, int thumbStart, int thumbLength,
+             int32_t* offset, int page, int back, int forward, int state)
+{
+    InteractionBlock& in = ctx->interaction;
+    int t = ctx->page.scrollBarSize;
+    in.scrollDragState = state;
+    if (pos < start + t) return GridKey(ctx, c, back);
+    if (pos >= end - t) return GridKey(ctx, c, forward);
+    if (pos < thumbStart || pos >= thumbStart + thumbLength) {
+        bool before = pos < thumbStart;
+        *offset += before ? -page : page;
+        BringIntoRange(ctx, c, g);
+        return GridKey(ctx, c, before ? back : forward);
+    }
+    in.scrollDragState = state + 4;
+    g->hDragAnchor = g->hThumbLeft;
+    g->vDragAnchor = g->vThumbTop;
+    return 0;
+}
+
 int GridPress(AppContext* ctx, Control* c, int px, int py, int* handled)
 {
     GridExt* g = GridOf(c);
@@ -870,45 +893,13 @@ int GridPress(AppContext* ctx, Control* c, int px, int py, int* handled)
     g->vDragAnchor = g->hDragAnchor = -1;
     int visible = VisibleRowsIn(g, a.height);
     int barTop = a.y + a.height;
-    if (a.horizontal && px >= a.x - 1 && py >= barTop + 2 && px < a.x + a.width && py < barTop + t + 2) {
-        in.scrollDragState = 2;
-        if (px < a.x + t - 1) return GridKey(ctx, c, kKeyShiftLeft);
-        if (px >= a.x + a.width - t) return GridKey(ctx, c, kKeyShiftRight);
-        if (px < g->hThumbLeft) {
-            g->ScrollX -= 9 * t;
-            BringIntoRange(ctx, c, g);
-            return GridKey(ctx, c, kKeyShiftLeft);
-        }
-        if (px >= g->hThumbLeft + g->hThumbLength) {
-            g->ScrollX += 9 * t;
-            BringIntoRange(ctx, c, g);
-            return GridKey(ctx, c, kKeyShiftRight);
-        }
-        in.scrollDragState = 6;
-        g->hDragAnchor = g->hThumbLeft;
-        g->vDragAnchor = g->vThumbTop;
-        return 0;
-    }
+    if (a.horizontal && px >= a.x - 1 && py >= barTop + 2 && px < a.x + a.width && py < barTop + t + 2)
+        return BarPress(ctx, c, g, px, a.x - 1, a.x + a.width, g->hThumbLeft, g->hThumbLength, &g->ScrollX, 9 * t,
+                        kKeyShiftLeft, kKeyShiftRight, 2);
     int barLeft = a.x + a.width - 1;
-    if (a.vertical && px >= barLeft && px <= barLeft + t && py >= a.y && py < a.y + a.height) {
-        in.scrollDragState = 1;
-        if (py < a.y + t) return GridKey(ctx, c, kKeyShiftUp);
-        if (py >= a.y + a.height - t) return GridKey(ctx, c, kKeyShiftDown);
-        if (py < g->vThumbTop) {
-            g->topRow -= visible;
-            BringIntoRange(ctx, c, g);
-            return GridKey(ctx, c, kKeyShiftUp);
-        }
-        if (py >= g->vThumbTop + g->vThumbLength) {
-            g->topRow += visible;
-            BringIntoRange(ctx, c, g);
-            return GridKey(ctx, c, kKeyShiftDown);
-        }
-        in.scrollDragState = 5;
-        g->hDragAnchor = g->hThumbLeft;
-        g->vDragAnchor = g->vThumbTop;
-        return 0;
-    }
+    if (a.vertical && px >= barLeft && px <= barLeft + t && py >= a.y && py < a.y + a.height)
+        return BarPress(ctx, c, g, py, a.y, a.y + a.height, g->vThumbTop, g->vThumbLength, &g->topRow, visible,
+                        kKeyShiftUp, kKeyShiftDown, 1);
     int content = px - a.x + g->ScrollX;
     int left = 0;
     for (int i = 0; i < g->columnCount; i++) {
