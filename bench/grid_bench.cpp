@@ -1,10 +1,12 @@
-// The grids: an editable grid of 10,000 rows filled from a query, a key plus the grid's repaint,
-// 50,000 cell attribute writes, and the data grid view's first screen over a 100,000-row query.
+// The grids: an editable grid of 10,000 rows filled from a query (beside the bare reading of the
+// same query), a key plus the grid's repaint, 50,000 cell attribute writes, and the data grid
+// view's first screen over a 100,000-row query.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -78,6 +80,24 @@ void BM_EditGridFillFromSql10000(benchmark::State& state)
     state.counters["rows"] = GridOf(g)->RowCount;
 }
 BENCHMARK(BM_EditGridFillFromSql10000)->Unit(benchmark::kMillisecond);
+
+// Yardstick: the same query read value by value through the database layer, nothing kept.
+void BM_QueryRead10000(benchmark::State& state)
+{
+    Bench b(10000);
+    DbConnection* db = b.ctx->data.databaseWorkspace;
+    char error[200];
+    for (auto _ : state) {
+        size_t bytes = 0;
+        RecSetOpen(db, 0, 9, "select * from items", error, sizeof error);
+        while (RecSetFetch(db, 9))
+            for (int i = 0; i < RecSetFieldCount(db, 9); i++)
+                if (const char* v = RecSetFieldValue(db, 9, i)) bytes += std::strlen(v);
+        RecSetClose(db, 9);
+        benchmark::DoNotOptimize(bytes);
+    }
+}
+BENCHMARK(BM_QueryRead10000)->Unit(benchmark::kMillisecond);
 
 void BM_EditGridKeyAndRepaint(benchmark::State& state)
 {
