@@ -22,6 +22,11 @@
 #include "graphics/framebuffer.h"
 #include "graphics/screen_refresh.h"
 #include "graphics/text.h"
+#include "script/builtins.h"
+#include "script/expression.h"
+#include "script/script_errors.h"
+#include "script/tokenizer.h"
+#include "script/variables.h"
 
 namespace {
 
@@ -980,13 +985,20 @@ int GridDrag(AppContext* ctx, Control* c, int px, int py)
 
 namespace {
 
-// Word of the attribute record a "Cell..." property names, -1 for none.
+// Word of the attribute record a "Cell..." name chooses by the letters after "Cell" (s style, fo
+// font, fg and bg colours, e edit flag, w wrap, v vertical alignment); -1 for none.
 int CellAttributeWord(const char* name)
 {
-    static const char* const kNames[kGridAttrWords] = {"Style", "Font", "FG", "BG", "Valign", "Wrap", "Ed"};
     if (std::strlen(name) < 5 || CompareNoCase(std::string(name, 4).c_str(), "Cell") != 0) return -1;
-    for (int w = 0; w < kGridAttrWords; w++)
-        if (CompareNoCase(name + 4, kNames[w]) == 0) return w;
+    std::string rest(name + 4);
+    for (char& ch : rest) ch = (char)(ch >= 'A' && ch <= 'Z' ? ch + 32 : ch);
+    static const struct {
+        const char* letters;
+        int word;
+    } kWords[] = {{"s", kGridStyle}, {"fo", kGridFont}, {"fg", kGridFG}, {"bg", kGridBG},
+                  {"e", kGridEd},    {"w", kGridWrap},  {"v", kGridVAlign}};
+    for (const auto& k : kWords)
+        if (rest.compare(0, std::strlen(k.letters), k.letters) == 0) return k.word;
     return -1;
 }
 
@@ -1080,6 +1092,100 @@ int GridPropertyWritten(AppContext* ctx, Control* c, const char* name, int32_t p
     }
     if (Named(name, "ColNames")) SetGridColumnNames(ctx, c);
     return 1;
+}
+
+// Script methods ---------------------------------------------------------------------------------
+
+namespace {
+
+bool IsDelimiterToken(const ScriptToken& t, char d) { return t.kind == TokenDelimiter && t.text[0] == d; }
+
+// Reads the next token and checks that it is the delimiter; raises the error otherwise.
+bool Expect(AppContext* ctx, char delimiter, int error)
+{
+    NextToken(ctx);
+    if (ctx->script.scriptError) return false;
+    if (IsDelimiterToken(ctx->script.token, delimiter)) return true;
+    RaiseScriptError(ctx, error);
+    return false;
+}
+
+ScriptValue TextArgument()
+{
+    ScriptValue v;
+    v.type = ValueString;
+    return v;
+}
+
+// "(index) = value" of fldwidth and fldheight, "(r, c) = value" of the cell attributes.
+bool IndexedAssignment(AppContext* ctx, const char* indices, int32_t* a, int32_t* b, int32_t* value, int closeError)
+{
+    if (!Expect(ctx, '(', kErrOpenParenExpected)) return false;
+    if (GetLBasicParams(ctx, indices, a, b) < 0) return false;
+    if (!Expect(ctx, ')', closeError)) return false;
+    if (!Expect(ctx, '=', kErrEqualsExpected)) return false;
+    return EvaluateInteger(ctx, value) && !ctx->script.scriptError;
+}
+
+}  // namespace
+
+int GridMethod(AppContext* ctx, Control* c, const char* name)
+{
+    GridExt* g = GridOf(c);
+    if (!g) return -1;
+    int32_t a = 0, b = 0, value = 0;
+    if (Named(name, "fldwidth") || Named(name, "fldheight")) {
+        if (!IndexedAssignment(ctx, "i", &a, nullptr, &value, kErrCloseParenExpected)) return 0;
+        int ok = GridWriteProperty(ctx, c, Named(name, "fldwidth") ? "FldWidth" : "FldHeight", a, 0, value);
+        if (ok != 1) RaiseScriptError(ctx, kErrValueOutOfRange);
+        return ok == 1;
+    }
+    if (CompareNoCase(std::string(name).substr(0, 4).c_str(), "Cell") == 0 && std::strlen(name) > 4) {
+        if (!IndexedAssignment(ctx, "ii", &a, &b, &value, kErrCommaExpected)) return 0;
+        int32_t attrs[kGridAttrWords];
+        int word = CellAttributeWord(name);
+        int ok = GetGridAttributes(ctx, c, a, b, attrs);
+        if (ok && word >= 0) attrs[word] = value;
+        if (ok) ok = SetGridAttributes(ctx, c, a, b, attrs);
+        if (!ok) RaiseScriptError(ctx, kErrValueOutOfRange);
+        return ok;
+    }
+    static const struct {
+        const char* name;
+        const char* signature;
+    } kMethods[] = {{"addrow", "s"}, {"insertrow", "is"}, {"deleterow", "i"}, {"deleteall", ""},
+                    {"selcell", "ii"}, {"setfld", "s"}};
+    const char* signature = nullptr;
+    for (const auto& m : kMethods)
+        if (Named(name, m.name)) signature = m.signature;
+    if (!signature) return -1;
+    if (!Expect(ctx, '(', kErrOpenParenExpected)) return 0;
+    ScriptValue text = TextArgument();
+    int read = 0;
+    if (Named(name, "addrow") || Named(name, "setfld"))
+        read = GetLBasicParams(ctx, signature, &text);
+    else if (Named(name, "insertrow"))
+        read = GetLBasicParams(ctx, signature, &a, &text);
+    else if (signature[0])
+        read = GetLBasicParams(ctx, signature, &a, &b);
+    if (read < 0) return 0;
+    bool hasText = Named(name, "addrow") || Named(name, "setfld") || Named(name, "insertrow");
+    int ok = 1;
+    if (Expect(ctx, ')', kErrCloseParenExpected)) {
+        if (Named(name, "addrow")) GridAddRow(ctx, c, text.text);
+        if (Named(name, "insertrow")) GridInsertRow(ctx, c, a, text.text);
+        if (Named(name, "deleterow")) GridDeleteRow(ctx, c, a);
+        if (Named(name, "deleteall")) GridDeleteAll(ctx, c);
+        if (Named(name, "setfld")) GridSetColumnNames(ctx, c, text.text);
+        if (Named(name, "selcell") && !GridSelectCell(ctx, c, a, b)) {
+            RaiseScriptError(ctx, kErrValueOutOfRange);
+            ok = 0;
+        }
+    } else {
+        ok = 0;
+    }
+    if (hasText) FreeTemporary(&text);
+    return ok;
 }
 
 // Painting ---------------------------------------------------------------------------------------
@@ -1254,4 +1360,5 @@ extern const ControlClass editGridClass = {
     .create = CreateGrid, .finish = FinishGrid, .applied = GridApplied,
     .key = GridClassKey, .press = GridClassPress, .drag = GridDrag,
     .paint = PaintEditGrid,  // the grid marks its current cell itself: no caret
+    .method = GridMethod,
 };

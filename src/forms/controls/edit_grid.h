@@ -88,3 +88,7 @@ int GridWriteProperty(AppContext* ctx, Control* c, const char* name, int a, int 
 // ScrollX, HdrHeight, RowHeight, SQL, ColNames): applies it, or, when the new value lies outside
 // the grid, puts the previous one back and returns 0.
 int GridPropertyWritten(AppContext* ctx, Control* c, const char* name, int32_t previous);
+// The grid's script methods (addrow, insertrow, deleterow, deleteall, selcell, setfld,
+// fldwidth(i) = w, fldheight(i) = h, Cell...(r, c) = v), read from the statement just after the
+// method's name. 1 done, 0 failed (the script error is set), -1 no such method.
+int GridMethod(AppContext* ctx, Control* c, const char* name);
