@@ -11,6 +11,8 @@
 #include "forms/paint.h"
 #include "interaction/dispatch.h"
 #include "page_fixture.h"
+#include "script/interpreter.h"
+#include "script/script_errors.h"
 
 namespace {
 
@@ -467,6 +469,63 @@ TEST_F(EditGridTest, ScrollBarPressesStepPageAndArmTheThumb)
     GridDrag(ctx.get(), c, barX, g->vThumbTop + 2 + 40);
     EXPECT_GT(g->topRow, 0);
     EXPECT_LE(g->topRow, 30 - visible);
+}
+
+// Script methods through a stand-in for the form-object hook: "#name.method" reaches the class's
+// method slot with the reader just after the name.
+int MethodHook(AppContext* ctx, const char* reference)
+{
+    std::string ref(reference + 1);
+    size_t dot = ref.find('.');
+    Control* c = FindControl(ctx, ref.substr(0, dot).c_str());
+    if (!c || dot == std::string::npos || !ClassOf(c).method) return 0;
+    int r = ClassOf(c).method(ctx, c, ref.c_str() + dot + 1);
+    if (r < 0) RaiseScriptError(ctx, kErrMethodNotFound);
+    return r;
+}
+
+TEST_F(EditGridTest, ScriptMethodsDriveTwoGrids)
+{
+    ASSERT_EQ(Build("<EGRID NAME='one' X='0' Y='0' W='200' H='100' COLNAMES='A,B'>"
+                    "<EGRID NAME='two' X='0' Y='120' W='200' H='100' COLNAMES='A,B'>"),
+              kBuildDone);
+    InitScript(ctx.get());
+    ctx->script.hooks.formMethod = MethodHook;
+    Control* one = FindControl(ctx.get(), "one");
+    Control* two = FindControl(ctx.get(), "two");
+    struct {
+        const char* id;
+        const char* script;
+        int error;
+    } cases[] = {
+        {"rows", "#one.addrow(\"a,b\")\n#one.addrow(\"c,d\")\n#two.addrow(\"x,y\")\n"
+                 "#one.insertrow(1, \"m,n\")\n#one.deleterow(0)\n", 0},
+        {"columns", "#two.setfld(\"P,Q,R\")\n", 0},
+        {"cell attributes", "#one.CellFG(0, 1) = 2016\n#two.fldwidth(1) = 77\n#one.fldheight(1) = 30\n", 0},
+        {"select", "#two.selcell(0, 1)\n", 0},
+        {"select outside", "#two.selcell(1, 0)\n", 42},
+        {"width of 800", "#two.fldwidth(0) = 800\n", 42},
+        {"missing =", "#two.fldwidth(0) 5\n", 45},
+        {"cell outside", "#one.CellBG(9, 0) = 1\n", 42},
+        {"unknown method", "#one.sortrows()\n", 41},
+    };
+    for (const auto& k : cases) {
+        ctx->script.scriptError = 0;
+        RunScript(ctx.get(), k.script, RunMain);
+        EXPECT_EQ(k.error, ctx->script.scriptError) << k.id;
+    }
+    EXPECT_EQ(2, Ext(one)->RowCount);
+    EXPECT_EQ("m", Cell(one, 0, 0));
+    EXPECT_EQ("d", Cell(one, 1, 1));
+    EXPECT_EQ(1, Ext(two)->RowCount);
+    EXPECT_EQ(77, Ext(two)->colWidths[1]);
+    EXPECT_EQ(30, Ext(one)->rows[1].height);
+    EXPECT_EQ(1, Ext(two)->CurCol);
+    EXPECT_EQ(3, Ext(two)->columnCount);
+    int32_t out[7];
+    GetGridAttributes(ctx.get(), one, 0, 1, out);
+    EXPECT_EQ(2016, out[2]);
+    ctx->script.scriptError = 0;
 }
 
 TEST_F(EditGridTest, FillsFromAQueryInTheChosenWorkspace)
