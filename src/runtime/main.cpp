@@ -13,6 +13,15 @@
 #include "base/text_utils.h"
 #include "runtime/x11_host.h"
 
+// Ends the program on a path that does not run the orderly shutdown: the window (if any) and the
+// context are released before the process returns.
+static int Leave(AppContext* ctx)
+{
+    CloseDisplay(ctx);
+    ReleaseContext(ctx);
+    return 0;
+}
+
 int main(int argc, char** argv)
 {
     if (argc < 2) {
@@ -29,16 +38,9 @@ int main(int argc, char** argv)
     r.screenWidth = 640;
     r.screenHeight = 480;
     ApplyScreenSize(cl, &r.screenWidth, &r.screenHeight);
-    if (!OpenDisplay(ctx, cl.verbosity)) {
-        CloseDisplay(ctx);
-        return 0;
-    }
+    if (!OpenDisplay(ctx, cl.verbosity)) return Leave(ctx);
     int created = CreateAppWindow(ctx);
-    if (created < 0) return 0;
-    if (created == 0) {
-        CloseDisplay(ctx);
-        return 0;
-    }
+    if (created <= 0) return Leave(ctx);
     SetModalPump(ctx, PumpStep);  // message boxes wait in nested runs of the event pump
     InstallNetworkWaitHook(ctx);  // F12 and the menu key are seen while a request waits
     InstallScriptQuitCheck(ctx);  // F12 ends a script that runs away
@@ -56,13 +58,12 @@ int main(int argc, char** argv)
     if (ready == 0) {
         std::printf(" failed ...");
         std::puts("Unable to find zad file ");
-        CloseDisplay(ctx);
-        return 0;
+        return Leave(ctx);
     }
     std::printf("Initial Allocs completed ... ");
     if (ready < 0) {
         std::puts("Zad Version Mismatch...");
-        return 0;
+        return Leave(ctx);
     }
     ShowStartPage(ctx);
     std::puts("Lumo Init complete.");
@@ -73,5 +74,6 @@ int main(int argc, char** argv)
     while (PumpStep(ctx)) {
     }
     UnloadHookPlugin(ctx);
-    return UnmapAppWindow(ctx) ? 0 : 0;
+    UnmapAppWindow(ctx);
+    return Leave(ctx);
 }
