@@ -265,61 +265,6 @@ void SetPolyCoords(AppContext* ctx, Control* c)
     }
 }
 
-void SetGridColumnWidths(AppContext* ctx, Control* c, const char* widths)
-{
-    GridExt* g = (GridExt*)c->ext;
-    const char* p = widths;
-    for (int i = 0; i < g->columnCount && *p; i++) {
-        g->colWidths[i] = (int32_t)ReadAttributeInteger(p);
-        const char* comma = std::strchr(p, ',');
-        if (!comma) break;
-        p = comma + 1;
-    }
-}
-
-void SetGridColumnNames(AppContext* ctx, Control* c)
-{
-    GridExt* g = (GridExt*)c->ext;
-    char delimiter = g->ColDelim[0];
-    const char* names = c->Value;
-    const char* bang = std::strchr(names, '!');
-    const char* end = bang ? bang : names + std::strlen(names);
-    int delimiters = 0;
-    if (delimiter)
-        for (const char* p = names; p < end; p++)
-            if (*p == delimiter) delimiters++;
-    g->columnCount = delimiters ? std::min(delimiters + 1, kMaxGridColumns) : 0;
-    const char* start = names;
-    for (int i = 0; i < g->columnCount; i++) {
-        const char* stop = start;
-        while (stop < end && *stop != delimiter) stop++;
-        g->colWidths[i] = (int32_t)(stop - start + 2) * ctx->page.scrollBarSize;
-        start = stop < end ? stop + 1 : end;
-    }
-    if (bang) SetGridColumnWidths(ctx, c, bang + 1);
-}
-
-void SetGridMaxRows(AppContext* ctx, Control* c, int maxRows)
-{
-    GridExt* g = (GridExt*)c->ext;
-    if (maxRows <= 0) return;
-    maxRows = std::min(maxRows, kMaxCapacitySetting);
-    int old = g->rowHeights ? g->MaxRows : 0;
-    size_t from = (size_t)old, to = (size_t)maxRows;
-    g->rowHeights = (int32_t*)PageRealloc(ctx, g->rowHeights, from * sizeof(int32_t), to * sizeof(int32_t));
-    g->rowTexts = (char**)PageRealloc(ctx, g->rowTexts, from * sizeof(char*), to * sizeof(char*));
-    g->rowAttrs = (int32_t*)PageRealloc(ctx, g->rowAttrs, from * kGridAttrWords * sizeof(int32_t),
-                                        to * kGridAttrWords * sizeof(int32_t));
-    int rowHeight = PageFontHeight(ctx) + 3;
-    for (int r = old; r < maxRows; r++) {
-        g->rowHeights[r] = rowHeight;
-        g->rowTexts[r] = nullptr;
-        std::memset(g->rowAttrs + (size_t)r * kGridAttrWords, 0, kGridAttrWords * sizeof(int32_t));
-    }
-    g->MaxRows = maxRows;
-    if (g->RowCount > maxRows) g->RowCount = maxRows;
-}
-
 void SetMultilineMaxLines(AppContext* ctx, Control* c, int maxLines)
 {
     if (!IsTextFamily(c) || c->subtype != kFieldMultiline || maxLines <= 0) return;

@@ -151,11 +151,23 @@ struct ListExt {
 
 constexpr int kGridAttrWords = 7;  // Style, Font, FG, BG, VAlign, Wrap, Ed
 
+// One row of an editable grid. Its cells are kept apart (each NUL-terminated, back to back), so a
+// cell text may hold the column delimiter. Row slots at or beyond RowCount keep their blocks for
+// the rows added later.
+struct GridRow {
+    char* cells;        // cellCount texts, each ending in a NUL; null until the slot is first used
+    int32_t length;     // bytes of cells in use, NULs included
+    int32_t capacity;   // bytes allocated for cells
+    int32_t cellCount;
+    int32_t height;     // pixels
+    int32_t attrs[kGridAttrWords];  // the row's attribute record
+    int32_t* overrides;        // per column: a set mark and the cell's own record (8 words)
+    int32_t overrideColumns;   // columns the overrides block holds
+};
+
 struct GridExt {  // EGRID
     int32_t* colWidths;    // kMaxGridColumns entries
-    int32_t* rowHeights;   // MaxRows entries
-    char** rowTexts;       // MaxRows entries; cells separated by ColDelim
-    int32_t* rowAttrs;     // kGridAttrWords per row
+    GridRow* rows;         // MaxRows entries
     int32_t* colAttrs;     // kGridAttrWords per column, kMaxGridColumns columns
     char* SQL;
     char ColDelim[10];
@@ -169,6 +181,10 @@ struct GridExt {  // EGRID
     int32_t OddRowBG, OddRowFG, EvenROWBG, EvenRowFG;
     int32_t columnCount;
     int32_t MaxRows;
+    int32_t topRow;      // first row shown
+    int32_t currentRow;  // current row, counted from topRow
+    int32_t vThumbTop, vThumbLength, hThumbLeft, hThumbLength;  // bars as last painted
+    int32_t vDragAnchor, hDragAnchor;  // thumb start at the press that began a drag; -1 none
 };
 
 // Text fields with an edit buffer (TEXT, PASSWORD, READONLY) and MULTILINE start with the same

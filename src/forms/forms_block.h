@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "forms/bridge_hooks.h"
+#include "forms/data_grid_view.h"
 #include "forms/menu_state.h"
 #include "forms/navigation.h"
 #include "forms/notify.h"
@@ -89,8 +90,9 @@ struct FormsBlock {
 
     PainterSlots painterSlots;
     BridgeHooks bridge;  // LDO controls and their plug-in objects (forms/bridge_hooks.h)
-    OverlayTable overlays = {{nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+    OverlayTable overlays = {{nullptr, nullptr, nullptr, nullptr, nullptr, &dataGridOverlay, nullptr, nullptr,
                               &listDropDownOverlay, nullptr}};  // by overlay mode (forms/overlay_class.h)
+    DataGridState dataGrid;  // the data grid view (forms/data_grid_view.h)
     NotifyQueue notes;  // messages waiting for "Form_Notify" (forms/notify.h); outlive the page
 
     NavigationState nav;  // logon state, history, configuration (forms/navigation.h)

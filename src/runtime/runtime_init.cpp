@@ -38,6 +38,7 @@
 #include "interaction/dispatch.h"
 #include "graphics/screen_refresh.h"
 #include "base/app_context.h"
+#include "forms/grid_builtins.h"
 #include "interaction/input_builtins.h"
 #include "interaction/journal.h"
 #include "interaction/journal_builtins.h"
@@ -52,6 +53,7 @@ void RegisterBuiltinFamilies(AppContext* ctx)
     static const ScriptBuiltinFamily* const kFamilies[] = {
         &DatabaseBuiltins, &FormObjectBuiltins, &UiBuiltins,      &OverlayBuiltins, &KeyboardBuiltins,
         &InputBuiltins,    &DeviceBuiltins,     &LibraryBuiltins, &JournalBuiltins,  &TransferBuiltins,
+        &GridBuiltins,
     };
     for (const ScriptBuiltinFamily* family : kFamilies) RegisterBuiltinFamily(ctx, family);
     InstallDatabaseFieldHook(ctx);

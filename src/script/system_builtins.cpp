@@ -177,6 +177,6 @@ static const ScriptBuiltinRow kRows[] = {
 };
 
 // Builtins whose overlays are not built yet; until then they answer error 37.
-static const uint16_t kToCome[] = {KwGetLutStr, KwGridSelected, KwGridSuccess, KwLutSuccess, KwLutSelected, KwLutSelName};
+static const uint16_t kToCome[] = {KwGetLutStr, KwLutSuccess, KwLutSelected, KwLutSelName};
 
 const ScriptBuiltinFamily SystemBuiltins = {"system", kRows, kToCome};

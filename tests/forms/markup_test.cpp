@@ -358,7 +358,7 @@ TEST_F(MarkupPage, GridRowCapacityAndMultilineLineCapacity)
               kBuildDone);
     GridExt* g = (GridExt*)Nth(0)->ext;
     EXPECT_EQ(g->MaxRows, 120);
-    EXPECT_EQ(g->rowHeights[119], 20);  // the finished grid sets every row height
+    EXPECT_EQ(g->rows[119].height, 20);  // the finished grid sets every row height
     EXPECT_EQ(((GridExt*)Nth(1)->ext)->MaxRows, kDefaultGridRows);
     EXPECT_EQ(((GridExt*)Nth(2)->ext)->MaxRows, kMaxCapacitySetting);
     EXPECT_EQ(((MultilineExt*)Nth(3)->ext)->MaxLines, 40);

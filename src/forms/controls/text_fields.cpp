@@ -8,6 +8,7 @@
 #include <ctime>
 
 #include "forms/controls/class_support.h"
+#include "forms/data_grid_view.h"
 #include "forms/control_events.h"
 #include "forms/markup.h"
 #include "forms/page_services.h"
@@ -295,8 +296,7 @@ int OpenLookupPicker(AppContext* ctx, Control* c)
 // A GRID opens the data grid only with its SQL text.
 int OpenQueryPicker(AppContext* ctx, Control* c)
 {
-    if (!c->Handler || !c->Handler[0]) return 0;
-    return OpenHookedPicker(ctx, c);
+    return OpenDataGridForControl(ctx, c);
 }
 
 // A POPUP shows its MESSAGE text.
