@@ -5,6 +5,9 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "forms/calculator.h"
+#include "forms/calendar.h"
+#include "forms/lookup_list.h"
 #include "forms/menu_state.h"
 #include "forms/navigation.h"
 #include "forms/notify.h"
@@ -92,4 +95,9 @@ struct FormsBlock {
 
     NavigationState nav;  // logon state, history, configuration (forms/navigation.h)
     MenuBoxState menus;   // popup menu, message box, interface texts (forms/menu_state.h)
+    // The pickers of DATE, LUT and CALC fields and their builtins (forms/calendar.h,
+    // forms/lookup_list.h, forms/calculator.h).
+    CalendarState calendar;
+    LookupState lookup;
+    CalculatorState calculator;
 };

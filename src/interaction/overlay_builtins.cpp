@@ -6,8 +6,8 @@
 
 // Rows are added here as the builtins are written; each leaves the list below.
 static const uint16_t kToCome[] = {
-    KwCalcSuccess, KwCalcVal, KwDbShowGrid, KwDbShowLut, KwHideKeyboard, KwJLoad, KwJRec, KwJSave,
-    KwJState, KwJStop, KwKeyboardState, KwLoadKeyboard, KwSetLutStr, KwShowCalc, KwShowKeyboard,
+    KwDbShowGrid, KwHideKeyboard, KwJLoad, KwJRec, KwJSave,
+    KwJState, KwJStop, KwKeyboardState, KwLoadKeyboard, KwShowKeyboard,
 };
 
 const ScriptBuiltinFamily OverlayBuiltins = {"overlays", {}, kToCome};

@@ -15,6 +15,7 @@
 #include "devices/device_builtins.h"
 #include "forms/form_builder.h"
 #include "forms/form_builtins.h"
+#include "forms/picker_builtins.h"
 #include "forms/ui_builtins.h"
 #include "forms/page_loader.h"
 #include "forms/styles.h"
@@ -41,7 +42,7 @@ void RegisterBuiltinFamilies(AppContext* ctx)
 {
     static const ScriptBuiltinFamily* const kFamilies[] = {
         &DatabaseBuiltins, &FormObjectBuiltins, &UiBuiltins,      &OverlayBuiltins,
-        &InputBuiltins,    &DeviceBuiltins,     &LibraryBuiltins,
+        &InputBuiltins,    &DeviceBuiltins,     &LibraryBuiltins, &PickerBuiltins,
     };
     for (const ScriptBuiltinFamily* family : kFamilies) RegisterBuiltinFamily(ctx, family);
 }
@@ -65,6 +66,7 @@ int InitRuntime(AppContext* ctx, const char* bundleFileName)
     InstallInteraction(ctx);
     InstallBuiltinFonts(ctx);
     InitMenus(ctx);
+    InstallPickers(ctx);
     RegisterImagePainters(ctx);
     int opened = OpenBundle(ctx, name, 200);
     if (opened != 1) return opened;

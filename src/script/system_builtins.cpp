@@ -173,6 +173,6 @@ static const ScriptBuiltinRow kRows[] = {
 };
 
 // Builtins whose overlays are not built yet; until then they answer error 37.
-static const uint16_t kToCome[] = {KwGetLutStr, KwGridSelected, KwGridSuccess, KwLutSuccess, KwLutSelected, KwLutSelName, KwSync};
+static const uint16_t kToCome[] = {KwGridSelected, KwGridSuccess, KwSync};
 
 const ScriptBuiltinFamily SystemBuiltins = {"system", kRows, kToCome};
