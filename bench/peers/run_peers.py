@@ -17,7 +17,7 @@ import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 ROOT = os.path.dirname(os.path.dirname(HERE))
-PROGRAMS = ["loop", "sieve", "fib", "str"]
+PROGRAMS = ["loop", "sieve", "fib", "str", "mixed"]
 PEERS = [  # name, command, file extension, Debian package
     ("lua5.4", ["lua5.4"], ".lua", "lua5.4"),
     ("yabasic", ["yabasic"], ".yab", "yabasic"),

@@ -169,7 +169,7 @@ static std::string FieldValue(AppContext* ctx, const char* name, int* present)
     Control* c = FindControl(ctx, name);
     if (present) *present = c != nullptr;
     if (!c) return "";
-    if ((c->type & 0xFF) == kTypeCheck) return c->subtype ? "1" : "";
+    if (ClassIndexOf(c) == kTagCheck) return c->subtype ? "1" : "";
     return ControlValueText(ctx, c);
 }
 

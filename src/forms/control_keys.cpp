@@ -2,6 +2,7 @@
 // (hidden and disabled controls, the event the key raises, moving on after Enter), the rest by
 // the control's class.
 #include "forms/control_keys.h"
+#include "base/key_codes.h"
 
 #include "forms/control.h"
 #include "forms/control_events.h"
@@ -10,7 +11,6 @@
 
 namespace {
 
-constexpr int kKeyEnter = 13, kKeyPageUp = 16, kKeyRight = 21, kKeyUp = 23, kKeyShiftDown = 26;
 
 bool IsNavigationKey(int key)
 {

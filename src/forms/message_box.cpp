@@ -7,6 +7,8 @@
 #include <vector>
 
 #include "forms/control.h"
+#include "base/key_codes.h"
+#include "forms/overlay_class.h"
 #include "forms/paint.h"
 #include "forms/ui_texts.h"
 #include "graphics/font.h"
@@ -211,6 +213,47 @@ void CloseMessageBox(AppContext* ctx)
 }
 
 int MessageBoxIsOpen(AppContext* ctx) { return ctx->interaction.messageBoxOpen; }
+
+// Keys while the box is open: Space, Enter and Escape close it (Escape answers No), 'y' and 'n'
+// answer a Yes/No box; every other key is ignored.
+static int BoxKey(AppContext* ctx, int key, int, int)
+{
+    InteractionBlock& in = ctx->interaction;
+    int lower = key >= 'A' && key <= 'Z' ? key + 32 : key;
+    if (lower != ' ' && lower != kKeyEnter && lower != kKeyEscape && lower != 'y' && lower != 'n') return 0;
+    if (in.yesNo)
+        in.answer = (lower == kKeyEscape || lower == 'n') ? 0 : 1;
+    else if (lower == 'y' || lower == 'n')
+        return 0;
+    CloseMessageBox(ctx);
+    return 1;
+}
+
+// A press closes an Ok box anywhere; a Yes/No box only on one of its buttons, which answers.
+static int BoxPress(AppContext* ctx, int x, int y)
+{
+    InteractionBlock& in = ctx->interaction;
+    if (in.yesNo) {
+        int cw = ctx->graphics.digitWidth, fh = ctx->graphics.fontHeight;
+        bool inRow = y > in.buttonRowY && y < in.buttonRowY + fh + 4;
+        if (inRow && x > in.yesButtonX && x < in.yesButtonX + 5 * cw)
+            in.answer = 1;
+        else if (inRow && x > in.noButtonX && x < in.noButtonX + 4 * cw)
+            in.answer = 0;
+        else
+            return 0;
+    }
+    CloseMessageBox(ctx);
+    return 1;
+}
+
+extern const OverlayClass messageBoxOverlay = {
+    .name = "message box",
+    .mode = kOverlayNone,
+    .key = BoxKey,
+    .press = BoxPress,
+    .close = CloseMessageBox,
+};
 
 int MessageBoxAnswer(AppContext* ctx) { return ctx->interaction.answer; }
 

@@ -46,11 +46,16 @@ struct OverlayClass {
     void (*close)(AppContext* ctx) = {};
 };
 
+extern const OverlayClass listDropDownOverlay;  // forms/controls/list.cpp
+// The modal message box (forms/message_box.cpp): not a mode of its own, it opens over the page or
+// over any overlay and takes the keys and presses before them while it is open.
+extern const OverlayClass messageBoxOverlay;
+
 // The overlays of the context by mode; the LIST drop-down is there from the start.
 struct OverlayTable {
     const OverlayClass* byMode[kOverlayModeCount] = {};
+    const OverlayClass* box = &messageBoxOverlay;  // served while a message box is open
 };
-extern const OverlayClass listDropDownOverlay;  // forms/controls/list.cpp
 
 // Registers the overlay for its mode (replacing the one there); null rows are ignored.
 void RegisterOverlay(AppContext* ctx, const OverlayClass* overlay);

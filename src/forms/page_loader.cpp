@@ -483,7 +483,7 @@ int FollowLink(AppContext* ctx, const char* address)
 
 int FollowListChoice(AppContext* ctx, Control* list)
 {
-    if (!list || (list->type & 0xFF) != kTypeList) return 0;
+    if (!list || ClassIndexOf(list) != kTagList) return 0;
     const char* value = ControlValueText(ctx, list);
     if (value[0] != '?' && value[0] != '!') return 0;
     FollowLink(ctx, value);

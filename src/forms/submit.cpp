@@ -17,15 +17,15 @@ constexpr int kEscapedValueLimit = 250;
 
 const char* ValidateField(AppContext* ctx, Control* c)
 {
-    int type = c->type & 0xFF;
+    const bool list = ClassIndexOf(c) == kTagList;
     if (c->Hidden || c->Validate < 1 || c->Validate > 9) return nullptr;
-    if (type == kTypeText) {
+    if (IsTextFamily(c)) {
         if (c->subtype == kFieldHidden || c->subtype == kFieldMultiline) return nullptr;
         if (HasEditBuffer(c)) EditBufferToValue(ctx, c);
-    } else if (type != kTypeList) {
+    } else if (!list) {
         return nullptr;
     }
-    const char* value = type == kTypeList ? ControlValueText(ctx, c) : (c->Value ? c->Value : "");
+    const char* value = list ? ControlValueText(ctx, c) : (c->Value ? c->Value : "");
     if (c->Validate & 1) {
         const unsigned char* p = (const unsigned char*)value;
         while (*p && *p <= 0x20) p++;
@@ -42,36 +42,25 @@ const char* ValidateField(AppContext* ctx, Control* c)
     return nullptr;
 }
 
-// Controls whose values a submission never sends.
-static int SendsNoValue(const Control* c)
-{
-    switch (c->type & 0xFF) {
-    case kTypeLink: case kTypeButton: case kTypeGrid: case kTypeBridge: case kTypeImage: case kTypeScript:
-    case kTypeLabel: case kTypeRule: case kTypePoly: case kTypeFrame: case kTypeFontTag: case kTypeTitle:
-        return 1;
-    case kTypeRadio:
-        return c->subtype == 0;
-    default:
-        return 0;
-    }
-}
-
 int BuildSubmissionText(AppContext* ctx, char* text, int capacity)
 {
     if (!text || capacity < 20) return 0;
     std::string out;
     Control* focus = ctx->page.focusControl;
-    if (focus && (focus->type & 0xFF) == kTypeSubmit && focus->Handler && focus->Handler[0]) out = focus->Handler;
+    if (focus && HasClassFlag(focus, kClassSubmitButton) && focus->Handler && focus->Handler[0]) out = focus->Handler;
     out += '?';
     if ((int)out.size() >= capacity - 10) out.resize((size_t)(capacity - 11));
     int first = 1;
     for (Control* c = ctx->page.firstControl; c; c = c->next) {
-        if (SendsNoValue(c)) continue;
+        // The class says what a control sends: nothing (buttons, links, page items, a radio
+        // that is off), an empty value (a check that is off) or its value without trailing blanks.
+        const char* submitted = ControlSubmittedValue(ctx, c);
+        if (!submitted) continue;
         std::string pair = first ? "" : "&";
         pair += c->Name;
         pair += '=';
-        if ((c->type & 0xFF) != kTypeCheck || c->subtype) {
-            std::string value = ControlValueText(ctx, c);
+        if (submitted[0]) {
+            std::string value = submitted;
             size_t keep = value.size();
             while (keep > 0 && (unsigned char)value[keep - 1] <= 0x20) keep--;
             value.resize(keep);
@@ -105,7 +94,7 @@ int SubmitForm(AppContext* ctx)
     NavigationState& nav = ctx->page.nav;
     Control* focus = ctx->page.focusControl;
     if (!focus) return 0;
-    if ((focus->type & 0xFF) == kTypeSubmit && focus->subtype == kCancelSubtype) {
+    if (ClassIndexOf(focus) == kTagCancel) {
         if (!nav.loggedOn) return 1;
         if (nav.localSubmit) {
             HistoryBack(ctx);
@@ -115,8 +104,7 @@ int SubmitForm(AppContext* ctx)
     }
     nav.pendingResult = 2;
     for (Control* c = ctx->page.firstControl; c; c = c->next) {
-        int type = c->type & 0xFF;
-        if (type < kTypeCheck || type > kTypeSpin) continue;
+        if (!HasClassFlag(c, kClassFormField)) continue;
         const char* message = ValidateField(ctx, c);
         if (!message) continue;
         ShowMessage(ctx, message);

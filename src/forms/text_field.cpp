@@ -1,5 +1,6 @@
 // Text fields: editing over the 16-bit edit buffer, caret and selection, scrolling and wrapping.
 #include "forms/text_field.h"
+#include "base/key_codes.h"
 
 #include <algorithm>
 #include <cctype>
@@ -17,9 +18,6 @@
 
 namespace {
 
-constexpr int kKeyEnter = 13, kKeyBackspace = 14, kKeyPageUp = 16, kKeyPageDown = 17, kKeyHome = 18,
-              kKeyEnd = 19, kKeyLeft = 20, kKeyRight = 21, kKeyDelete = 22, kKeyUp = 23, kKeyDown = 24,
-              kKeyShiftUp = 25, kKeyShiftDown = 26, kKeyShiftLeft = 27, kKeyShiftRight = 28;
 
 // The control's font for the duration of an edit, so that widths are measured as painted.
 struct FontScope {

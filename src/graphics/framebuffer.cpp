@@ -229,14 +229,23 @@ int DrawButton(AppContext* ctx, int x, int y, const char* caption, int* widthOut
 {
     const GraphicsBlock& g = ctx->graphics;
     if (!caption) caption = "";
-    x = std::clamp(x, -(1 << 28), 1 << 28);
-    y = std::clamp(y, -(1 << 28), 1 << 28);
     minWidth = std::clamp(minWidth, -(1 << 28), 1 << 28);
     int captionWidth = TextWidthEx(ctx, caption, textFlags, 0, 0, 0, 1) + 2 * g.digitWidth;
     int width = minWidth > captionWidth ? minWidth : captionWidth;
-    int height = g.fontHeight + 3;
     if (widthOut) *widthOut = width;
-    if (heightOut) *heightOut = height;
+    if (heightOut) *heightOut = g.fontHeight + 3;
+    return DrawButtonAtWidth(ctx, x, y, caption, width, face, border, focusedFace, focused, textFlags, pressed,
+                             highlight, shadow);
+}
+
+int DrawButtonAtWidth(AppContext* ctx, int x, int y, const char* caption, int width, int face, int border,
+                      int focusedFace, int focused, int textFlags, int pressed, int highlight, int shadow)
+{
+    if (!caption) caption = "";
+    x = std::clamp(x, -(1 << 28), 1 << 28);
+    y = std::clamp(y, -(1 << 28), 1 << 28);
+    width = std::clamp(width, -(1 << 28), 1 << 28);
+    int height = ctx->graphics.fontHeight + 3;
     DrawRect(ctx, x, y - 2, width, height, 2, 1, border, focused ? focusedFace : face);
     int a = pressed ? shadow : highlight, b = pressed ? highlight : shadow;
     DrawLine(ctx, x + 1, y - 1, x + 1, y - 2 + height, 1, a);

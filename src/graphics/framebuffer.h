@@ -21,6 +21,9 @@ int DrawBevelBox(AppContext* ctx, int x, int y, int w, int h, int face, int inne
 int DrawButton(AppContext* ctx, int x, int y, const char* caption, int* widthOut, int* heightOut, int face,
                int border, int focusedFace, int focused, int minWidth, int textFlags, int pressed,
                int highlight, int shadow);
+// The same button at a width already measured (at least the caption's width plus two digits).
+int DrawButtonAtWidth(AppContext* ctx, int x, int y, const char* caption, int width, int face, int border,
+                      int focusedFace, int focused, int textFlags, int pressed, int highlight, int shadow);
 int DrawBusyIndicator(AppContext* ctx);
 int CopyScreenRect(AppContext* ctx, int x, int y, int w, int h, uint16_t* destination);
 int BlitImage16(AppContext* ctx, int x, int y, int w, int h, int transparent, int transparentColour,

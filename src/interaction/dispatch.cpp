@@ -2,6 +2,7 @@
 // that captured input, the form's script handlers, the page scroll bars, the on-screen keyboard
 // or the controls of the page.
 #include "interaction/dispatch.h"
+#include "base/key_codes.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -28,9 +29,6 @@
 
 namespace {
 
-constexpr int kKeyF1 = 1, kKeyF4 = 4, kKeyF5 = 5, kKeyF7 = 7, kKeyF9 = 9, kKeyF11 = 11, kKeyJournalFile = 12;
-constexpr int kKeyEnter = 13, kKeyEscape = 15, kKeyUp = 23, kKeyDown = 24, kKeyShiftUp = 25, kKeyShiftDown = 26,
-              kKeyShiftLeft = 27, kKeyShiftRight = 28, kKeyPreviousControl = 29, kKeyNextControl = 30;
 constexpr int kGlyphClose = 7;
 
 // Indexes of the form handler flags.
@@ -70,16 +68,6 @@ int HandlerVerdict(AppContext* ctx, int r, int32_t* consumed)
         return r;
     }
     return -1;
-}
-
-void CloseMessageBox(AppContext* ctx)
-{
-    InteractionBlock& in = ctx->interaction;
-    in.yesNo = 0;
-    if (in.hooks.closeMessageBox)
-        in.hooks.closeMessageBox(ctx);
-    else
-        in.messageBoxOpen = 0;
 }
 
 int NavigationKeys(AppContext* ctx, int key)
@@ -151,14 +139,8 @@ int KeyDispatch(AppContext* ctx, int key, int keyArgument, int synthetic)
     in.lastKeyArgument = keyArgument;
 
     if (in.messageBoxOpen) {
-        int lower = key >= 'A' && key <= 'Z' ? key + 32 : key;
-        if (lower != ' ' && lower != kKeyEnter && lower != kKeyEscape && lower != 'y' && lower != 'n') return 0;
-        if (in.yesNo)
-            in.answer = (lower == kKeyEscape || lower == 'n') ? 0 : 1;
-        else if (lower == 'y' || lower == 'n')
-            return 0;
-        CloseMessageBox(ctx);
-        return 1;
+        const OverlayClass* box = page.overlays.box;
+        return box && box->key ? box->key(ctx, key, keyArgument, synthetic) : 0;
     }
 
     if (in.overlayMode == kOverlayNone) {
@@ -323,19 +305,10 @@ int PointerDownDispatch(AppContext* ctx, int x, int y)
     Pending(ctx) = kPendingNone;
 
     if (in.messageBoxOpen) {
-        if (in.yesNo) {
-            int cw = ctx->graphics.digitWidth, fh = ctx->graphics.fontHeight;
-            bool inRow = y > in.buttonRowY && y < in.buttonRowY + fh + 4;
-            if (inRow && x > in.yesButtonX && x < in.yesButtonX + 5 * cw)
-                in.answer = 1;
-            else if (inRow && x > in.noButtonX && x < in.noButtonX + 4 * cw)
-                in.answer = 0;
-            else
-                return 0;
-        }
-        CloseMessageBox(ctx);
-        Pending(ctx) = kPendingNone;
-        return 1;
+        const OverlayClass* box = page.overlays.box;
+        int r = box && box->press ? box->press(ctx, x, y) : 0;
+        if (r) Pending(ctx) = kPendingNone;
+        return r;
     }
 
     int mode = in.overlayMode;

@@ -12,8 +12,6 @@ struct Control;
 // What other components plug into the dispatch. Every hook is optional; without it the dispatch
 // does what a headless program would: nothing opens, nothing is recorded.
 struct InteractionHooks {
-    // Message box: closes the open box (the default just clears the open flag).
-    void (*closeMessageBox)(AppContext* ctx) = nullptr;
     // Popup menu: opens it (F1, the corner square). Returns 1 when it opened.
     int (*openMenu)(AppContext* ctx) = nullptr;
     // Pickers of the text fields that open one (DATE, LUT, SIGNATURE, GRID, CALC): opens the

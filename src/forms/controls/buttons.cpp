@@ -139,8 +139,9 @@ void PaintButton(AppContext* ctx, Control* c, int x, int y, int focused)
     const ButtonExt* e = (const ButtonExt*)c->ext;
     int light = e ? e->BtnLtCol : ctx->page.styleItems[kStyleButtonLight];
     int dark = e ? e->BtnDkCol : ctx->page.styleItems[kStyleButtonDark];
-    DrawButton(ctx, x, y, c->Value, nullptr, nullptr, c->BG, focused ? c->SelBrdr : c->Brdr, c->SelBG, focused, c->W,
-               c->Style, c->scrollColumn == 1, light, dark);
+    // SettleButton has made W at least the caption's width before the page is painted.
+    DrawButtonAtWidth(ctx, x, y, c->Value, c->W, c->BG, focused ? c->SelBrdr : c->Brdr, c->SelBG, focused, c->Style,
+                      c->scrollColumn == 1, light, dark);
 }
 
 void CaretOnButton(AppContext* ctx, Control* c, int x, int y)

@@ -4,6 +4,7 @@
 #include <cstddef>
 
 #include "forms/control.h"
+#include "base/key_codes.h"
 #include "forms/control_class.h"
 #include "forms/properties.h"
 
@@ -29,9 +30,6 @@ constexpr uint8_t kRO = kMarkReadOnly, kMO = kMarkMarkupOnly, kFU = kMarkFollowU
 #define SELECTION CTL_INT("StartSel", StartSel, 0), CTL_INT("EndSel", EndSel, 0)
 
 // Key codes the control classes react to.
-constexpr int kKeyEnter = 13, kKeyBackspace = 14, kKeyEscape = 15, kKeyPageUp = 16, kKeyPageDown = 17,
-              kKeyHome = 18, kKeyEnd = 19, kKeyLeft = 20, kKeyRight = 21, kKeyDelete = 22, kKeyUp = 23,
-              kKeyDown = 24, kKeyShiftUp = 25, kKeyShiftDown = 26, kKeyShiftLeft = 27, kKeyShiftRight = 28;
 
 // Symbol glyphs of the controls.
 constexpr int kGlyphSpinUp = 4, kGlyphSpinDown = 9, kGlyphSpinLeft = 29, kGlyphSpinRight = 30, kGlyphClose = 7,
