@@ -91,14 +91,14 @@ void Keystroke(benchmark::State& state, const char* index, const char* before, i
 
 // A letter that many names start with: the list fills after a short scan.
 void BM_LookupKeyLikeCommonPrefix(benchmark::State& state) { Keystroke(state, "", "", 'm'); }
-// A prefix no name has: the LIKE search reads the whole table.
-void BM_LookupKeyLikeNoMatch(benchmark::State& state) { Keystroke(state, "", "ZZ", 'q'); }
+// A prefix few names have: the LIKE search reads the whole table.
+void BM_LookupKeyLikeRarePrefix(benchmark::State& state) { Keystroke(state, "", "ZZ", 'q'); }
 void BM_LookupKeyIndexCommonPrefix(benchmark::State& state) { Keystroke(state, "byname", "", 'M'); }
-void BM_LookupKeyIndexNoMatch(benchmark::State& state) { Keystroke(state, "byname", "ZZ", 'Q'); }
+void BM_LookupKeyIndexRarePrefix(benchmark::State& state) { Keystroke(state, "byname", "ZZ", 'Q'); }
 BENCHMARK(BM_LookupKeyLikeCommonPrefix)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_LookupKeyLikeNoMatch)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LookupKeyLikeRarePrefix)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LookupKeyIndexCommonPrefix)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_LookupKeyIndexNoMatch)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LookupKeyIndexRarePrefix)->Unit(benchmark::kMillisecond);
 
 void BM_PaintCalendar(benchmark::State& state)
 {

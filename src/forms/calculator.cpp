@@ -8,11 +8,13 @@
 
 #include "base/app_context.h"
 #include "base/format_text.h"
+#include "base/key_codes.h"
 #include "base/text_utils.h"
 #include "forms/control.h"
 #include "forms/control_events.h"
 #include "forms/focus.h"
 #include "forms/overlay_class.h"
+#include "forms/picker_parts.h"
 #include "forms/ui_texts.h"
 #include "graphics/font.h"
 #include "graphics/framebuffer.h"
@@ -20,7 +22,6 @@
 
 namespace {
 
-constexpr int kKeyEnter = 13, kKeyBackspace = 14, kKeyEscape = 15, kKeyDelete = 22;
 constexpr int kFill = 144, kFace = 145, kLight = 146, kDark = 147;  // style items
 constexpr int kScriptDisplayFill = 0xEF7D;
 constexpr double kLargest = 1e17;
@@ -30,18 +31,10 @@ constexpr char kLayout[] = "ABCDEF789/G456*H123-I0.=+JKLM%";
 
 CalculatorState& Calc(AppContext* ctx) { return ctx->page.calculator; }
 
-struct FontScope {
-    AppContext* ctx;
-    int previous;
-    FontScope(AppContext* c, int font) : ctx(c), previous(c->graphics.currentFont) { SelectFont(c, font); }
-    ~FontScope() { SelectFont(ctx, previous); }
-};
-
 Control* Owner(AppContext* ctx)
 {
     CalculatorState& s = Calc(ctx);
-    if (s.byScript || !s.owner || s.ownerGeneration != ctx->page.pageGeneration) return nullptr;
-    return s.owner;
+    return s.byScript ? nullptr : PickerOwner(ctx, s.owner, s.ownerGeneration);
 }
 
 void SetEntry(CalculatorState& s, const char* text)
@@ -361,7 +354,7 @@ const char* CalculatorLabel(AppContext* ctx, int button)
 void PaintCalculator(AppContext* ctx)
 {
     CalculatorState& s = Calc(ctx);
-    FontScope font(ctx, s.font);
+    PickerFont font(ctx, s.font);
     const auto& items = ctx->page.styleItems;
     Control* c = Owner(ctx);
     int frame = c ? c->Brdr : 0;

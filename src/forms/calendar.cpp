@@ -7,9 +7,11 @@
 
 #include "base/app_context.h"
 #include "base/format_text.h"
+#include "base/key_codes.h"
 #include "forms/control.h"
 #include "forms/control_events.h"
 #include "forms/overlay_class.h"
+#include "forms/picker_parts.h"
 #include "forms/styles.h"
 #include "forms/ui_texts.h"
 #include "graphics/font.h"
@@ -19,8 +21,6 @@
 
 namespace {
 
-constexpr int kKeyEnter = 13, kKeyEscape = 15, kKeyLeft = 20, kKeyRight = 21, kKeyUp = 23, kKeyDown = 24,
-              kKeyPreviousPart = 29, kKeyNextPart = 30;
 // Style items.
 constexpr int kBoxFill = 136, kBoxFrame = 137, kYearFill = 138, kYearText = 139, kMonthFill = 140,
               kMonthText = 141, kDayNameFill = 142, kDayNameText = 143, kButtonFace = 61, kButtonBorder = 64,
@@ -32,13 +32,6 @@ const char* const kMonthNames[12] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
 const char* const kDayNames[7] = {"Su ", "Mo ", "Tu ", "We ", "Th ", "Fr ", "Sa "};
 
 CalendarState& Cal(AppContext* ctx) { return ctx->page.calendar; }
-
-struct FontScope {
-    AppContext* ctx;
-    int previous;
-    FontScope(AppContext* c, int font) : ctx(c), previous(c->graphics.currentFont) { SelectFont(c, font); }
-    ~FontScope() { SelectFont(ctx, previous); }
-};
 
 // Keeps the date real: the year within four digits, the day within its month.
 void Normalise(CalendarState& s)
@@ -62,8 +55,7 @@ int DigitsAt(const char* text, int length, int from, int count)
 Control* Owner(AppContext* ctx)
 {
     CalendarState& s = Cal(ctx);
-    if (s.byScript || !s.owner || s.ownerGeneration != ctx->page.pageGeneration) return nullptr;
-    return s.owner;
+    return s.byScript ? nullptr : PickerOwner(ctx, s.owner, s.ownerGeneration);
 }
 
 int Deliver(AppContext* ctx)
@@ -165,7 +157,7 @@ int OpenCalendar(AppContext* ctx, const char* dateText, int x, int y, int font, 
     CalendarState& s = Cal(ctx);
     s.focusPart = 2;
     s.font = font;
-    FontScope scope(ctx, font);
+    PickerFont scope(ctx, font);
     int zw = ctx->graphics.zeroWidth, fh = ctx->graphics.fontHeight;
     int sw = ctx->runtime.screenWidth, sh = ctx->runtime.screenHeight;
     s.width = 35 * zw;
@@ -214,8 +206,8 @@ int CalendarKey(AppContext* ctx, int key)
     CalendarState& s = Cal(ctx);
     int used = 0;
     switch (key) {
-    case kKeyPreviousPart: s.focusPart = std::max(s.focusPart - 1, 0); return 1;
-    case kKeyNextPart: s.focusPart = s.focusPart >= 2 ? 0 : s.focusPart + 1; return 1;
+    case kKeyPreviousControl: s.focusPart = std::max(s.focusPart - 1, 0); return 1;
+    case kKeyNextControl: s.focusPart = s.focusPart >= 2 ? 0 : s.focusPart + 1; return 1;
     case kKeyEnter: return Deliver(ctx);
     case kKeyEscape: return Cancel(ctx);
     default: break;
@@ -232,7 +224,7 @@ int CalendarKey(AppContext* ctx, int key)
 int CalendarPress(AppContext* ctx, int x, int y)
 {
     CalendarState& s = Cal(ctx);
-    FontScope scope(ctx, s.font);
+    PickerFont scope(ctx, s.font);
     int zw = std::max(ctx->graphics.zeroWidth, 1), fh = ctx->graphics.fontHeight;
     if (x < s.gridLeft || x > s.gridRight) return 0;
     if (OnRow(y, s.yearRowY, fh)) {
@@ -281,7 +273,7 @@ void PaintCalendar(AppContext* ctx)
 {
     CalendarState& s = Cal(ctx);
     Normalise(s);
-    FontScope scope(ctx, s.font);
+    PickerFont scope(ctx, s.font);
     const auto& items = ctx->page.styleItems;
     int zw = ctx->graphics.zeroWidth, fh = ctx->graphics.fontHeight;
     int previousColour = GetDrawColour(ctx);

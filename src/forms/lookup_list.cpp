@@ -10,12 +10,14 @@
 
 #include "base/app_context.h"
 #include "base/format_text.h"
+#include "base/key_codes.h"
 #include "base/text_utils.h"
 #include "data/database.h"
 #include "forms/control.h"
 #include "forms/control_events.h"
 #include "forms/focus.h"
 #include "forms/overlay_class.h"
+#include "forms/picker_parts.h"
 #include "forms/scroll_bar_draw.h"
 #include "forms/show_message.h"
 #include "forms/styles.h"
@@ -26,26 +28,15 @@
 
 namespace {
 
-constexpr int kKeyF2 = 2, kKeyEnter = 13, kKeyBackspace = 14, kKeyEscape = 15, kKeyPageUp = 16, kKeyPageDown = 17,
-              kKeyHome = 18, kKeyEnd = 19, kKeyLeft = 20, kKeyUp = 23, kKeyDown = 24, kKeyShiftUp = 25,
-              kKeyShiftDown = 26;
 constexpr int kLinkedValueLimit = 1024;
 constexpr int kErrorCapacity = 300;
 
 LookupState& Lut(AppContext* ctx) { return ctx->page.lookup; }
 
-struct FontScope {
-    AppContext* ctx;
-    int previous;
-    FontScope(AppContext* c, int font) : ctx(c), previous(c->graphics.currentFont) { SelectFont(c, font); }
-    ~FontScope() { SelectFont(ctx, previous); }
-};
-
 Control* OwnerControl(AppContext* ctx)
 {
     LookupState& s = Lut(ctx);
-    if (s.scriptMode || !s.control || s.controlGeneration != ctx->page.pageGeneration) return nullptr;
-    return s.control;
+    return s.scriptMode ? nullptr : PickerOwner(ctx, s.control, s.controlGeneration);
 }
 
 int LineHeight(AppContext* ctx) { return std::max(ctx->graphics.fontHeight, 1); }
@@ -54,7 +45,7 @@ int LineHeight(AppContext* ctx) { return std::max(ctx->graphics.fontHeight, 1); 
 int VisibleRows(AppContext* ctx)
 {
     const LookupState& s = Lut(ctx);
-    FontScope scope(ctx, s.font);
+    PickerFont scope(ctx, s.font);
     return std::max(s.h / LineHeight(ctx) - 5, 1);
 }
 
@@ -252,18 +243,14 @@ int SelectedIndex(const LookupState& s)
     return s.selected >= 0 && i >= 0 && i < Count(s) ? i : -1;
 }
 
-// In index mode the key column and the shown value of the row id are read from the table.
-int ReadIndexedRow(AppContext* ctx, const char* rowId, std::string* key, std::string* text)
+// The first two columns of the first row of a query with one bound text; 0 when the query
+// failed or found no row.
+int FirstPair(AppContext* ctx, const std::string& sql, const char* param, std::string* key, std::string* text)
 {
-    LookupState& s = Lut(ctx);
-    const std::string& show = s.showColumn.empty() ? s.keyColumn : s.showColumn;
-    std::string sql = "select " + s.keyColumn + "," + show + " from " + s.table + " where rowid=?1";
     struct Found {
         std::string key, text;
         int found = 0;
     } found;
-    char error[kErrorCapacity];
-    const char* params[] = {rowId};
     auto take = [](void* data, int columns, const char* const* values, const char* const*) {
         Found* f = (Found*)data;
         if (columns >= 2) {
@@ -273,11 +260,23 @@ int ReadIndexedRow(AppContext* ctx, const char* rowId, std::string* key, std::st
         }
         return 0;
     };
-    if (!DbQueryRows(ctx->data.databaseWorkspace, sql.c_str(), params, 1, take, &found, error, sizeof error)) return 0;
-    if (!found.found) return 0;
+    char error[kErrorCapacity];
+    const char* params[] = {param};
+    if (!DbQueryRows(ctx->data.databaseWorkspace, sql.c_str(), params, 1, take, &found, error, sizeof error) ||
+        !found.found)
+        return 0;
     *key = found.key;
     *text = found.text;
     return 1;
+}
+
+// In index mode the key column and the shown value of the row id are read from the table.
+int ReadIndexedRow(AppContext* ctx, const char* rowId, std::string* key, std::string* text)
+{
+    LookupState& s = Lut(ctx);
+    const std::string& show = s.showColumn.empty() ? s.keyColumn : s.showColumn;
+    std::string sql = "select " + s.keyColumn + "," + show + " from " + s.table + " where rowid=?1";
+    return FirstPair(ctx, sql, rowId, key, text);
 }
 
 // Cuts a text to at most n bytes without splitting a UTF-8 sequence.
@@ -353,7 +352,7 @@ int TypeCharacter(AppContext* ctx, int key)
     Utf8Encode(encoded, (uint32_t)key, &n);
     if (n <= 0 || s.searchLength + n > kLutSearchLimit) return 0;
     {
-        FontScope scope(ctx, s.font);
+        PickerFont scope(ctx, s.font);
         std::string line = (s.caption.empty() ? std::string("Search:") : s.caption) + s.search + encoded;
         if (TextWidth(ctx, line.c_str(), 0) + 2 * ctx->graphics.digitWidth > s.w) return 0;
     }
@@ -569,7 +568,7 @@ int LutPress(AppContext* ctx, int x, int y)
 {
     LookupState& s = Lut(ctx);
     if (x < s.x || x >= s.x + s.w || y < s.y || y >= s.y + s.h) return 0;
-    FontScope scope(ctx, s.font);
+    PickerFont scope(ctx, s.font);
     Parts p = PartsOf(ctx);
     if (InBar(s, p, x, y)) return BarPress(ctx, p, y);
     if (s.showButtons && y >= s.buttonY - 2 && y < s.buttonY + p.lh + 2) {
@@ -599,7 +598,7 @@ int LutDoublePress(AppContext* ctx, int x, int y)
     LookupState& s = Lut(ctx);
     if (x < s.x || x >= s.x + s.w || y < s.y || y >= s.y + s.h) return 0;
     {
-        FontScope scope(ctx, s.font);
+        PickerFont scope(ctx, s.font);
         Parts p = PartsOf(ctx);
         if (InBar(s, p, x, y) || y < p.rowsTop || y >= p.rowsBottom) return LutPress(ctx, x, y);
     }
@@ -613,7 +612,7 @@ int LutDrag(AppContext* ctx, int x, int y, int pressY)
     (void)x;
     LookupState& s = Lut(ctx);
     if (s.dragAnchor < 0) return 0;
-    FontScope scope(ctx, s.font);
+    PickerFont scope(ctx, s.font);
     Parts p = PartsOf(ctx);
     int visible = VisibleRows(ctx), count = Count(s);
     int top = VerticalThumbToOffset(p.barY, p.barLength, p.bar, visible, count, s.dragAnchor + (y - pressY));
@@ -632,25 +631,9 @@ int LutSetValueById(AppContext* ctx, Control* c, const char* key)
     const LookupExt* e = (const LookupExt*)c->ext;
     std::string sql = std::string("select ") + e->IDField + "," + e->ShowField + " from " + e->TableName + " where " +
                       e->IDField + " = ?1";
-    struct Found {
-        std::string key, text;
-        int found = 0;
-    } found;
-    auto take = [](void* data, int columns, const char* const* values, const char* const*) {
-        Found* f = (Found*)data;
-        if (columns >= 2) {
-            f->key = values[0] ? values[0] : "";
-            f->text = values[1] ? values[1] : "";
-            f->found = 1;
-        }
-        return 0;
-    };
-    char error[kErrorCapacity];
-    const char* params[] = {id};
-    if (!DbQueryRows(ctx->data.databaseWorkspace, sql.c_str(), params, 1, take, &found, error, sizeof error) ||
-        !found.found)
-        return 0;
-    SetControlValueText(ctx, c, LutComposeValue(found.text.c_str(), found.key.c_str(), c->MaxLength).c_str());
+    std::string foundKey, foundText;
+    if (!FirstPair(ctx, sql, id, &foundKey, &foundText)) return 0;
+    SetControlValueText(ctx, c, LutComposeValue(foundText.c_str(), foundKey.c_str(), c->MaxLength).c_str());
     return 1;
 }
 
@@ -706,7 +689,7 @@ int LutFillLinkedFields(AppContext* ctx, Control* c, const char* key)
 void PaintLookupList(AppContext* ctx)
 {
     LookupState& s = Lut(ctx);
-    FontScope scope(ctx, s.font);
+    PickerFont scope(ctx, s.font);
     const auto& items = ctx->page.styleItems;
     Control* c = OwnerControl(ctx);
     int fg = c ? c->FG : items[kStyleLookup], bg = c ? c->BG : items[kStyleLookup + 1];

@@ -8,7 +8,7 @@
 
 #include "forms/calculator.h"
 #include "forms/message_box.h"
-#include "forms/page_fixture.h"
+#include "forms/picker_fixture.h"
 #include "forms/paint.h"
 #include "forms/picker_builtins.h"
 #include "interaction/dispatch.h"
@@ -18,26 +18,8 @@
 
 namespace {
 
-std::deque<int> pumpKeys;  // keys the scripted event source hands to the open popup, one per step
-int KeyPump(AppContext* ctx)
-{
-    if (pumpKeys.empty()) return 0;
-    int key = pumpKeys.front();
-    pumpKeys.pop_front();
-    DispatchKey(ctx, key, 0, 0);
-    return 1;
-}
-
-class CalculatorTest : public PageTest {
+class CalculatorTest : public PickerTest {
 protected:
-    void SetUp() override
-    {
-        PageTest::SetUp();
-        InstallPickers(ctx.get());
-        InitScript(ctx.get());
-        SetModalPump(ctx.get(), KeyPump);
-        pumpKeys.clear();
-    }
     CalculatorState& Calc() { return ctx->page.calculator; }
     void Type(const char* keys)
     {
@@ -239,12 +221,11 @@ TEST_F(CalculatorTest, ShowCalcWaitsAndLeavesItsResult)
         {"cancel", "r = showcalc(7, \"10.2\")", {'1', 15}, 0, 7},
     };
     for (const Case& c : cases) {
-        pumpKeys = c.keys;
         std::string script = std::string(c.call) + "\nv = calcval()\ns = calcsuccess()\n";
-        ASSERT_EQ(RunCompleted, RunScript(ctx.get(), script.c_str(), RunMain)) << c.id << ctx->script.shownError;
-        EXPECT_EQ(c.success, FindValue(ctx.get(), "r")->integer) << c.id;
-        EXPECT_EQ(c.success, FindValue(ctx.get(), "s")->integer) << c.id;
-        EXPECT_DOUBLE_EQ(c.value, FindValue(ctx.get(), "v")->real) << c.id;
+        ASSERT_EQ(RunCompleted, Run(script, c.keys)) << c.id << ctx->script.shownError;
+        EXPECT_EQ(c.success, Number("r")) << c.id;
+        EXPECT_EQ(c.success, Number("s")) << c.id;
+        EXPECT_DOUBLE_EQ(c.value, Number("v")) << c.id;
         EXPECT_EQ(kOverlayNone, ctx->interaction.overlayMode) << c.id;
     }
 }

@@ -8,7 +8,7 @@
 
 #include "forms/calendar.h"
 #include "forms/message_box.h"
-#include "forms/page_fixture.h"
+#include "forms/picker_fixture.h"
 #include "forms/paint.h"
 #include "forms/picker_builtins.h"
 #include "interaction/dispatch.h"
@@ -22,26 +22,8 @@ namespace {
 constexpr int kEnter = 13, kEscape = 15, kLeft = 20, kRight = 21, kUp = 23, kDown = 24, kPrevPart = 29,
               kNextPart = 30;
 
-std::deque<int> pumpKeys;
-int KeyPump(AppContext* ctx)
-{
-    if (pumpKeys.empty()) return 0;
-    int key = pumpKeys.front();
-    pumpKeys.pop_front();
-    DispatchKey(ctx, key, 0, 0);
-    return 1;
-}
-
-class CalendarTest : public PageTest {
+class CalendarTest : public PickerTest {
 protected:
-    void SetUp() override
-    {
-        PageTest::SetUp();
-        InstallPickers(ctx.get());
-        InitScript(ctx.get());
-        SetModalPump(ctx.get(), KeyPump);
-        pumpKeys.clear();
-    }
     CalendarState& Cal() { return ctx->page.calendar; }
     void Open(const char* text, int x = -1, int y = -1)
     {
@@ -212,12 +194,11 @@ TEST_F(CalendarTest, ShowDateWaitsAndLeavesItsResult)
         {"cancel", "r = showdate(20240131)", {kRight, kEscape}, 0, 0},
     };
     for (const Case& c : cases) {
-        pumpKeys = c.keys;
         std::string script = std::string(c.call) + "\nd = dateval()\ns = datesuccess()\n";
-        ASSERT_EQ(RunCompleted, RunScript(ctx.get(), script.c_str(), RunMain)) << c.id << ctx->script.shownError;
-        EXPECT_EQ(c.success, FindValue(ctx.get(), "r")->integer) << c.id;
-        EXPECT_EQ(c.success, FindValue(ctx.get(), "s")->integer) << c.id;
-        EXPECT_EQ(c.date, FindValue(ctx.get(), "d")->integer) << c.id;
+        ASSERT_EQ(RunCompleted, Run(script, c.keys)) << c.id << ctx->script.shownError;
+        EXPECT_EQ(c.success, Number("r")) << c.id;
+        EXPECT_EQ(c.success, Number("s")) << c.id;
+        EXPECT_EQ(c.date, Number("d")) << c.id;
         EXPECT_EQ(kOverlayNone, ctx->interaction.overlayMode) << c.id;
     }
 }

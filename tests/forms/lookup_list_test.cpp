@@ -10,7 +10,7 @@
 #include "data/database.h"
 #include "forms/lookup_list.h"
 #include "forms/message_box.h"
-#include "forms/page_fixture.h"
+#include "forms/picker_fixture.h"
 #include "forms/paint.h"
 #include "forms/picker_builtins.h"
 #include "interaction/dispatch.h"
@@ -22,31 +22,16 @@ namespace {
 
 constexpr int kF2 = 2, kEnter = 13, kBackspace = 14, kEscape = 15, kDown = 24;
 
-std::deque<int> pumpKeys;
-int KeyPump(AppContext* ctx)
-{
-    if (pumpKeys.empty()) return 0;
-    int key = pumpKeys.front();
-    pumpKeys.pop_front();
-    if (ctx->interaction.messageBoxOpen) ctx->interaction.messageBoxOpen = 0;
-    DispatchKey(ctx, key, 0, 0);
-    return 1;
-}
-
 const char* const kPage =
     "<LUT NAME='cust' SHOWFIELD='name' IDFIELD='id' TABLENAME='customers' MAXLENGTH='40'>"
     "<TEXT NAME='city' LUTBIND='cust' LUTSRCFIELD='city'>"
     "<TEXT NAME='next'>";
 
-class LookupTest : public PageTest {
+class LookupTest : public PickerTest {
 protected:
     void SetUp() override
     {
-        PageTest::SetUp();
-        InstallPickers(ctx.get());
-        InitScript(ctx.get());
-        SetModalPump(ctx.get(), KeyPump);
-        pumpKeys.clear();
+        PickerTest::SetUp();
         std::string dir = MakeScratchDir(std::string("lookup_") +
                                          ::testing::UnitTest::GetInstance()->current_test_info()->name());
         DbConnection* db = DbCreateConnection();
@@ -83,22 +68,7 @@ protected:
         for (const std::string& t : Lut().texts) out += (out.empty() ? "" : "|") + t;
         return out;
     }
-    int Run(const std::string& text)
-    {
-        scripts.push_back(text);
-        return RunScript(ctx.get(), scripts.back().c_str(), RunMain);
-    }
-    std::string Text(const char* name)
-    {
-        ScriptValue* v = FindValue(ctx.get(), name);
-        return v && v->type == ValueString ? v->text : "<none>";
-    }
-    int Int(const char* name)
-    {
-        ScriptValue* v = FindValue(ctx.get(), name);
-        return v ? v->integer : -999;
-    }
-    std::deque<std::string> scripts;
+    int Int(const char* name) { return (int)Number(name); }
 };
 
 TEST_F(LookupTest, TypingSearchesByPrefix)
@@ -240,8 +210,7 @@ TEST_F(LookupTest, ListSettingsAndRows)
 
     // A script lookup in between does not leave its settings to the field's list.
     ASSERT_EQ(kBuildDone, Build(kPage));
-    pumpKeys = {kEscape};
-    ASSERT_EQ(RunCompleted, Run("r = db_showlut(\"select city, id from customers\", \"Town:\", 5, 5, 100, 100)"));
+    ASSERT_EQ(RunCompleted, Run("r = db_showlut(\"select city, id from customers\", \"Town:\", 5, 5, 100, 100)", {kEscape}));
     OpenFor("cust");
     EXPECT_EQ("customers", Lut().table);
     EXPECT_EQ("", Lut().caption);
@@ -281,9 +250,9 @@ TEST_F(LookupTest, IndexSearch)
     EXPECT_STREQ("ABC Corp~20", Named("cust")->Value);
     EXPECT_STREQ("Derby", Named("city")->Value);
 
-    pumpKeys = {'O', kEnter};
     ASSERT_EQ(RunCompleted, Run("setlutstr(\"\")\nr = db_showlut(\"IDX:id,customers,byname,city\")\nk$ = lutselected$()\n"
-                                "n$ = lutselname$()"));
+                                "n$ = lutselname$()",
+                                {'O', kEnter}));
     EXPECT_EQ(1, Int("r"));
     EXPECT_EQ("7", Text("k$"));
     EXPECT_EQ("Cork", Text("n$"));
@@ -313,9 +282,8 @@ TEST_F(LookupTest, ScriptLookups)
          {kEnter}, 1, "O'K", "Okay Corp", "okay"},
     };
     for (const Case& c : cases) {
-        pumpKeys = c.keys;
         std::string script = "setlutstr(\"\")\n" + std::string(c.script) + "\ns = lutsuccess()\nk$ = lutselected$()\nn$ = lutselname$()\ng$ = getlutstr$()";
-        ASSERT_EQ(RunCompleted, Run(script)) << c.id << ctx->script.shownError;
+        ASSERT_EQ(RunCompleted, Run(script, c.keys)) << c.id << ctx->script.shownError;
         EXPECT_EQ(c.success, Int("r")) << c.id;
         EXPECT_EQ(c.success, Int("s")) << c.id;
         EXPECT_EQ(c.key, Text("k$")) << c.id;
