@@ -1,25 +1,9 @@
-// Creation and publication of the application context and its pixel buffer.
+// Creation of the application context and its pixel buffer.
 #include "base/app_context.h"
 
 #include <cstdlib>
 
-static AppContext* publishedContext = nullptr;
-
-AppContext* CreateAppContext()
-{
-    AppContext* ctx = new AppContext();
-    publishedContext = ctx;
-    return ctx;
-}
-
-AppContext::~AppContext()
-{
-    if (publishedContext == this) publishedContext = nullptr;
-}
-
-AppContext* GetAppContext() { return publishedContext; }
-
-void SetAppContext(AppContext* ctx) { publishedContext = ctx; }
+AppContext* CreateAppContext() { return new AppContext(); }
 
 int CreateFramebuffer(AppContext* ctx)
 {

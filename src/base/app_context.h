@@ -21,15 +21,12 @@ struct AppContext {
     DevicesBlock devices;          // devices, libraries, object bridge
 
     AppContext() = default;
-    ~AppContext();  // a published context stops being published
+    ~AppContext() = default;
     AppContext(const AppContext&) = delete;
     AppContext& operator=(const AppContext&) = delete;
 };
 
-// Creates a context with every block at its defaults and publishes it for GetAppContext.
+// Creates a context with every block at its defaults.
 AppContext* CreateAppContext();
-// The published context, for code that is not handed one (fatal errors, engine callbacks).
-AppContext* GetAppContext();
-void SetAppContext(AppContext* ctx);
 // Allocates the pixel buffer for the screen size and sets the framebuffer, view and initial sizes.
 int CreateFramebuffer(AppContext* ctx);

@@ -6,11 +6,9 @@
 #include <cstdlib>
 #include <ctime>
 
-#include "base/app_context.h"
 
 void FatalError(const char* message)
 {
-    if (AppContext* ctx = GetAppContext()) ctx->runtime.quitRequested = 1;
     if (FILE* f = std::fopen("err.txt", "w")) {
         std::time_t now = std::time(nullptr);
         std::tm local = {};

@@ -116,7 +116,6 @@ void ReleaseContext(AppContext* ctx)
     // An RGB565 window's pixel buffer may be its shared-memory image: detached, not freed.
     if (ctx->runtime.x11.framebufferShared) shmdt(ctx->graphics.framebuffer);
     else std::free(ctx->graphics.framebuffer);
-    if (GetAppContext() == ctx) SetAppContext(nullptr);
     delete ctx;
 }
 

@@ -194,9 +194,13 @@ static void WindowTitle(AppContext* ctx, const char* text)
     if (x.display && x.window) XStoreName(x.display, x.window, text);
 }
 
+// Xlib's error handlers take nothing of ours, so the attach probe's answer passes through this
+// flag; it is only written while the probe runs, between setting and restoring the handler.
+static bool shmAttachRefused = false;
+
 static int ShmAttachError(Display*, XErrorEvent*)
 {
-    if (AppContext* ctx = GetAppContext()) ctx->runtime.x11.shmAttachFailed = true;
+    shmAttachRefused = true;
     return 0;
 }
 
@@ -241,11 +245,12 @@ static int CreateSharedImage(AppContext* ctx, WindowFormatKind kind, Visual* vis
     info->readOnly = False;
     // A server on another machine (or in another IPC namespace) refuses the attach: catch that
     // error instead of letting the default handler end the program.
-    x.shmAttachFailed = false;
+    shmAttachRefused = false;
     XErrorHandler previous = XSetErrorHandler(ShmAttachError);
     XShmAttach(x.display, info);
     XSync(x.display, False);
     XSetErrorHandler(previous);
+    x.shmAttachFailed = shmAttachRefused;
     shmctl(info->shmid, IPC_RMID, nullptr);  // the segment goes when both sides have detached
     if (x.shmAttachFailed) {
         shmdt(info->shmaddr);

@@ -34,6 +34,6 @@ struct X11State {
     bool shm = false;
     X11ShmSegment shmSegment;
     bool framebufferShared = false; // the pixel buffer itself is the segment (RGB565 windows)
-    bool shmAttachFailed = false;   // the server refused the segment (set by the error handler)
+    bool shmAttachFailed = false;   // the server refused the segment (the attach probe says so)
     unsigned long wholePutSerial = 0;  // request number of the last copy of the whole window
 };

@@ -132,7 +132,6 @@ int32_t TellHostFile(AppContext* ctx, int handle)
     return pos > INT32_MAX ? INT32_MAX : (int32_t)pos;
 }
 
-int32_t TellHostFile(int handle) { return TellHostFile(GetAppContext(), handle); }
 
 int32_t HostFileSize(AppContext* ctx, int handle)
 {

@@ -13,7 +13,6 @@ int ReadHostFile(AppContext* ctx, int handle, void* buffer, int length);        
 int WriteHostFile(AppContext* ctx, int handle, const void* data, int length);   // bytes written
 int SeekHostFile(AppContext* ctx, int handle, int32_t offset, int whence);      // 1; 0 for a bad handle
 int32_t TellHostFile(AppContext* ctx, int handle);  // position; -1 for a handle that is not open
-int32_t TellHostFile(int handle);                   // the same on the published context
 int32_t HostFileSize(AppContext* ctx, int handle);  // length; the position does not change
 int DeleteHostFile(AppContext* ctx, const char* path);  // 1
 // Closes every host file still open and a running directory listing (at the release of the context).

@@ -443,7 +443,6 @@ TEST_F(BundleFixture, ClosedChangesAreKeptUnfinishedOnesAreNot)
         SetBundleFileRevision(ctx, b, 99);
         int a = OpenBundleFile(ctx, "a", kBundleOpenExisting);
         WriteBundleFile(ctx, a, "changed", 7);
-        SetAppContext(ctx);
         FatalError("stopped while writing");
     });
     EXPECT_NE(err.find("stopped while writing"), std::string::npos);

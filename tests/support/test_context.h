@@ -11,7 +11,7 @@ struct ContextDeleter {
 };
 using TestContext = std::unique_ptr<AppContext, ContextDeleter>;
 
-// A context of the given screen size with a cleared pixel buffer, published for GetAppContext.
+// A context of the given screen size with a cleared pixel buffer.
 TestContext CreateTestContext(int width = 640, int height = 480);
 
 // Writes the whole pixel buffer to a PNG file.

@@ -50,7 +50,6 @@ int main(int argc, char** argv)
     bool scramble = false;
     bool stored = false;
     AppContext* ctx = new AppContext();
-    SetAppContext(ctx);
     InitScript(ctx);
     uint32_t key = ctx->script.scrambleKey;
     std::vector<std::string> files;
