@@ -248,6 +248,46 @@ int RecSetOpen(DbConnection* db, int connection, int workspace, const char* sql,
     return workspace;
 }
 
+int DbQueryRows(DbConnection* db, const char* sql, const char* const* params, int paramCount, DbRowVisitor onRow,
+                void* data, char* error, int errorLength)
+{
+    if (!db || !db->engine) {
+        DbCopyOwnMessage(error, errorLength, kInvalidConnection);
+        return 0;
+    }
+    sqlite3_stmt* statement = nullptr;
+    if (sqlite3_prepare_v2(db->engine, sql ? sql : "", -1, &statement, nullptr) != SQLITE_OK || !statement) {
+        if (statement)
+            DbCopyEngineMessage(error, errorLength, sqlite3_errmsg(db->engine));
+        else
+            DbCopyOwnMessage(error, errorLength, "empty statement");
+        sqlite3_finalize(statement);
+        return 0;
+    }
+    for (int k = 0; k < paramCount; k++) sqlite3_bind_text(statement, k + 1, params[k] ? params[k] : "", -1, SQLITE_STATIC);
+    DbRowBuffer row;
+    int rc = SQLITE_ROW, result = 1;
+    while ((rc = sqlite3_step(statement)) == SQLITE_ROW) {
+        int columns = sqlite3_column_count(statement);
+        if (!ReserveRow(&row, columns)) break;
+        for (int c = 0; c < columns; c++) {
+            row.values[c] = ColumnText(statement, c, row.numberText + (size_t)c * kDbNumberTextSize);
+            const char* name = sqlite3_column_name(statement, c);
+            row.names[c] = name ? name : "";
+        }
+        if (onRow && !onRow(data, columns, row.values, row.names)) break;
+    }
+    if (rc != SQLITE_ROW && rc != SQLITE_DONE) {
+        DbCopyEngineMessage(error, errorLength, sqlite3_errmsg(db->engine));
+        result = 0;
+    } else {
+        DbCopyEngineMessage(error, errorLength, nullptr);
+    }
+    FreeRow(&row);
+    sqlite3_finalize(statement);
+    return result;
+}
+
 int RecSetIsOpen(DbConnection* db, int workspace) { return IsOpen(db, workspace) ? 1 : 0; }
 
 int RecSetFetch(DbConnection* db, int workspace)

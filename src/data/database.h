@@ -62,6 +62,14 @@ const char* RecSetFieldName(DbConnection* db, int workspace, int column);
 const char* RecSetFieldValue(DbConnection* db, int workspace, int column);
 const char* RecSetValueByName(DbConnection* db, int workspace, const char* name, char* out, int outLength);
 
+// Runs the first statement of the text in a statement of its own (never one of the workspaces),
+// with the texts bound to ?1, ?2, ... in order, and hands each row to onRow (values as the
+// workspaces give them: null for an SQL NULL) until onRow returns 0 or the rows end. 1 on
+// success, 0 with the engine's message (or the layer's own) in the error buffer.
+using DbRowVisitor = int (*)(void* data, int columnCount, const char* const* values, const char* const* names);
+int DbQueryRows(DbConnection* db, const char* sql, const char* const* params, int paramCount, DbRowVisitor onRow,
+                void* data, char* error, int errorLength);
+
 // Prefix search through a named index. Fills rowIds and keys (each a new text released by
 // DbFreeSearchResults) with at most maximum entries and their number in *count.
 int DbIndexSearch(DbConnection* db, int connection, const char* indexName, const char* prefix, char** rowIds,

@@ -7,6 +7,9 @@
 
 #include "forms/bridge_hooks.h"
 #include "forms/data_grid_view.h"
+#include "forms/calculator.h"
+#include "forms/calendar.h"
+#include "forms/lookup_list.h"
 #include "forms/menu_state.h"
 #include "forms/navigation.h"
 #include "forms/notify.h"
@@ -98,4 +101,9 @@ struct FormsBlock {
     NavigationState nav;  // logon state, history, configuration (forms/navigation.h)
     MenuBoxState menus;   // popup menu, message box, interface texts (forms/menu_state.h)
     SignaturePadState signaturePad;  // the signature pad (forms/signature_pad.h)
+    // The pickers of DATE, LUT and CALC fields and their builtins (forms/calendar.h,
+    // forms/lookup_list.h, forms/calculator.h).
+    CalendarState calendar;
+    LookupState lookup;
+    CalculatorState calculator;
 };

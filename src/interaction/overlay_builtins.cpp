@@ -6,7 +6,6 @@
 
 // Rows are added here as the builtins are written; each leaves the list below.
 static const uint16_t kToCome[] = {
-    KwCalcSuccess, KwCalcVal, KwDbShowLut, KwSetLutStr, KwShowCalc,
 };
 
 const ScriptBuiltinFamily OverlayBuiltins = {"overlays", {}, kToCome};

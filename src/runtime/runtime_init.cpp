@@ -20,6 +20,7 @@
 #include "forms/form_builder.h"
 #include "forms/form_builtins.h"
 #include "forms/form_objects.h"
+#include "forms/picker_builtins.h"
 #include "forms/ui_builtins.h"
 #include "forms/page_loader.h"
 #include "forms/styles.h"
@@ -53,7 +54,7 @@ void RegisterBuiltinFamilies(AppContext* ctx)
     static const ScriptBuiltinFamily* const kFamilies[] = {
         &DatabaseBuiltins, &FormObjectBuiltins, &UiBuiltins,      &OverlayBuiltins, &KeyboardBuiltins,
         &InputBuiltins,    &DeviceBuiltins,     &LibraryBuiltins, &JournalBuiltins,  &TransferBuiltins,
-        &GridBuiltins,
+        &GridBuiltins,     &PickerBuiltins,
     };
     for (const ScriptBuiltinFamily* family : kFamilies) RegisterBuiltinFamily(ctx, family);
     InstallDatabaseFieldHook(ctx);
@@ -84,6 +85,7 @@ int InitRuntime(AppContext* ctx, const char* bundleFileName)
     InstallObjectBridge(ctx);
     InstallBuiltinFonts(ctx);
     InitMenus(ctx);
+    InstallPickers(ctx);
     RegisterImagePainters(ctx);
     RegisterSignaturePad(ctx);
     int opened = OpenBundle(ctx, name, 200);

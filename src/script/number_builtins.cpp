@@ -164,7 +164,4 @@ static const ScriptBuiltinRow kRows[] = {
     {KwSleep, "i", BuiltinSleep},
 };
 
-// Builtins whose overlays are not built yet; until then they answer error 37.
-static const uint16_t kToCome[] = {KwDateSuccess, KwDateVal, KwShowDate};
-
-const ScriptBuiltinFamily NumberDateBuiltins = {"numbers and dates", kRows, kToCome};
+const ScriptBuiltinFamily NumberDateBuiltins = {"numbers and dates", kRows};

@@ -176,7 +176,4 @@ static const ScriptBuiltinRow kRows[] = {
     {KwPowerFunc, "si", BuiltinNoService},
 };
 
-// Builtins whose overlays are not built yet; until then they answer error 37.
-static const uint16_t kToCome[] = {KwGetLutStr, KwLutSuccess, KwLutSelected, KwLutSelName};
-
-const ScriptBuiltinFamily SystemBuiltins = {"system", kRows, kToCome};
+const ScriptBuiltinFamily SystemBuiltins = {"system", kRows};
