@@ -43,7 +43,6 @@
 #include "interaction/input_builtins.h"
 #include "interaction/journal.h"
 #include "interaction/journal_builtins.h"
-#include "interaction/overlay_builtins.h"
 #include "runtime/presentation.h"
 #include "base/text_utils.h"
 #include "storage/bundle_store.h"
@@ -52,9 +51,9 @@
 void RegisterBuiltinFamilies(AppContext* ctx)
 {
     static const ScriptBuiltinFamily* const kFamilies[] = {
-        &DatabaseBuiltins, &FormObjectBuiltins, &UiBuiltins,      &OverlayBuiltins, &KeyboardBuiltins,
-        &InputBuiltins,    &DeviceBuiltins,     &LibraryBuiltins, &JournalBuiltins,  &TransferBuiltins,
-        &GridBuiltins,     &PickerBuiltins,
+        &DatabaseBuiltins, &FormObjectBuiltins, &UiBuiltins,     &KeyboardBuiltins, &InputBuiltins,
+        &DeviceBuiltins,   &LibraryBuiltins,    &JournalBuiltins, &TransferBuiltins, &GridBuiltins,
+        &PickerBuiltins,
     };
     for (const ScriptBuiltinFamily* family : kFamilies) RegisterBuiltinFamily(ctx, family);
     InstallDatabaseFieldHook(ctx);
