@@ -248,6 +248,16 @@ int RecSetOpen(DbConnection* db, int connection, int workspace, const char* sql,
     return workspace;
 }
 
+
+// The current row of a statement as texts (numbers in the row's own number buffers) and names.
+static void FillRow(sqlite3_stmt* statement, DbRowBuffer* row, int columns)
+{
+    for (int c = 0; c < columns; c++) {
+        row->values[c] = DbColumnText(statement, c, row->numberText + (size_t)c * kDbNumberTextSize);
+        const char* name = sqlite3_column_name(statement, c);
+        row->names[c] = name ? name : "";
+    }
+}
 int DbQueryRows(DbConnection* db, const char* sql, const char* const* params, int paramCount, DbRowVisitor onRow,
                 void* data, char* error, int errorLength)
 {
@@ -270,11 +280,7 @@ int DbQueryRows(DbConnection* db, const char* sql, const char* const* params, in
     while ((rc = sqlite3_step(statement)) == SQLITE_ROW) {
         int columns = sqlite3_column_count(statement);
         if (!ReserveRow(&row, columns)) break;
-        for (int c = 0; c < columns; c++) {
-            row.values[c] = ColumnText(statement, c, row.numberText + (size_t)c * kDbNumberTextSize);
-            const char* name = sqlite3_column_name(statement, c);
-            row.names[c] = name ? name : "";
-        }
+        FillRow(statement, &row, columns);
         if (onRow && !onRow(data, columns, row.values, row.names)) break;
     }
     if (rc != SQLITE_ROW && rc != SQLITE_DONE) {
@@ -305,11 +311,7 @@ int RecSetFetch(DbConnection* db, int workspace)
         db->endOfData[workspace] = 1;
         return 0;
     }
-    for (int c = 0; c < columns; c++) {
-        row->values[c] = DbColumnText(statement, c, row->numberText + (size_t)c * kDbNumberTextSize);
-        const char* name = sqlite3_column_name(statement, c);
-        row->names[c] = name ? name : "";
-    }
+    FillRow(statement, row, columns);
     db->columnCounts[workspace] = columns;
     db->rowValues[workspace] = row->values;
     db->columnNames[workspace] = row->names;
