@@ -18,6 +18,7 @@ void FinishField(AppContext* ctx, Control* c)
             c->textLength = (int)std::strlen(c->Value);
     }
     c->caretColumn = c->scrollColumn = 0;
+    KeepSelectionInText(c);  // StartSel and EndSel from markup
 }
 
 const char* FieldValue(AppContext* ctx, Control* c)
@@ -31,6 +32,7 @@ void SetFieldValue(AppContext* ctx, Control* c, const char* text)
     StoreValue(ctx, c, text, 0);
     if (!HasEditBuffer(c)) c->textLength = (int)std::strlen(c->Value);
     if (c->textLength < c->scrollColumn + c->caretColumn) c->scrollColumn = c->caretColumn = 0;
+    KeepSelectionInText(c);
 }
 
 int FieldKey(AppContext* ctx, Control* c, int key, int synthetic, int* event)
