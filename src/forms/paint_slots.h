@@ -13,8 +13,7 @@ enum PainterSlot : int {
     kPainterSlotCount,
 };
 enum ControlPainterSlot : int {
-    kPainterEditGrid = 0,   // EGRID
-    kPainterBridge,         // LDO
+    kPainterBridge = 0,     // LDO
     kPainterImageContent,   // the picture of an IMAGE (its file decoded into the buffer)
     kPainterKeyboardField,  // tells the on-screen keyboard of a newly focused text field
     kPainterImageMeasure,   // sizes a hidden IMAGE whose W or H is 0 from its file (draws nothing)

@@ -28,11 +28,7 @@ struct InteractionHooks {
     void (*journalKey)(AppContext* ctx, int key, int shift) = nullptr;
     // Synchronisation with the server (F7).
     void (*synchronise)(AppContext* ctx) = nullptr;
-    // Editable grid (EGRID) and object-bridge (LDO) controls of the page: keys (never synthetic
-    // ones), presses and drags. gridPress sets *handled when it took the click itself.
-    int (*gridKey)(AppContext* ctx, Control* c, int key) = nullptr;
-    int (*gridPress)(AppContext* ctx, Control* c, int x, int y, int* handled) = nullptr;
-    int (*gridDrag)(AppContext* ctx, Control* c, int x, int y) = nullptr;
+    // Object-bridge (LDO) controls of the page: keys (never synthetic ones) and presses.
     int (*bridgeKey)(AppContext* ctx, Control* c, int key) = nullptr;
     int (*bridgePress)(AppContext* ctx, Control* c, int x, int y) = nullptr;
 };

@@ -8,6 +8,7 @@
 #include "data/app_database.h"
 #include "data/database.h"
 #include "forms/controls/edit_grid.h"
+#include "forms/form_objects.h"
 #include "forms/paint.h"
 #include "interaction/dispatch.h"
 #include "page_fixture.h"
@@ -471,26 +472,14 @@ TEST_F(EditGridTest, ScrollBarPressesStepPageAndArmTheThumb)
     EXPECT_LE(g->topRow, 30 - visible);
 }
 
-// Script methods through a stand-in for the form-object hook: "#name.method" reaches the class's
-// method slot with the reader just after the name.
-int MethodHook(AppContext* ctx, const char* reference)
-{
-    std::string ref(reference + 1);
-    size_t dot = ref.find('.');
-    Control* c = FindControl(ctx, ref.substr(0, dot).c_str());
-    if (!c || dot == std::string::npos || !ClassOf(c).method) return 0;
-    int r = ClassOf(c).method(ctx, c, ref.c_str() + dot + 1);
-    if (r < 0) RaiseScriptError(ctx, kErrMethodNotFound);
-    return r;
-}
-
+// Script methods and properties through the form-object references of scripts.
 TEST_F(EditGridTest, ScriptMethodsDriveTwoGrids)
 {
     ASSERT_EQ(Build("<EGRID NAME='one' X='0' Y='0' W='200' H='100' COLNAMES='A,B'>"
                     "<EGRID NAME='two' X='0' Y='120' W='200' H='100' COLNAMES='A,B'>"),
               kBuildDone);
     InitScript(ctx.get());
-    ctx->script.hooks.formMethod = MethodHook;
+    InstallFormObjectHooks(ctx.get());
     Control* one = FindControl(ctx.get(), "one");
     Control* two = FindControl(ctx.get(), "two");
     struct {
@@ -508,6 +497,14 @@ TEST_F(EditGridTest, ScriptMethodsDriveTwoGrids)
         {"missing =", "#two.fldwidth(0) 5\n", 45},
         {"cell outside", "#one.CellBG(9, 0) = 1\n", 42},
         {"unknown method", "#one.sortrows()\n", 41},
+        {"cell text", "#two$(0, 0) = #one$(1, 1) + \"!\"\n#one.CellFG(1, 0) = #one.CellFG(0, 1)\n", 0},
+        {"width read", "#one.fldwidth(0) = #two.FldWidth(1) - 7\n", 0},
+        {"cell text outside", "#one$(5, 0) = \"x\"\n", 42},
+        {"cell read outside", "x$ = #one$(9, 0)\n", 42},
+        {"current row outside", "#one.CurRow = 9\n", 42},
+        {"selected row outside", "#two.SelRow = 4\n", 42},
+        {"row height 0", "#one.RowHeight = 0\n", 42},
+        {"current row", "#one.CurRow = #one.RowCount - 1\n", 0},
     };
     for (const auto& k : cases) {
         ctx->script.scriptError = 0;
@@ -525,6 +522,13 @@ TEST_F(EditGridTest, ScriptMethodsDriveTwoGrids)
     int32_t out[7];
     GetGridAttributes(ctx.get(), one, 0, 1, out);
     EXPECT_EQ(2016, out[2]);
+    GetGridAttributes(ctx.get(), one, 1, 0, out);
+    EXPECT_EQ(2016, out[2]);
+    EXPECT_EQ("d!", Cell(two, 0, 0));
+    EXPECT_EQ(70, Ext(one)->colWidths[0]);
+    EXPECT_EQ(1, Ext(one)->topRow + Ext(one)->currentRow);
+    EXPECT_EQ(0, Ext(two)->SelRow);  // the refused write keeps the row selcell chose
+    EXPECT_GT(Ext(one)->RowHeight, 0);
     ctx->script.scriptError = 0;
 }
 

@@ -13,6 +13,7 @@
 #include "forms/control.h"
 #include "forms/controls/class_support.h"
 #include "forms/focus.h"
+#include "forms/form_objects.h"
 #include "forms/markup.h"
 #include "forms/page_services.h"
 #include "forms/paint.h"
@@ -1351,6 +1352,71 @@ void PaintEditGrid(AppContext* ctx, Control* c, int x, int y, int focused)
     SetDrawColour(ctx, previousColour);
 }
 
+// Script access ----------------------------------------------------------------------------------
+
+// Indices a grid property takes in parentheses after its name.
+static int GridIndexCount(const char* name)
+{
+    if (Named(name, "FldWidth") || Named(name, "FldHeight")) return 1;
+    return std::strlen(name) > 4 && CompareNoCase(std::string(name, 4).c_str(), "Cell") == 0 ? 2 : 0;
+}
+
+// #Grid$(r, c) reads a cell's text; #Grid.Prop and #Grid.Prop(i) or (r, c) the properties without
+// storage of their own (error 42 for indices outside the grid).
+static int GridGetProperty(AppContext* ctx, Control* c, const char* name, ScriptValue* out, int wantText)
+{
+    int32_t a = -1, b = -1;
+    if (!name[0]) {
+        if (ReadMethodArguments(ctx, "ii", &a, &b) < 0) return 0;
+        const char* text = GridCellText(c, a, b);
+        if (!text) {
+            RaiseScriptError(ctx, kErrValueOutOfRange);
+            return 0;
+        }
+        return SetTemporaryText(ctx, out, text, (int32_t)std::strlen(text));
+    }
+    int indices = GridIndexCount(name);
+    if (indices == 1 && ReadMethodArguments(ctx, "i", &a) < 0) return 0;
+    if (indices == 2 && ReadMethodArgumentsClosedBy(ctx, kErrCommaExpected, "ii", &a, &b) < 0) return 0;
+    int32_t value = 0;
+    int r = GridReadProperty(ctx, c, name, a, b, &value);
+    if (r == 0) RaiseScriptError(ctx, kErrValueOutOfRange);
+    if (r != 1) return r;
+    if (wantText) {
+        std::string text = std::to_string(value);
+        return SetTemporaryText(ctx, out, text.c_str(), (int32_t)text.size());
+    }
+    out->type = ValueInt;
+    out->integer = value;
+    out->real = value;
+    return 1;
+}
+
+// A write of a property without storage (CurRow, ScrollY, MaxRows), or the follow-up after the
+// tables stored one (previous set): out of the grid is error 42 with the old value kept.
+static int GridSetProperty(AppContext* ctx, Control* c, const char* name, const ScriptValue* value,
+                           const double* previous)
+{
+    int r = previous ? GridPropertyWritten(ctx, c, name, (int32_t)*previous)
+                     : GridWriteProperty(ctx, c, name, -1, -1, (int32_t)FormValueNumber(value));
+    if (r == 0) RaiseScriptError(ctx, kErrValueOutOfRange);
+    return r;
+}
+
+// #Grid$(r, c) = text$ sets a cell; every other name is one of the grid's methods.
+static int GridClassMethod(AppContext* ctx, Control* c, const char* name)
+{
+    if (std::strcmp(name, "$") != 0) return GridMethod(ctx, c, name);
+    int32_t r = 0, column = 0;
+    ScriptValue text;
+    text.type = ValueString;
+    if (ReadMethodArguments(ctx, "ii", &r, &column) < 0 || !ReadAssignedText(ctx, &text)) return 0;
+    int ok = SetGridCellText(ctx, c, r, column, text.text ? text.text : "");
+    FreeTemporary(&text);
+    if (!ok) RaiseScriptError(ctx, kErrValueOutOfRange);
+    return ok;
+}
+
 extern const ControlClass editGridClass = {
     .tag = "EGRID", .tagCode = kTagGrid, .type = kTypeGrid,
     .colourLayout = kColoursBlock, .styleBase = kStyleEditGrid, .selBorderItem = kStyleSelBorderEditGrid,
@@ -1360,5 +1426,5 @@ extern const ControlClass editGridClass = {
     .create = CreateGrid, .finish = FinishGrid, .applied = GridApplied,
     .key = GridClassKey, .press = GridClassPress, .drag = GridDrag,
     .paint = PaintEditGrid,  // the grid marks its current cell itself: no caret
-    .method = GridMethod,
+    .method = GridClassMethod, .getProperty = GridGetProperty, .setProperty = GridSetProperty,
 };
