@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstddef>
 #include <cstring>
+#include <vector>
 
 #include "forms/control.h"
 #include "forms/controls/class_support.h"
@@ -63,29 +64,34 @@ static inline uint32_t LetterBit(char c)
     return (f >= 'a' && f <= 'z') ? 1u << (f - 'a') : 1u << 31;
 }
 
-// First letters present in a list, so that a name can skip a list that cannot hold it.
-static uint32_t ListLetters(const PropertyDef* list)
+static uint32_t LettersOf(const PropertyDef* list)
 {
-    // Filled once per list from constant tables; a list beyond the cache is simply not skipped.
-    constexpr int kCachedLists = 64;
-    static const PropertyDef* cachedList[kCachedLists];
-    static uint32_t cachedMask[kCachedLists];
-    for (int i = 0; i < kCachedLists; i++) {
-        if (cachedList[i] == list) return cachedMask[i];
-        if (!cachedList[i]) {
-            uint32_t mask = 0;
-            for (int k = 0; k < kPropertyScanLimit && list[k].name; k++) mask |= LetterBit(list[k].name[0]);
-            cachedList[i] = list;
-            cachedMask[i] = mask;
-            return mask;
-        }
-    }
-    return ~0u;
+    uint32_t mask = 0;
+    for (int k = 0; k < kPropertyScanLimit && list[k].name; k++) mask |= LetterBit(list[k].name[0]);
+    return mask;
 }
 
-static const PropertyDef* FindInList(const PropertyDef* list, const char* name, int kindMask)
+// First letters present in the common list and in each class's list, so that a name can skip a
+// list that cannot hold it. Built once from the constant tables and never changed after.
+struct ListLetterMasks {
+    uint32_t common = 0;
+    std::vector<uint32_t> byClass;
+};
+
+static const ListLetterMasks& LetterMasks()
 {
-    if (!(ListLetters(list) & LetterBit(name[0]))) return nullptr;
+    static const ListLetterMasks masks = [] {
+        ListLetterMasks m;
+        m.common = LettersOf(commonList);
+        for (int i = 0; i < ControlClassCount(); i++) m.byClass.push_back(LettersOf(ClassProperties(i)));
+        return m;
+    }();
+    return masks;
+}
+
+static const PropertyDef* FindInList(const PropertyDef* list, uint32_t letters, const char* name, int kindMask)
+{
+    if (!(letters & LetterBit(name[0]))) return nullptr;
     for (int i = 0; i < kPropertyScanLimit && list[i].name; i++)
         if ((list[i].kind & kindMask) && SameName(list[i].name, name)) return &list[i];
     return nullptr;
@@ -93,8 +99,10 @@ static const PropertyDef* FindInList(const PropertyDef* list, const char* name, 
 
 const PropertyDef* FindProperty(int classIndex, const char* name, int kindMask)
 {
-    if (const PropertyDef* p = FindInList(commonList, name, kindMask)) return p;
-    return FindInList(ClassProperties(classIndex), name, kindMask);
+    const ListLetterMasks& masks = LetterMasks();
+    if (const PropertyDef* p = FindInList(commonList, masks.common, name, kindMask)) return p;
+    bool known = classIndex >= 0 && classIndex < (int)masks.byClass.size();
+    return FindInList(ClassProperties(classIndex), known ? masks.byClass[(size_t)classIndex] : ~0u, name, kindMask);
 }
 
 // X, Y, W and H of a control are kept within plus or minus kGeometryLimit, however large the number
