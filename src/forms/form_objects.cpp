@@ -157,8 +157,7 @@ static double ControlNumber(AppContext* ctx, Control* c)
     return std::atof(ControlValueText(ctx, c));
 }
 
-// What follows the reference token, without taking it.
-static int NextIsOpenParen(AppContext* ctx)
+int NextIsOpenParen(AppContext* ctx)
 {
     ScriptBlock& s = ctx->script;
     ScriptToken saved = s.token;

@@ -80,6 +80,9 @@ int ReadMethodArgumentsClosedBy(AppContext* ctx, int closeError, const char* sig
     void* list[sizeof...(D) + 1] = {(void*)destinations...};
     return ReadMethodArgumentList(ctx, closeError, signature, list, (int)sizeof...(D));
 }
+// Whether "(" follows the reference token, which stays untaken: a class that serves both
+// properties and members with arguments tells "#name.Member(...)" from "#name.Property".
+int NextIsOpenParen(AppContext* ctx);
 // Reads "=" and the value after it: a number, or a text into a temporary the caller frees with
 // FreeTemporary. Return 1, or 0 after an error (45 when "=" is missing).
 int ReadAssignedNumber(AppContext* ctx, double* out);

@@ -1,10 +1,12 @@
 // The object bridge: LDO controls with bridge plug-ins built as test modules: creation from the
 // ProgId, painting, presses and keys, properties, members and their errors, plug-ins that lack
-// entry points, and a press whose event handler leaves the page while the plug-in runs.
+// entry points, and a press whose event handler leaves the page while the plug-in runs. Scripts
+// reach the objects through the form-object references, as pages do.
 #include <string>
 
 #include "devices/object_bridge.h"
 #include "forms/control_class.h"
+#include "forms/form_objects.h"
 #include "forms/page_loader.h"
 #include "forms/properties.h"
 #include "interaction/input_fixture.h"
@@ -19,45 +21,6 @@ namespace {
 
 const std::string kFolder = PLUGIN_FOLDER;
 
-// Form-object references "#name.member" reach the bridge as the form-object code hands them on.
-Control* Split(AppContext* ctx, const char* reference, std::string* member)
-{
-    std::string text = reference + 1;
-    size_t dot = text.find('.');
-    *member = dot == std::string::npos ? "" : text.substr(dot + 1);
-    return FindControl(ctx, text.substr(0, dot).c_str());
-}
-
-std::string lastResult;
-
-int ReadHook(AppContext* ctx, const char* reference, ScriptValue* out, int wantText)
-{
-    std::string member;
-    Control* c = Split(ctx, reference, &member);
-    NextToken(ctx);
-    bool call = ctx->script.token.kind == TokenDelimiter && ctx->script.token.text[0] == '(';
-    PushBackToken(ctx);
-    if (call) {
-        InitTemporary(ctx, out, wantText ? ValueString : ValueFloat);
-        return ctx->page.bridge.method(ctx, c, member.c_str(), out, wantText);
-    }
-    return ctx->page.bridge.getProperty(ctx, c, member.c_str(), out, wantText);
-}
-
-int WriteHook(AppContext* ctx, const char* reference, const ScriptValue* value)
-{
-    std::string member;
-    Control* c = Split(ctx, reference, &member);
-    return ctx->page.bridge.setProperty(ctx, c, member.c_str(), value);
-}
-
-int MethodHook(AppContext* ctx, const char* reference)
-{
-    std::string member;
-    Control* c = Split(ctx, reference, &member);
-    return ctx->page.bridge.method(ctx, c, member.c_str(), nullptr, 0);
-}
-
 }  // namespace
 
 class Bridge : public InputTest {
@@ -69,9 +32,7 @@ protected:
         InitScript(ctx.get());
         InstallObjectBridge(ctx.get());
         ctx->runtime.windowId = 5;
-        ctx->script.hooks.formRead = ReadHook;
-        ctx->script.hooks.formWrite = WriteHook;
-        ctx->script.hooks.formMethod = MethodHook;
+        InstallFormObjectHooks(ctx.get());
     }
     void TearDown() override
     {
@@ -224,6 +185,52 @@ TEST_F(Bridge, ProgIdSetByAScript)
     ClassOf(c).applied(ctx.get(), c, "ProgId", progId.c_str(), 0);
     EXPECT_NE(Ext("g")->object, nullptr);
     EXPECT_EQ(Script("#g.Value = 2\nprint #g.Value"), "2\n");
+}
+
+TEST_F(Bridge, ScriptsCreateObjectsAndReachThem)
+{
+    Show("<LDO NAME='g' X='10' Y='30' W='40' H='20'><LDO NAME='h' X='10' Y='60' W='40' H='20'>");
+    const std::string box = kFolder + "/bridge.so::Box";
+    const std::string absent = kFolder + "/absent.so::Box";
+    struct Row {
+        const char* id;
+        std::string script;
+        std::string printed;
+        int objects;  // objects alive afterwards
+    } rows[] = {
+        // Without an object the members are missing.
+        {"none-prop", "print #g.Value", "E24", 0},
+        {"none-call", "#g.Add(1)", "E41", 0},
+        {"none-expr", "print #g.Add(1)", "E41", 0},
+        // A ProgId written by a script creates the object at once, once.
+        {"progid-absent", "#h.ProgId$ = \"" + absent + "\"\nprint #h.ProgId$", absent + "\n", 0},
+        {"progid", "#g.ProgId$ = \"" + box + "\"\n#g.Value = 2\n#g.Add(3)\nprint #g.Value; #g.Add(1)", "5       6\n", 1},
+        {"progid-again", "#g.ProgId$ = \"" + box + "\"\nprint #g.Value", "6\n", 1},
+        // The tables keep their own names; the rest is the object's.
+        {"tables", "#g.W = 30\n#g.Tag$ = \"t\"\nprint #g.W; #g.Tag$; #g.ProgId$", "30      t       " + box + "\n", 1},
+        {"text-member", "#g.Label(\"lab\")\nprint #g.Describe$() + \"|\"", "lab=6|\n", 1},
+        {"common-method", "#g.hide()\nprint #g.Hidden", "1\n", 1},
+        {"missing", "print #g.Missing$", "E24", 1},
+        {"paren-missing", "print #g.Add(1", "E17", 1},
+        // createobject is 1 for an LDO that got its object.
+        {"create", "print createobject(\"LDO\", \"k\", \"PROGID='" + box + "' W='9'\")", "1\n", 2},
+        {"create-use", "#k.Value = 7\nprint #k.Value", "7\n", 2},
+        {"create-absent", "print createobject(\"LDO\", \"m\", \"PROGID='" + absent + "'\")", "0\n", 2},
+        {"create-other", "print createobject(\"TEXT\", \"t\", \"\")", "0\n", 2},
+    };
+    for (const Row& r : rows) {
+        EXPECT_EQ(Script(r.script), r.printed) << r.id;
+        EXPECT_EQ(BridgeObjectCount(ctx.get()), r.objects) << r.id;
+    }
+    std::string calls = Log();
+    EXPECT_NE(calls.find("CreateControl Box 5 10 30 40 20\n"), std::string::npos) << calls;
+    EXPECT_EQ(calls.find("CreateControl Box 5 10 60"), std::string::npos) << calls;
+    // Without the bridge an LDO has no object, and its members are missing.
+    ctx->page.bridge = BridgeHooks{};
+    EXPECT_EQ(Script("print #g.Value"), "E24");
+    EXPECT_EQ(Script("#g.Value = 1"), "E24");
+    EXPECT_EQ(Script("#g.Add(1)"), "E41");
+    InstallObjectBridge(ctx.get());
 }
 
 TEST_F(Bridge, SampleGauge)

@@ -51,7 +51,7 @@ TEST(PropertyTables, EveryClassListsItsPropertiesWithKindsAndMarks)
                    "RowSepCol:c, ColSepCol:c, OddRowFG:c, OddRowBG:c, EvenRowFG:c, EvenROWBG:c, HdrBrdrCol:c, "
                    "HdrBrdrLtCol:c, CellFG:cS, CellBG:cS, SQL:tF, ColDelim:t2, ColNames:t255F, ColWidths:tMS, "
                    "Handler:t"},
-        {kTagBridge, "H:i, ProgId:t255, Handler:t"},
+        {kTagBridge, "H:i, ProgId:t255F, Handler:t"},
         {kTagSlider, "H:i, SliderDir:i, SliderType:i, Snap:i, Min:r, Max:r"},
         {kTagSpin, "H:i, SpinDir:i, SpinType:i, SpinClicked:i, Snap:i, Min:r, Max:r"},
         {kTagImage, "H:i, focussable:i, Cache:i, DestW:i, DestH:i, ScaleOnLoad:i, ROFF:i, GOFF:i, BOFF:i, "
