@@ -154,7 +154,9 @@ int QueryUpload(AppContext* ctx, const std::string& reference, const std::string
 {
     std::string error;
     int rows = SyncQueryToFile(ctx, "tmpfile", sql.c_str(), kSyncSeparator, &error);
-    if (rows < 0) return 0;   // a failed query is not "no rows": nothing after it may assume it sent
+    // A failed query is not "no rows": nothing after it may assume it sent. A table the device
+    // does not have yet (a first sync, before the schema arrives) holds nothing to send.
+    if (rows < 0) return error.find("no such table") != std::string::npos ? 1 : 0;
     if (rows == 0) return 1;
     std::vector<char> buffer(32768);
     if (!DecodeNV(ctx, "tmpfile", "sync.tmp", buffer.data(), (int32_t)buffer.size(), 0)) return 0;

@@ -50,7 +50,10 @@ const CommandCase kCases[] = {
     {"ldbc-2", "LDBC:u1:select v from t\nLDBC:u2:select v from t\nLDBE:insert into t values ('once')", 0, 1,
      "seed,once;u1 reply,u2 reply;", "", 2},
     // A failed query is not "no rows": the list stops before the delete that assumes the rows went.
-    {"ldbc-3", "LDBC:u1:select v from nosuch\nLDBE:delete from t", 0, 0, "seed;", "", 0},
+    {"ldbc-3", "LDBC:u1:select v frm t\nLDBE:delete from t", 0, 0, "seed;", "", 0},
+    // A table the device does not have yet holds no rows to send: the list goes on.
+    {"ldbc-missing-table", "LDBC:u1:select v from nosuch\nLDBE:insert into t values ('next')", 0, 1, "seed,next;", "",
+     0},
     {"ldbc-4", "LDBC:u1:select v from t where 0\nLDBE:delete from t", 0, 1, ";", "", 0},
     {"ldbc-5", "LDBC:bad:select v from t\nLDBE:delete from t", 0, 0, "seed;", "", 1},
 };
