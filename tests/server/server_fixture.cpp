@@ -121,7 +121,8 @@ std::string PostgresAddress(const std::string& name)
     return ok ? base + name : "";
 }
 
-TestServer::TestServer(const std::string& name, const std::string& storeAddress)
+TestServer::TestServer(const std::string& name, const std::string& storeAddress, const std::string& certFile,
+                       const std::string& keyFile)
 {
     folder = MakeScratchDir(name);
     logFile = folder + "/server.log";
@@ -146,6 +147,8 @@ TestServer::TestServer(const std::string& name, const std::string& storeAddress)
     options.threads = 8;
     options.readTimeoutSeconds = 1;
     options.logFile = logFile;
+    options.certFile = certFile;
+    options.keyFile = keyFile;
     started = StartFront(&front_, options, settings, &message);
 }
 

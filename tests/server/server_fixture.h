@@ -29,7 +29,9 @@ struct Reply {
 
 class TestServer {
 public:
-    TestServer(const std::string& name, const std::string& storeAddress);
+    // With certFile and keyFile the server speaks HTTPS with that pair.
+    TestServer(const std::string& name, const std::string& storeAddress, const std::string& certFile = "",
+               const std::string& keyFile = "");
     ~TestServer();
     int Port() const { return front_.port; }
     Store* store() { return &store_; }
