@@ -20,6 +20,7 @@
 #include "data/sync_engine.h"
 #include "data/sync_query.h"
 #include "storage/bundle_store.h"
+#include "support/device_rows.h"
 #include "support/bundle_fixture.h"
 #include "support/host_files.h"
 #include "support/standin_server.h"
@@ -186,21 +187,7 @@ protected:
     }
 
     // The rows of a query as text: values separated by "|", rows by "\n" (NULL reads as "").
-    std::string Rows(const std::string& sql)
-    {
-        SyncQuery q;
-        std::string out, message;
-        if (!SyncQueryOpen(ctx(), &q, sql.c_str(), &message)) return "ERR " + message;
-        while (SyncQueryStep(ctx(), &q, &message) == 1) {
-            for (int c = 0; c < q.columns; c++) {
-                if (c) out += "|";
-                out += SyncQueryValue(&q, c);
-            }
-            out += "\n";
-        }
-        SyncQueryClose(&q);
-        return out;
-    }
+    std::string Rows(const std::string& sql) { return DeviceRows(ctx(), sql); }
 
     // Requests received by the server whose request line contains the text.
     std::vector<std::string> RequestsWith(const std::string& text)

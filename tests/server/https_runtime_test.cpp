@@ -22,6 +22,7 @@
 #include "forms/page_loader_fixture.h"
 #include "forms/sync_progress.h"
 #include "server_fixture.h"
+#include "support/device_rows.h"
 #include "support/tls_loopback.h"
 
 namespace {
@@ -84,18 +85,7 @@ protected:
     }
 
     // The rows of a local query: values separated by "|", rows ended by "\n".
-    std::string Rows(const std::string& sql)
-    {
-        SyncQuery q;
-        std::string out, message;
-        if (!SyncQueryOpen(ctx, &q, sql.c_str(), &message)) return "ERR " + message;
-        while (SyncQueryStep(ctx, &q, &message) == 1) {
-            for (int c = 0; c < q.columns; c++) out += (c ? "|" : "") + std::string(SyncQueryValue(&q, c));
-            out += "\n";
-        }
-        SyncQueryClose(&q);
-        return out;
-    }
+    std::string Rows(const std::string& sql) { return DeviceRows(ctx, sql); }
 
     void Exec(const std::string& sql)
     {

@@ -24,6 +24,7 @@
 #include "data/sync_query.h"
 #include "server_fixture.h"
 #include "storage/bundle_store.h"
+#include "support/device_rows.h"
 #include "support/bundle_fixture.h"
 #include "support/test_context.h"
 
@@ -161,21 +162,7 @@ protected:
     }
 
     // Rows of a device query: values joined by "|", rows ended by "\n".
-    std::string Rows(const std::string& sql)
-    {
-        SyncQuery q;
-        std::string out, message;
-        if (!SyncQueryOpen(ctx(), &q, sql.c_str(), &message)) return "ERR " + message;
-        while (SyncQueryStep(ctx(), &q, &message) == 1) {
-            for (int c = 0; c < q.columns; c++) {
-                if (c) out += "|";
-                out += SyncQueryValue(&q, c);
-            }
-            out += "\n";
-        }
-        SyncQueryClose(&q);
-        return out;
-    }
+    std::string Rows(const std::string& sql) { return DeviceRows(ctx(), sql); }
 
     // The server's orders whose keys a run gave the prefix "r<run>-" (keys compare as bytes).
     int64_t StoredOrdersOfRun(int run)
