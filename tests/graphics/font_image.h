@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <vector>
 
-struct GlyphSpec {
+struct GlyphEntry {
     uint32_t code;
     int8_t leftBearing;
     uint8_t width;
@@ -17,13 +17,13 @@ inline void PutU32(std::vector<uint8_t>& out, uint32_t v)
     for (int i = 0; i < 4; i++) out.push_back((uint8_t)(v >> (8 * i)));
 }
 
-inline std::vector<uint8_t> BuildFontImage(uint8_t nominalWidth, uint8_t height, const std::vector<GlyphSpec>& glyphs)
+inline std::vector<uint8_t> BuildFontImage(uint8_t nominalWidth, uint8_t height, const std::vector<GlyphEntry>& glyphs)
 {
     std::vector<uint8_t> out = {'L', 'F', 'N', 'T'};
     PutU32(out, (uint32_t)glyphs.size());
     out.push_back(nominalWidth);
     out.push_back(height);
-    for (const GlyphSpec& g : glyphs) {
+    for (const GlyphEntry& g : glyphs) {
         PutU32(out, g.code);
         out.push_back((uint8_t)g.leftBearing);
         out.push_back(g.width);

@@ -31,9 +31,9 @@ int IdOf(uint32_t code)
 
 std::vector<uint8_t> TinyFont()
 {
-    std::vector<GlyphSpec> glyphs;
+    std::vector<GlyphEntry> glyphs;
     for (uint32_t code : std::initializer_list<uint32_t>{'a', 'b', '1', '2', '0', '*', '&', 'O', 'K', 'x', 0x20AC}) {
-        GlyphSpec g{code, 0, 3, 1, std::vector<uint32_t>(6, 0)};
+        GlyphEntry g{code, 0, 3, 1, std::vector<uint32_t>(6, 0)};
         g.words[IdOf(code)] = 0xA0000000;
         glyphs.push_back(g);
     }

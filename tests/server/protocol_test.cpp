@@ -81,13 +81,13 @@ const DescriptionCase kDescriptionCases[] = {
 TEST(ServerProtocolTest, TablesDescriptionsAreCheckedLineByLine)
 {
     for (const DescriptionCase& c : kDescriptionCases) {
-        std::vector<TableSpec> tables;
+        std::vector<TableLayout> tables;
         std::string message;
         int ok = ParseTablesDescription(c.text, &tables, &message);
         EXPECT_EQ(ok, *c.message == 0) << c.id;
         EXPECT_EQ(message, c.message) << c.id;
     }
-    std::vector<TableSpec> tables;
+    std::vector<TableLayout> tables;
     std::string message;
     ASSERT_TRUE(ParseTablesDescription(kDescriptionCases[0].text, &tables, &message));
     EXPECT_EQ(tables[0].columns, (std::vector<std::string>{"a", "b"}));

@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-struct FontSpec {
+struct FontEntry {
     const char* symbol;    // name of the generated table
     int height;            // rows of every glyph
     int pixelSize;         // FreeType pixel size
@@ -22,7 +22,7 @@ struct FontSpec {
     const char* widths;    // advance widths of the codes 32..126
 };
 
-static const FontSpec kFonts[] = {
+static const FontEntry kFonts[] = {
     {"kBuiltinFont14", 14, 12, 11,
      "4 4 5 9 7 12 9 3 5 5 8 8 4 5 4 5 7 7 7 7 7 7 7 7 7 7 5 5 9 9 9 6 12 8 7 8 8 7 7 8 8 4 5 7 6 10 8 9 7 "
      "9 8 8 8 8 8 12 8 7 7 5 5 5 9 7 7 7 7 6 7 7 4 7 7 3 4 6 3 11 7 7 7 7 5 6 4 7 6 10 6 6 6 6 6 6 9"},
@@ -91,7 +91,7 @@ static bool InkColumns(const Ink& ink, int* first, int* last)
     return *first >= 0;
 }
 
-static Cell MakeCell(FT_Face face, const FontSpec& font, unsigned code, int advance)
+static Cell MakeCell(FT_Face face, const FontEntry& font, unsigned code, int advance)
 {
     Cell cell;
     cell.width = advance;
@@ -158,7 +158,7 @@ int main(int argc, char** argv)
                  "// Each cell: advance width, 0, then 15 rows with bit 15 as the leftmost pixel.\n"
                  "#include \"graphics/builtin_fonts.h\"\n\n"
                  "// clang-format off\n");
-    for (const FontSpec& font : kFonts) {
+    for (const FontEntry& font : kFonts) {
         FT_Set_Pixel_Sizes(face, 0, (FT_UInt)font.pixelSize);
         Cell cells[256];
         const char* p = font.widths;

@@ -43,7 +43,7 @@ std::vector<std::string> SplitDefinitions(const std::string& text)
     return parts;
 }
 
-int HasColumn(const TableSpec& table, const std::string& name)
+int HasColumn(const TableLayout& table, const std::string& name)
 {
     for (const std::string& column : table.columns) {
         if (Lowercase(column) == Lowercase(name)) return 1;
@@ -51,7 +51,7 @@ int HasColumn(const TableSpec& table, const std::string& name)
     return 0;
 }
 
-int CheckTable(const TableSpec& table, std::string* message)
+int CheckTable(const TableLayout& table, std::string* message)
 {
     if (table.columns.empty()) {
         *message = "table " + table.name + ": no columns";
@@ -228,7 +228,7 @@ int IsSafeFileName(const std::string& text)
     return 1;
 }
 
-int ParseTablesDescription(const std::string& text, std::vector<TableSpec>* tables, std::string* message)
+int ParseTablesDescription(const std::string& text, std::vector<TableLayout>* tables, std::string* message)
 {
     tables->clear();
     size_t start = 0;
@@ -247,13 +247,13 @@ int ParseTablesDescription(const std::string& text, std::vector<TableSpec>* tabl
                 *message = where + "a table name is letters, digits and _";
                 return 0;
             }
-            for (const TableSpec& table : *tables) {
+            for (const TableLayout& table : *tables) {
                 if (Lowercase(table.name) == Lowercase(name)) {
                     *message = where + "table " + name + " described twice";
                     return 0;
                 }
             }
-            tables->push_back(TableSpec{});
+            tables->push_back(TableLayout{});
             tables->back().name = name;
             continue;
         }
@@ -264,7 +264,7 @@ int ParseTablesDescription(const std::string& text, std::vector<TableSpec>* tabl
         }
         std::string key = Lowercase(Trim(line.substr(0, equals)));
         std::string value = Trim(line.substr(equals + 1));
-        TableSpec& table = tables->back();
+        TableLayout& table = tables->back();
         if (key == "columns") {
             table.columnDefs = value;
             table.columns.clear();
@@ -295,7 +295,7 @@ int ParseTablesDescription(const std::string& text, std::vector<TableSpec>* tabl
             return 0;
         }
     }
-    for (const TableSpec& table : *tables) {
+    for (const TableLayout& table : *tables) {
         if (!CheckTable(table, message)) return 0;
     }
     return 1;

@@ -44,7 +44,7 @@ std::string MakeDataLine(const std::vector<std::string>& values);
 std::string SqlQuote(const std::string& text);
 
 // One synchronised table of an application.
-struct TableSpec {
+struct TableLayout {
     std::string name;
     std::vector<std::string> columns;      // column names, in data order
     std::string columnDefs;                // the column definitions as written
@@ -57,7 +57,7 @@ struct TableSpec {
 };
 // Reads a tables description ("[name]" sections of "key = value" lines, "#" comments). 1 success;
 // 0 with a message naming the line.
-int ParseTablesDescription(const std::string& text, std::vector<TableSpec>* tables, std::string* message);
+int ParseTablesDescription(const std::string& text, std::vector<TableLayout>* tables, std::string* message);
 // 1 when the text is a plain identifier (letters, digits, "_", not starting with a digit).
 int IsIdentifier(const std::string& text);
 // 1 when the text may name a bundle file or an uploaded file: 1 to 90 bytes of letters, digits and

@@ -131,7 +131,7 @@ int ParseTarget(const std::string& path, Target* target)
     return 1;
 }
 
-int LoadTables(Store* store, const std::string& app, std::vector<TableSpec>* tables)
+int LoadTables(Store* store, const std::string& app, std::vector<TableLayout>* tables)
 {
     StoreRows rows;
     if (!StoreQuery(store,
@@ -142,7 +142,7 @@ int LoadTables(Store* store, const std::string& app, std::vector<TableSpec>* tab
     }
     tables->clear();
     for (const StoreRow& row : rows) {
-        std::vector<TableSpec> parsed;
+        std::vector<TableLayout> parsed;
         std::string message;
         // The stored column definitions are parsed again so names and definitions stay one text.
         std::string text = "[" + row[0] + "]\ncolumns = " + row[1] + "\nkey = " + row[2] + "\ndownload = " + row[3] +
@@ -156,9 +156,9 @@ int LoadTables(Store* store, const std::string& app, std::vector<TableSpec>* tab
     return 1;
 }
 
-const TableSpec* FindTable(const std::vector<TableSpec>& tables, const std::string& name)
+const TableLayout* FindTable(const std::vector<TableLayout>& tables, const std::string& name)
 {
-    for (const TableSpec& table : tables) {
+    for (const TableLayout& table : tables) {
         if (Lowercase(table.name) == Lowercase(name)) return &table;
     }
     return nullptr;
@@ -284,9 +284,9 @@ void Logon(Store* store, const ServerSettings& settings, const Target& target, c
 // Asks the device for the changed rows of every table that takes uploads.
 void UploadRequests(Store* store, const Session& session, ServerReply* reply)
 {
-    std::vector<TableSpec> tables;
+    std::vector<TableLayout> tables;
     LoadTables(store, session.app, &tables);
-    for (const TableSpec& table : tables) {
+    for (const TableLayout& table : tables) {
         if (table.upload.empty()) continue;
         reply->body += "LDBC:" + table.name + ":" + table.upload + "\r\n";
     }
@@ -296,7 +296,7 @@ void UploadRequests(Store* store, const Session& session, ServerReply* reply)
 // The rows of a table inside a device's window (changes after `since` up to `upto`) that the
 // device may receive: `what` of each (a column or an aggregate), live rows (deleted 0), removed
 // ones (1) or both (-1).
-int WindowRows(Store* store, const Session& session, const TableSpec& table, int64_t since, int64_t upto,
+int WindowRows(Store* store, const Session& session, const TableLayout& table, int64_t since, int64_t upto,
                const char* what, int deleted, StoreRows* rows)
 {
     std::string sql = std::string("SELECT ") + what + " FROM app_rows WHERE app = $1 AND tbl = $2 AND seq > $3 AND seq <= $4";
@@ -333,13 +333,13 @@ void FileList(Store* store, const Session& session, const std::string& requestBo
         const ListedItem* listed = deviceStamp(fileItems, file[0]);
         if (!listed || ToInt(listed->stamp) != ToInt(file[1])) body += file[0] + ";" + file[1] + ";";
     }
-    std::vector<TableSpec> tables;
+    std::vector<TableLayout> tables;
     LoadTables(store, session.app, &tables);
     int64_t upto = ToInt(StoreValue(store, "SELECT seq FROM app_seq WHERE app = $1", {StoreText(session.app)}, "0"));
     if (StoreValue(store, "SELECT COUNT(*) FROM session_tables WHERE token = $1", {StoreText(session.token)}, "0") != "0") {
         StoreExec(store, "DELETE FROM session_tables WHERE token = $1", {StoreText(session.token)});
     }
-    for (const TableSpec& table : tables) {
+    for (const TableLayout& table : tables) {
         const ListedItem* listed = deviceStamp(tableItems, table.name);
         int64_t since = listed ? ToInt(listed->stamp) : 0;
         if (since > upto) since = 0;   // a mark from another server's store: start again
@@ -362,7 +362,7 @@ struct TableWindow {
     int64_t since = 0, upto = 0, sent = 0;
 };
 
-int LoadWindow(Store* store, const Session& session, const TableSpec& table, TableWindow* window)
+int LoadWindow(Store* store, const Session& session, const TableLayout& table, TableWindow* window)
 {
     StoreRows rows;
     if (!StoreQuery(store, "SELECT since, upto, sent FROM session_tables WHERE token = $1 AND tbl = $2",
@@ -400,9 +400,9 @@ void Download(Store* store, const ServerSettings& settings, const Session& sessi
         reply->body = rows[0][1].empty() ? rows[0][0] : rows[0][1];
         return;
     }
-    std::vector<TableSpec> tables;
+    std::vector<TableLayout> tables;
     LoadTables(store, session.app, &tables);
-    const TableSpec* table = FindTable(tables, name);
+    const TableLayout* table = FindTable(tables, name);
     TableWindow window;
     if (!table || !LoadWindow(store, session, *table, &window)) {
         reply->status = 404;
@@ -437,9 +437,9 @@ void Download(Store* store, const ServerSettings& settings, const Session& sessi
 void Schema(Store* store, const Session& session, const std::string& name, ServerReply* reply)
 {
     reply->logNote = "schema " + name;
-    std::vector<TableSpec> tables;
+    std::vector<TableLayout> tables;
     LoadTables(store, session.app, &tables);
-    const TableSpec* table = FindTable(tables, name);
+    const TableLayout* table = FindTable(tables, name);
     TableWindow window;
     if (!table || !LoadWindow(store, session, *table, &window)) {
         Error(reply, "Unknown table.");
@@ -490,7 +490,7 @@ int64_t NextChange(Store* store, const std::string& app)
 // Stores uploaded rows in one transaction and answers the table's acknowledgement only after the
 // commit. A row already stored with the same values is left as it is, so an upload sent again
 // after a lost reply changes nothing.
-void StoreRows_(Store* store, const Session& session, const TableSpec& table, const std::string& data, int plainValues,
+void StoreRows_(Store* store, const Session& session, const TableLayout& table, const std::string& data, int plainValues,
                 ServerReply* reply)
 {
     UploadedRows uploaded;
@@ -579,9 +579,9 @@ void Upload(Store* store, const Session& session, const Target& target, const Se
         reply->body = "damaged compressed upload";
         return;
     }
-    std::vector<TableSpec> tables;
+    std::vector<TableLayout> tables;
     LoadTables(store, session.app, &tables);
-    const TableSpec* table = FindTable(tables, request.uploadName);
+    const TableLayout* table = FindTable(tables, request.uploadName);
     if (table && !table->upload.empty()) {
         StoreRows_(store, session, *table, data, target.plainValues, reply);
         return;
@@ -776,7 +776,7 @@ int PublishApplication(Store* store, const ServerSettings& settings, const std::
         *message = folder + " is not a folder";
         return 0;
     }
-    std::vector<TableSpec> tables;
+    std::vector<TableLayout> tables;
     std::string tablesText;
     if (fs::exists(root / "tables.ini") && (!ReadWholeFile((root / "tables.ini").string(), &tablesText) ||
                                             !ParseTablesDescription(tablesText, &tables, message))) {
@@ -848,7 +848,7 @@ int PublishApplication(Store* store, const ServerSettings& settings, const std::
     }
     // A table that was upload-only and now sends rows: its rows become this change, so every
     // device receives them.
-    for (const TableSpec& t : tables) {
+    for (const TableLayout& t : tables) {
         if (t.download == "none") continue;
         std::string before = StoreValue(store, "SELECT download FROM app_tables WHERE app = $1 AND lname = $2",
                                         {StoreText(app), StoreText(Lowercase(t.name))});
@@ -859,7 +859,7 @@ int PublishApplication(Store* store, const ServerSettings& settings, const std::
     }
     ok = ok && StoreExec(store, "DELETE FROM app_tables WHERE app = $1", {StoreText(app)});
     for (size_t i = 0; i < tables.size(); i++) {
-        const TableSpec& t = tables[i];
+        const TableLayout& t = tables[i];
         ok = ok && StoreExec(store,
                              "INSERT INTO app_tables (app, lname, name, position, columns, keycol, download, ownercol, localcols, "
                              "upload, ack) VALUES ($1, $2, $3, $4, $5, $6, $7, $8, $9, $10, $11)",
@@ -879,17 +879,17 @@ int ImportTableData(Store* store, const std::string& app, const std::string& tab
                     const std::string& owner, int64_t* rows, std::string* message)
 {
     *rows = 0;
-    std::vector<TableSpec> tables;
+    std::vector<TableLayout> tables;
     LoadTables(store, app, &tables);
-    const TableSpec* spec = FindTable(tables, table);
-    if (!spec) {
+    const TableLayout* layout = FindTable(tables, table);
+    if (!layout) {
         *message = "no table " + table + " in application " + app;
         return 0;
     }
-    size_t keyColumn = 0, ownerColumn = spec->columns.size();
-    for (size_t c = 0; c < spec->columns.size(); c++) {
-        if (Lowercase(spec->columns[c]) == Lowercase(spec->key)) keyColumn = c;
-        if (!spec->owner.empty() && Lowercase(spec->columns[c]) == Lowercase(spec->owner)) ownerColumn = c;
+    size_t keyColumn = 0, ownerColumn = layout->columns.size();
+    for (size_t c = 0; c < layout->columns.size(); c++) {
+        if (Lowercase(layout->columns[c]) == Lowercase(layout->key)) keyColumn = c;
+        if (!layout->owner.empty() && Lowercase(layout->columns[c]) == Lowercase(layout->owner)) ownerColumn = c;
     }
     if (!StoreBegin(store)) {
         *message = store->error;
@@ -917,13 +917,13 @@ int ImportTableData(Store* store, const std::string& app, const std::string& tab
                 fields.back().push_back(line[i]);
             }
         }
-        if (fields.size() > spec->columns.size()) {
+        if (fields.size() > layout->columns.size()) {
             *message = "a row with " + std::to_string(fields.size()) + " fields, the table has " +
-                       std::to_string(spec->columns.size()) + " columns: " + line.substr(0, 60);
+                       std::to_string(layout->columns.size()) + " columns: " + line.substr(0, 60);
             ok = 0;
             break;
         }
-        fields.resize(spec->columns.size());
+        fields.resize(layout->columns.size());
         std::string rowOwner = ownerColumn < fields.size() ? (fields[ownerColumn].empty() ? owner : fields[ownerColumn]) : "";
         if (ownerColumn < fields.size()) fields[ownerColumn] = rowOwner;
         if (fields[keyColumn].empty()) {
@@ -935,7 +935,7 @@ int ImportTableData(Store* store, const std::string& app, const std::string& tab
                        "INSERT INTO app_rows (app, tbl, rkey, owner, seq, deleted, line) VALUES ($1, $2, $3, $4, $5, 0, $6) "
                        "ON CONFLICT (app, tbl, rkey) DO UPDATE SET owner = excluded.owner, seq = excluded.seq, deleted = 0, "
                        "line = excluded.line",
-                       {StoreText(app), StoreText(Lowercase(spec->name)), StoreBlob(fields[keyColumn]), StoreText(rowOwner),
+                       {StoreText(app), StoreText(Lowercase(layout->name)), StoreBlob(fields[keyColumn]), StoreText(rowOwner),
                         StoreInt(change), StoreBlob(MakeDataLine(fields))});
         if (ok) (*rows)++;
     }
@@ -951,10 +951,10 @@ int RemoveTableRows(Store* store, const std::string& app, const std::string& tab
                     int64_t* removed, std::string* message)
 {
     *removed = 0;
-    std::vector<TableSpec> tables;
+    std::vector<TableLayout> tables;
     LoadTables(store, app, &tables);
-    const TableSpec* spec = FindTable(tables, table);
-    if (!spec) {
+    const TableLayout* layout = FindTable(tables, table);
+    if (!layout) {
         *message = "no table " + table + " in application " + app;
         return 0;
     }
@@ -969,7 +969,7 @@ int RemoveTableRows(Store* store, const std::string& app, const std::string& tab
         ok = ok && StoreExec(store,
                              "UPDATE app_rows SET deleted = 1, seq = $4, line = $5 WHERE app = $1 AND tbl = $2 AND rkey = $3 "
                              "AND deleted = 0",
-                             {StoreText(app), StoreText(Lowercase(spec->name)), StoreBlob(key), StoreInt(change), StoreBlob("")},
+                             {StoreText(app), StoreText(Lowercase(layout->name)), StoreBlob(key), StoreInt(change), StoreBlob("")},
                              &changed);
         *removed += changed;
     }
