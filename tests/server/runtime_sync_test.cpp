@@ -261,10 +261,10 @@ TEST_P(RuntimeSyncTest, ADeviceKilledWithinASyncLosesAndDoublesNothing)
         CloseApp();
     };
 
-    // How long a whole synchronisation takes: the kills land within it.
+    // How long a device takes to open and synchronise, as each child does: the kills land within it.
     restore(0);
-    Attach();
     auto started = std::chrono::steady_clock::now();
+    Attach();
     ASSERT_EQ(SyncRun(ctx(), 0), 1);
     int64_t span = std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - started).count();
     EXPECT_EQ(StoredOrdersOfRun(0), kOrders);
