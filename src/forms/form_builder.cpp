@@ -46,6 +46,7 @@ void ResetPageControls(AppContext* ctx)
     page.chunkCursor = nullptr;
     page.chunkRemaining = 0;
     page.pageGeneration++;
+    ClearMarks(ctx);
 }
 
 // The window title of a page without a TITLE of its own: the product line and the page's address.

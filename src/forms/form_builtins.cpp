@@ -17,6 +17,7 @@
 #include "script/keyword_table.h"
 #include "script/labels.h"
 #include "script/script_errors.h"
+#include "forms/repaint_marks.h"
 
 namespace {
 
@@ -189,7 +190,7 @@ int32_t BuiltinSetFldVal(AppContext* ctx, const ScriptBuiltinRow& row)
 
 int32_t BuiltinUpdate(AppContext* ctx, const ScriptBuiltinRow&)
 {
-    PaintPage(ctx);
+    PaintPageNow(ctx);
     return 1;
 }
 

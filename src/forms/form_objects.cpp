@@ -15,6 +15,7 @@
 #include "forms/focus.h"
 #include "forms/image_paint.h"
 #include "forms/paint.h"
+#include "forms/repaint_marks.h"
 #include "forms/properties.h"
 #include "forms/text_field.h"
 #include "script/executor.h"
@@ -504,9 +505,9 @@ void FocusControlFromScript(AppContext* ctx, Control* c)
     if (page.pageGeneration != generation) return;
     if (old && old != c) {
         old->StartSel = old->EndSel = -1;
-        PaintControl(ctx, old);
+        MarkControl(ctx, old, 0);
     }
-    PaintControl(ctx, c);
+    PaintControlNow(ctx, c, 0);
 }
 
 static int MethodSetFocus(AppContext* ctx, Control* c)
@@ -533,10 +534,7 @@ static int MethodPaint(AppContext* ctx, Control* c)
     int32_t flag = 1;
     if (ReadMethodArguments(ctx, " i", &flag) < 0) return 0;
     if (IsHiddenControl(c)) return 1;
-    if (flag)
-        RepaintControlArea(ctx, c);
-    else
-        PaintControl(ctx, c);
+    PaintControlNow(ctx, c, flag ? 1 : 0);
     return 1;
 }
 
@@ -548,7 +546,7 @@ static int MethodMove(AppContext* ctx, Control* c)
     if (ReadMethodArguments(ctx, "ii i", &x, &y, &flag) < 0) return 0;
     int sx, sy;
     ControlScreenPosition(ctx, c, &sx, &sy);
-    PaintControl(ctx, c);
+    PaintControlNow(ctx, c, 0);
     if (flag) ShowRect(ctx, sx - (x + 2), sy - (y + 2), x + c->W + 4, y + c->H + 4);
     return 1;
 }

@@ -15,6 +15,7 @@
 #include "forms/notify.h"
 #include "forms/overlay_class.h"
 #include "forms/paint_slots.h"
+#include "forms/repaint_marks.h"
 #include "forms/signature_pad_state.h"
 #include "forms/styles.h"
 
@@ -92,6 +93,7 @@ struct FormsBlock {
     int32_t paintEventDepth = 0;      // "Form_Paint" is running: nested repaints do not raise it again
 
     PainterSlots painterSlots;
+    RepaintMarks marks;  // what handlers changed and the next PaintMarked paints (forms/repaint_marks.h)
     BridgeHooks bridge;  // LDO controls and their plug-in objects (forms/bridge_hooks.h)
     OverlayTable overlays = {{nullptr, nullptr, nullptr, nullptr, nullptr, &dataGridOverlay, nullptr, nullptr,
                               &listDropDownOverlay, nullptr}};  // by overlay mode (forms/overlay_class.h)

@@ -5,9 +5,11 @@
 #include "graphics/framebuffer.h"
 #include "base/app_context.h"
 #include "graphics/screen_refresh.h"
+#include "forms/repaint_marks.h"
 
 void SaveArea(AppContext* ctx, SavedArea* area, int x, int y, int w, int h)
 {
+    PaintMarked(ctx);  // what is saved is the page as it stands: no pending paint lands on the box later
     area->pixels.clear();
     // Only the part on screen can change: a box larger than the screen saves no more than it.
     const int64_t sw = ctx->graphics.framebufferWidth, sh = ctx->graphics.framebufferHeight;

@@ -16,6 +16,7 @@
 #include "graphics/text.h"
 #include "base/app_context.h"
 #include "graphics/screen_refresh.h"
+#include "forms/repaint_marks.h"
 
 namespace {
 
@@ -162,7 +163,7 @@ void ReleasePressedButton(AppContext* ctx)
     if (!c) return;
     if (HasClassFlag(c, kClassPressable) && c->scrollColumn == 1) {
         c->scrollColumn = 2;
-        PaintControl(ctx, c);
+        MarkControl(ctx, c);
     }
 }
 
@@ -182,6 +183,7 @@ int ShowMessageBox(AppContext* ctx, const char* text, const char* title, int yes
     b.lastTitle = title;
     b.lastText = text;
     b.depth++;
+    PaintMarked(ctx);  // the box covers the page as it stands and restores it when closed
     DrawMessageBox(ctx, text, title, textFont, titleFont, buttonFont);
     SelectFont(ctx, font);
     in.yesNo = b.yesNo;

@@ -2,6 +2,7 @@
 #include "base/app_context.h"
 #include "forms/overlay_class.h"
 #include "forms/paint.h"
+#include "forms/repaint_marks.h"
 #include "graphics/screen_refresh.h"
 
 int OverlayMayOpen(AppContext* ctx)
@@ -15,7 +16,7 @@ int RunOverlayModal(AppContext* ctx, int mode)
     if (mode <= kOverlayNone || mode >= kOverlayModeCount || !OverlayMayOpen(ctx)) return -1;
     InteractionBlock& in = ctx->interaction;
     in.overlayMode = mode;
-    PaintPage(ctx);
+    PaintPageNow(ctx);
     RefreshScreen(ctx);
     int (*pump)(AppContext*) = ctx->page.menus.modalPump;
     if (!pump) return 0;
@@ -28,7 +29,7 @@ int RunOverlayModal(AppContext* ctx, int mode)
         if (const OverlayClass* overlay = OverlayOf(ctx, mode); overlay && overlay->close) overlay->close(ctx);
         in.overlayMode = kOverlayNone;
     }
-    PaintPage(ctx);
+    PaintPageNow(ctx);
     RefreshScreen(ctx);
     return 1;
 }

@@ -26,6 +26,7 @@
 #include "script/interpreter.h"
 #include "script/script_errors.h"
 #include "storage/bundle_store.h"
+#include "forms/repaint_marks.h"
 
 static const char kUnableConnectPage[] =
     "Unable Connect \nto the server:\n\n<link name='test' value='Go Home' URL='?00'>";
@@ -474,7 +475,7 @@ int LoadPage(AppContext* ctx, const char* address)
     nav.loadDepth++;
     int result = LoadPageAt(ctx, copy);
     nav.loadDepth--;
-    if (nav.loadDepth == 0 && !ctx->runtime.quitRequested) PaintPage(ctx);
+    if (nav.loadDepth == 0 && !ctx->runtime.quitRequested) PaintPageNow(ctx);
     return result;
 }
 

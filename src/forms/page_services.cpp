@@ -8,6 +8,7 @@
 #include "script/interpreter.h"
 #include "script/labels.h"
 #include "storage/bundle_store.h"
+#include "forms/repaint_marks.h"
 
 int PageTextWidth(AppContext* ctx, int font, int flags, const char* text)
 {
@@ -69,6 +70,7 @@ int RunPageEvent(AppContext* ctx, const char* subName)
     name[n] = 0;
     const LabelSlot* label = FindLabel(ctx, name);
     if (!label || !(label->kind & LabelSubBit)) return 0;
+    PaintMarked(ctx);  // the handler sees, and may draw over, the page as it stands
     RunScript(ctx, subName, RunHandler);
     return 1;
 }

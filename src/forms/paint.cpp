@@ -84,6 +84,8 @@ void PaintControlBody(AppContext* ctx, Control* c)
     SelectFont(ctx, previousFont);
 }
 
+void PaintPageScrollBars(AppContext* ctx) { CallPainter(ctx, kPainterScrollBars); }
+
 void PaintControl(AppContext* ctx, Control* c)
 {
     if (!c) return;

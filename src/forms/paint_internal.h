@@ -4,3 +4,5 @@
 
 // Paints the control at its screen position, without the scroll bars.
 void PaintControlBody(AppContext* ctx, Control* c);
+// Paints the page scroll bars and their corner square.
+void PaintPageScrollBars(AppContext* ctx);

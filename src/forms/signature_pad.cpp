@@ -15,6 +15,7 @@
 #include "graphics/pixel_images.h"
 #include "graphics/screen_refresh.h"
 #include "storage/bundle_store.h"
+#include "forms/repaint_marks.h"
 
 namespace {
 
@@ -108,7 +109,7 @@ void ClosePad(AppContext* ctx)
 void CloseAndRepaint(AppContext* ctx)
 {
     ClosePad(ctx);
-    PaintPage(ctx);
+    MarkPage(ctx);
     RefreshScreen(ctx);
 }
 

@@ -14,6 +14,7 @@
 #include "graphics/screen_refresh.h"
 #include "graphics/text.h"
 #include "base/text_utils.h"
+#include "forms/repaint_marks.h"
 
 namespace {
 
@@ -62,7 +63,7 @@ void Finished(AppContext* ctx)
 {
     LoadGlobalStyles(ctx);
     if (ctx->data.sync.progress.shown) {
-        PaintPage(ctx);
+        PaintPageNow(ctx);
         RefreshScreen(ctx);
     }
 }
@@ -95,6 +96,7 @@ void DrawSyncProgress(AppContext* ctx, int force)
     if (!force && p.shown && now - p.lastDrawMs < kSyncProgressMinIntervalMs) return;
     p.lastDrawMs = now;
     p.draws++;
+    PaintMarked(ctx);  // the window is drawn over the page as it stands
     SyncProgressGeometry g = SyncProgressLayout(ctx);
     int u = g.unit, left = g.left, top = g.top, width = g.width, height = g.height;
     DrawRect(ctx, left, top, width, height, 1, 1, Item(ctx, kBorderItem), Item(ctx, kFillItem));

@@ -15,6 +15,7 @@
 #include "base/app_context.h"
 #include "base/format_text.h"
 #include "base/text_utils.h"
+#include "forms/repaint_marks.h"
 
 namespace {
 
@@ -224,14 +225,6 @@ int HasChangeOrClickHandler(const Control* c)
     return c->Handler && (FindNoCase(c->Handler, "onchange ") || FindNoCase(c->Handler, "onclick "));
 }
 
-void RepaintControlArea(AppContext* ctx, Control* c)
-{
-    PaintControl(ctx, c);
-    int x, y;
-    ControlScreenPosition(ctx, c, &x, &y);
-    ShowRect(ctx, x - 2, y - 2, c->W + 4, c->H + 4);
-}
-
 int SingleLineKey(AppContext* ctx, Control* c, int key)
 {
     uint16_t* b = Buffer(c);
@@ -332,7 +325,7 @@ int SingleLineKey(AppContext* ctx, Control* c, int key)
     }
     if (placeMark) PlaceFocusMark(ctx, c);
     if (HasChangeOrClickHandler(c)) return 1;
-    RepaintControlArea(ctx, c);
+    MarkControl(ctx, c);
     return 0;
 }
 
@@ -568,7 +561,7 @@ int MultiLineKey(AppContext* ctx, Control* c, int key)
     }
     FollowCaret(ctx, c, e);
     PlaceFocusMark(ctx, c);
-    RepaintControlArea(ctx, c);
+    MarkControl(ctx, c);
     // The caret stands at its column, not at the line's start.
     int sx, sy;
     ControlScreenPosition(ctx, c, &sx, &sy);
@@ -643,7 +636,7 @@ int DragSelection(AppContext* ctx, Control* c, int x, int y)
         SelectBetween(c, c->selAnchor < 0 ? c->caretColumn : c->selAnchor, index);
         c->caretColumn = index;
         FollowCaret(ctx, c, e);
-        RepaintControlArea(ctx, c);
+        MarkControl(ctx, c);
         return 0;
     }
     if (!Buffer(c)) return 0;
@@ -658,7 +651,7 @@ int DragSelection(AppContext* ctx, Control* c, int x, int y)
         SetSingleCaret(c, index);
     }
     SelectBetween(c, anchor, index);
-    RepaintControlArea(ctx, c);
+    MarkControl(ctx, c);
     return 0;
 }
 
@@ -682,7 +675,7 @@ void SelectAllText(AppContext* ctx, Control* c)
         c->scrollColumn = EndScroll(ctx, c);
         c->caretColumn = c->textLength - c->scrollColumn;
     }
-    RepaintControlArea(ctx, c);
+    MarkControl(ctx, c);
 }
 
 int SetCaretIndex(AppContext* ctx, Control* c, int index)

@@ -40,7 +40,5 @@ void CodesToText(const uint16_t* codes, int from, int to, char* text, int capaci
 // Empties the TEXT, PASSWORD, DATE and MULTILINE fields of the page (CANCEL).
 void ClearTextFields(AppContext* ctx);
 
-// Repaints the control and brings its rectangle, grown by 2 pixels, to the window.
-void RepaintControlArea(AppContext* ctx, Control* c);
 // 1 when the control's handler text names a change or click clause.
 int HasChangeOrClickHandler(const Control* c);

@@ -28,6 +28,7 @@
 #include "script/script_hooks.h"
 #include "script/variables.h"
 #include "base/platform_services.h"
+#include "forms/repaint_marks.h"
 
 // Plain helpers --------------------------------------------------------------------------------
 
@@ -170,7 +171,8 @@ int ServiceScriptTimer(AppContext* ctx)
     if (ctx->page.menus.modalWaits > 0) return 0;  // a script waits in an overlay: see OverlayMayOpen
     uint32_t generation = ctx->page.pageGeneration;
     int ran = RunScriptTimer(ctx);
-    if (ran && (ran == 2 || generation != ctx->page.pageGeneration)) PaintPage(ctx);
+    if (ran && (ran == 2 || generation != ctx->page.pageGeneration)) MarkPage(ctx);
+    PaintMarked(ctx);  // what the tick changed, once
     return ran;
 }
 

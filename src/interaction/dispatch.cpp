@@ -17,6 +17,7 @@
 #include "forms/page_loader.h"
 #include "forms/page_services.h"
 #include "forms/paint.h"
+#include "forms/repaint_marks.h"
 #include "forms/show_message.h"
 #include "forms/submit.h"
 #include "forms/text_field.h"
@@ -114,7 +115,7 @@ int CancelFrame(AppContext* ctx, Control* frame)
     FormatText(routine, "%s_CANCEL", name);
     if (ctx->page.pageHasScript && RunPageEvent(ctx, routine)) return 1;
     SetControlVisible(ctx, frame, 0);
-    PaintPage(ctx);
+    MarkPage(ctx);
     return 1;
 }
 
@@ -122,9 +123,7 @@ int OpenPicker(AppContext* ctx, Control* c)
 {
     if (c->Disabled) return NavigationKeys(ctx, kKeyEnter);
     const ControlClass& k = ClassOf(c);
-    if (k.openPicker) return k.openPicker(ctx, c);
-    if (ctx->interaction.hooks.openPicker) ctx->interaction.hooks.openPicker(ctx, c);
-    return 0;
+    return k.openPicker ? k.openPicker(ctx, c) : 0;
 }
 
 int KeyDispatch(AppContext* ctx, int key, int keyArgument, int synthetic);
@@ -277,10 +276,10 @@ int HitTest(AppContext* ctx, int x, int y)
             page.focusControl = c;
             PlaceFocusMark(ctx, c);
             if (page.pageGeneration != generation) return 1;
-            PaintControl(ctx, c);
+            MarkControl(ctx, c);
             if (old && !HasClassFlag(old, kClassNoBlurRepaint)) {
                 old->StartSel = old->EndSel = -1;
-                PaintControl(ctx, old);
+                MarkControl(ctx, old);
             }
             result = 1;
         }
@@ -419,25 +418,6 @@ int DragDispatch(AppContext* ctx, int x, int y)
     return drag ? drag(ctx, c, x, y) : 0;
 }
 
-// Repaints the form after a dispatch that asked for it.
-void RefreshForm(AppContext* ctx)
-{
-    InteractionBlock& in = ctx->interaction;
-    int mode = in.overlayMode;
-    const OverlayClass* overlay = OverlayOf(ctx, mode);
-    if (overlay && overlay->paint && OverlayBackdropOf(mode) == kBackdropBare) {
-        // The page painter shows no controls under such an overlay (an open drop-down): paint the
-        // page as it is without it, then the overlay.
-        in.overlayMode = kOverlayNone;
-        PaintPage(ctx);
-        in.overlayMode = mode;
-        overlay->paint(ctx);
-        RefreshScreen(ctx);
-        return;
-    }
-    PaintPage(ctx);
-}
-
 template <typename F>
 int CommonFrame(AppContext* ctx, int pointer, int x, int y, F dispatch)
 {
@@ -448,7 +428,9 @@ int CommonFrame(AppContext* ctx, int pointer, int x, int y, F dispatch)
     ctx->runtime.redrawRequest = 0;
     BeginOutsideEvent(ctx);
     int result = dispatch();
-    if (result != 0 && result != kDispatchQuit && !ctx->runtime.quitRequested) RefreshForm(ctx);
+    // A dispatch that reports a result repaints the form; what the handlers marked is painted once.
+    if (result != 0 && result != kDispatchQuit && !ctx->runtime.quitRequested) MarkPage(ctx);
+    PaintMarked(ctx);
     if (ctx->runtime.redrawRequest) {
         RefreshScreen(ctx);
         ctx->runtime.redrawRequest = 0;
@@ -476,7 +458,8 @@ int DispatchChar(AppContext* ctx, int character, int synthetic)
         if (character == 0 || character >= 32 || character == kKeyEnter)
             result = KeyDispatch(ctx, character, 0, synthetic);
     }
-    if (result != 0 && in.overlayMode == kOverlayNone) PaintPage(ctx);
+    if (result != 0 && in.overlayMode == kOverlayNone) MarkPage(ctx);
+    PaintMarked(ctx);
     if (character == 0 || in.messageBoxOpen) RefreshScreen(ctx);
     return result;
 }

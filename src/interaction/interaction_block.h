@@ -16,9 +16,6 @@ struct Control;
 struct InteractionHooks {
     // Popup menu: opens it (F1, the corner square). Returns 1 when it opened.
     int (*openMenu)(AppContext* ctx) = nullptr;
-    // Pickers of the text fields that open one (DATE, LUT, SIGNATURE, GRID, CALC): opens the
-    // picker for the control; returns 1 when it opened.
-    int (*openPicker)(AppContext* ctx, Control* c) = nullptr;
     // On-screen keyboard: press and release below the form area, and showing or hiding it.
     int (*keyboardPress)(AppContext* ctx, int x, int y) = nullptr;
     int (*keyboardRelease)(AppContext* ctx, int x, int y) = nullptr;

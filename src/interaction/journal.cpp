@@ -10,6 +10,7 @@
 #include "forms/paint.h"
 #include "graphics/screen_refresh.h"
 #include "interaction/dispatch.h"
+#include "forms/repaint_marks.h"
 
 namespace {
 
@@ -112,7 +113,7 @@ int JournalPlay(AppContext* ctx)
     }
     in.journalState = kIdle;
     if (!ctx->runtime.quitRequested) {
-        PaintPage(ctx);
+        PaintPageNow(ctx);
         RefreshScreen(ctx);
     }
     SetWindowTitle(ctx, "");

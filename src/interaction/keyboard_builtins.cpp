@@ -6,6 +6,7 @@
 #include "interaction/onscreen_keyboard.h"
 #include "script/keyword_table.h"
 #include "script/variables.h"
+#include "forms/repaint_marks.h"
 
 namespace {
 
@@ -18,21 +19,21 @@ int32_t BuiltinLoadKeyboard(AppContext* ctx, const ScriptBuiltinRow& row)
     if (GetLBasicParams(ctx, row.signature, &name, &autoShow) < 0) return 0;
     int loaded = KeyboardSwitch(ctx, name.text ? name.text : "", autoShow);
     FreeValue(&name);
-    if (loaded && ctx->interaction.keyboardVisible) PaintPage(ctx);
+    if (loaded && ctx->interaction.keyboardVisible) PaintPageNow(ctx);
     return loaded;
 }
 
 int32_t BuiltinShowKeyboard(AppContext* ctx, const ScriptBuiltinRow&)
 {
     if (!KeyboardShow(ctx)) return 0;
-    PaintPage(ctx);
+    PaintPageNow(ctx);
     return 1;
 }
 
 int32_t BuiltinHideKeyboard(AppContext* ctx, const ScriptBuiltinRow&)
 {
     if (!KeyboardHide(ctx)) return 0;
-    PaintPage(ctx);
+    PaintPageNow(ctx);
     return 1;
 }
 

@@ -14,6 +14,7 @@
 #include "graphics/screen_refresh.h"
 #include "interaction/dispatch.h"
 #include "storage/bundle_store.h"
+#include "forms/repaint_marks.h"
 
 namespace {
 
@@ -176,7 +177,7 @@ void FieldFocused(AppContext* ctx, Control* c, int x, int y, int focused)
 void Toggle(AppContext* ctx)
 {
     EnsureMainLayout(ctx);
-    if (KeyboardHide(ctx) || KeyboardShow(ctx)) PaintPage(ctx);
+    if (KeyboardHide(ctx) || KeyboardShow(ctx)) MarkPage(ctx);
 }
 
 }  // namespace

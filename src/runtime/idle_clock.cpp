@@ -4,6 +4,7 @@
 #include <sys/time.h>
 
 #include "base/app_context.h"
+#include "forms/repaint_marks.h"
 #include "runtime/presentation.h"
 
 void SetScriptTimerService(AppContext* ctx, void (*service)(AppContext* ctx)) { ctx->runtime.pump.timerService = service; }
@@ -22,6 +23,7 @@ int ServiceIdle(AppContext* ctx, IdleClock* clock, uint32_t now)
         if (timerActive && ctx->runtime.pump.timerService) ctx->runtime.pump.timerService(ctx);
         clock->lastTimer = now;
     }
+    PaintMarked(ctx);
     PresentMarks(ctx);  // what the timer's handlers changed, before the caret is drawn over it
     if (!clock->started || (uint32_t)(now - clock->lastBlink) > 599999) {
         BlinkCaret(ctx);

@@ -11,6 +11,7 @@
 #include <cstdint>
 
 #include "data/http_client.h"
+#include "forms/repaint_marks.h"
 #include "graphics/screen_refresh.h"
 #include "interaction/dispatch.h"
 #include "base/app_context.h"
@@ -106,6 +107,7 @@ int PumpStep(AppContext* ctx)
         break;
     default: break;
     }
+    PaintMarked(ctx);
     PresentMarks(ctx);
     return 1;
 }
@@ -113,6 +115,7 @@ int PumpStep(AppContext* ctx)
 int WaitForInput(AppContext* ctx, int flags, int* first, int* second)
 {
     XEvent event;
+    PaintMarked(ctx);
     PresentMarks(ctx);  // the user answers what is on the screen
     for (;;) {
         if (!PollEvent(ctx, &event)) {

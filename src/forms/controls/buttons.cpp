@@ -11,6 +11,7 @@
 #include "graphics/text.h"
 #include "base/app_context.h"
 #include "base/text_utils.h"
+#include "forms/repaint_marks.h"
 
 namespace {
 
@@ -98,7 +99,7 @@ int ButtonPress(AppContext* ctx, Control* c, int x, int y, int* result)
     int left, top;
     ControlScreenPosition(ctx, c, &left, &top);
     c->scrollColumn = 1;
-    PaintControl(ctx, c);
+    MarkControl(ctx, c);
     ShowRect(ctx, left - 2, top - 2, c->W + 6, c->H + 6);
     *result = 0;
     return kPressDone;
@@ -110,7 +111,7 @@ int ButtonDrag(AppContext* ctx, Control* c, int x, int y)
     int pressed = ControlContains(ctx, c, x, y) ? 1 : 0;
     if ((c->scrollColumn == 1) != (pressed == 1) && (c->scrollColumn == 0 || c->scrollColumn == 1)) {
         c->scrollColumn = pressed;
-        PaintControl(ctx, c);
+        MarkControl(ctx, c);
         ctx->runtime.redrawRequest = 1;
     }
     return 0;
@@ -120,7 +121,7 @@ int ButtonRelease(AppContext* ctx, Control* c, int x, int y)
 {
     if (c->scrollColumn != 1) return kReleaseNothing;
     c->scrollColumn = 0;
-    PaintControl(ctx, c);
+    MarkControl(ctx, c);
     ctx->runtime.redrawRequest = 1;
     return ControlContains(ctx, c, x, y) ? kReleaseEnter : kReleaseOutside;
 }

@@ -14,6 +14,7 @@
 #include "base/app_context.h"
 #include "base/format_text.h"
 #include "base/text_utils.h"
+#include "forms/repaint_marks.h"
 
 namespace {
 
@@ -68,7 +69,7 @@ void PaintCalcField(AppContext* ctx, Control* c, int x, int y, int focused)
 int OpenCalcPicker(AppContext* ctx, Control* c)
 {
     (void)c;
-    if (OpenCalculator(ctx, 0, nullptr, -1, -1, 0)) PaintPage(ctx);
+    if (OpenCalculator(ctx, 0, nullptr, -1, -1, 0)) MarkPage(ctx);
     return 0;
 }
 

@@ -10,6 +10,7 @@
 #include "graphics/text.h"
 #include "base/app_context.h"
 #include "base/text_utils.h"
+#include "forms/repaint_marks.h"
 
 namespace {
 
@@ -96,7 +97,7 @@ int CheckKey(AppContext* ctx, Control* c, int key, int synthetic, int* event)
     if (c->subtype && c->Value && std::strcmp(c->Value, "0") == 0 && c->valueCapacity > 1)
         CopyText(c->Value, c->valueCapacity, "1");
     if (HasChangeOrClickHandler(c)) return 1;
-    RepaintControlArea(ctx, c);
+    MarkControl(ctx, c);
     return 0;
 }
 
@@ -111,11 +112,11 @@ int RadioKey(AppContext* ctx, Control* c, int key, int synthetic, int* event)
         if (r->cls != c->cls || r == c || CompareNoCase(r->Name, c->Name) != 0) continue;
         if (r->subtype) {
             r->subtype = 0;
-            PaintControl(ctx, r);  // the button that was on shows as off at once
+            MarkControl(ctx, r);  // the button that was on shows as off at once
         }
     }
     c->subtype = 1;
-    PaintControl(ctx, c);
+    MarkControl(ctx, c);
     ctx->runtime.redrawRequest = 1;
     return HasChangeOrClickHandler(c) ? 1 : 0;
 }

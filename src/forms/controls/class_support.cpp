@@ -9,6 +9,7 @@
 #include "graphics/framebuffer.h"
 #include "graphics/text.h"
 #include "base/app_context.h"
+#include "base/key_codes.h"
 
 int SymbolWidth(AppContext* ctx, int code)
 {
@@ -67,8 +68,10 @@ int IgnoreKey(AppContext* ctx, Control* c, int key, int synthetic, int* event)
 
 int UnrepaintedKey(AppContext* ctx, Control* c, int key, int synthetic, int* event)
 {
-    (void)ctx, (void)c, (void)key, (void)synthetic, (void)event;
-    return 1;
+    (void)ctx, (void)c, (void)synthetic;
+    if (key == kKeyEnter) return 1;
+    *event = -1;  // any other key leaves the button as it is
+    return 0;
 }
 
 int RaiseClickOf(AppContext* ctx, Control* c)

@@ -62,7 +62,7 @@ void CaretOverControl(AppContext* ctx, Control* c, int x, int y);     // x, y, W
 void CaretOverLine(AppContext* ctx, Control* c, int x, int y);        // x, y, W, one line
 // Handlers shared by several classes.
 int IgnoreKey(AppContext* ctx, Control* c, int key, int synthetic, int* event);
-int UnrepaintedKey(AppContext* ctx, Control* c, int key, int synthetic, int* event);  // result 1
+int UnrepaintedKey(AppContext* ctx, Control* c, int key, int synthetic, int* event);  // Enter: result 1; others: nothing
 // Raises the click of a control pressed by key: 1 when a sub ran, 0 go on, -1 the program is
 // ending or a script failed.
 int RaiseClickOf(AppContext* ctx, Control* c);

@@ -16,6 +16,7 @@
 #include "base/app_context.h"
 #include "base/format_text.h"
 #include "base/text_utils.h"
+#include "forms/repaint_marks.h"
 
 namespace {
 
@@ -95,7 +96,7 @@ int OpenDatePicker(AppContext* ctx, Control* c)
 {
     const DateExt* e = (const DateExt*)c->ext;
     if (!e || !OpenCalendar(ctx, c->Value ? c->Value : "", e->DatX, e->DatY, kCalendarFont, 0)) return 0;
-    PaintPage(ctx);
+    MarkPage(ctx);
     return 0;
 }
 

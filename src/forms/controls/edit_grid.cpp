@@ -28,6 +28,7 @@
 #include "script/script_errors.h"
 #include "script/tokenizer.h"
 #include "script/variables.h"
+#include "forms/repaint_marks.h"
 
 namespace {
 
@@ -968,7 +969,7 @@ int GridDrag(AppContext* ctx, Control* c, int px, int py)
         BringIntoRange(ctx, c, g);
         (void)current;
         if (in.scrollDragState <= 3) in.scrollDragState += 4;
-        PaintControl(ctx, c);
+        MarkControl(ctx, c);
         ShowRect(ctx, a.x - 2, a.y - 2, a.w + 4, a.h + 4);
         return 0;
     }
@@ -977,7 +978,7 @@ int GridDrag(AppContext* ctx, Control* c, int px, int py)
     GridPress(ctx, c, px, py, &handled);
     g->vDragAnchor = vAnchor;
     g->hDragAnchor = hAnchor;
-    PaintControl(ctx, c);
+    MarkControl(ctx, c);
     ShowRect(ctx, a.x - 2, a.y - 2, a.w + 4, a.h + 4);
     return 0;
 }

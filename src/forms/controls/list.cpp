@@ -20,6 +20,7 @@
 #include "forms/page_services.h"
 #include "script/expression.h"
 #include "script/script_errors.h"
+#include "forms/repaint_marks.h"
 
 namespace {
 
@@ -113,9 +114,8 @@ bool DropDownOpen(AppContext* ctx, Control* c)
 
 void ShowDropDown(AppContext* ctx, Control* c)
 {
-    PaintControl(ctx, c);
-    PaintDropDown(ctx, c);
-    ShowScreen(ctx);
+    MarkControl(ctx, c);
+    MarkOverlay(ctx);
 }
 
 struct DropDownGeometry {
@@ -218,7 +218,7 @@ int ListKeys(AppContext* ctx, Control* c, int key, int* action)
     if (open)
         ShowDropDown(ctx, c);
     else
-        RepaintControlArea(ctx, c);
+        MarkControl(ctx, c);
     return 0;
 }
 

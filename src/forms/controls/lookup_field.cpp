@@ -10,6 +10,7 @@
 #include "forms/paint.h"
 #include "graphics/text.h"
 #include "base/app_context.h"
+#include "forms/repaint_marks.h"
 
 namespace {
 
@@ -68,7 +69,7 @@ int OpenLookupPicker(AppContext* ctx, Control* c)
     if (ctx->runtime.quitRequested || ctx->script.scriptError) return 0;
     if (ctx->page.focusControl != c) return 0;  // the click moved on
     LutOpen(ctx, c);
-    PaintPage(ctx);
+    MarkPage(ctx);
     return 0;
 }
 

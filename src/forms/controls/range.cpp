@@ -13,6 +13,7 @@
 #include "graphics/framebuffer.h"
 #include "base/app_context.h"
 #include "base/format_text.h"
+#include "forms/repaint_marks.h"
 
 namespace {
 
@@ -78,10 +79,10 @@ int SettleRange(AppContext* ctx, Control* c, const RangeRef& r)
 {
     *r.value = SnapAndClamp(c, *r.value, r.snap, r.min, r.max);
     if (HasChangeOrClickHandler(c)) {
-        PaintControl(ctx, c);
+        MarkControl(ctx, c);
         return 1;
     }
-    RepaintControlArea(ctx, c);
+    MarkControl(ctx, c);
     return 0;
 }
 
@@ -124,7 +125,7 @@ int RangeKey(AppContext* ctx, Control* c, int key, int synthetic, int* event)
     case kKeyUp: *r.value += step; break;
     case kKeyPageUp: *r.value += 5 * step; break;
     case kKeyPageDown: *r.value -= 5 * step; break;
-    default: break;
+    default: *event = -1; return 0;  // the value stays: nothing to raise or repaint
     }
     return SettleRange(ctx, c, r);
 }
@@ -231,7 +232,7 @@ int SpinPress(AppContext* ctx, Control* c, int px, int py)
     *r.value += down ? -StepOf(r) : StepOf(r);
     SettleRange(ctx, c, r);
     if (RaisePointerChange(ctx, c)) return 1;
-    RepaintControlArea(ctx, c);
+    MarkControl(ctx, c);
     return 0;
 }
 

@@ -1,0 +1,176 @@
+// Painting once per event: handlers mark what they changed and the dispatch paints the marks. On a
+// page of 200 controls each event paints each control it changed once, paints nothing when nothing
+// changed, and leaves the screen as a full repaint of the same state would.
+#include <cstdio>
+#include <cstring>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "forms/repaint_marks.h"
+#include "interaction/input_fixture.h"
+
+namespace {
+
+// 200 controls in 20 rows of 10; every kind of control appears in every column.
+std::string PageOf200()
+{
+    static const char* const kinds[] = {
+        "<TEXT NAME='t%d' VALUE='value %d' W='70'>",
+        "<CHECK NAME='c%d' LABEL='C%d' W='70'>",
+        "<LIST NAME='l%d' ITEMS='1,One,2,Two,3,Three' W='70'>",
+        "<BUTTON NAME='b%d' VALUE='B%d' W='70'>",
+        "<MULTILINE NAME='m%d' VALUE='line %d' W='70' H='42'>",
+        "<RADIO NAME='r%d' VALUE='a' LABEL='R%d' W='70'>",
+        "<DATE NAME='d%d' VALUE='20260101'>",
+        "<PASSWORD NAME='p%d' VALUE='secret' W='70'>",
+        "<SLIDER NAME='s%d' W='70' H='14'>",
+        "<SPIN NAME='u%d' W='40' H='14'>",
+    };
+    std::string page;
+    char tag[200];
+    for (int i = 0; i < 200; i++) {
+        std::snprintf(tag, sizeof tag, kinds[(i + i / 10) % 10], i, i);
+        page += tag;
+        page += (i % 10 == 9) ? "\n" : " ";
+    }
+    return page;
+}
+
+// What the painter was asked to paint during one event: whole pages and each control.
+struct PaintLog {
+    int pages = 0;
+    std::map<const Control*, int> controls;
+};
+PaintLog* gLog = nullptr;
+
+void Observe(AppContext*, const Control* c)
+{
+    if (!gLog) return;
+    if (c)
+        gLog->controls[c]++;
+    else
+        gLog->pages++;
+}
+
+struct EventCase {
+    const char* id;
+    const char* focus;  // control focused before the event
+    int key;            // key dispatched; 0: a press at the centre of `target`
+    const char* target;  // control pressed (key 0)
+    int pages;          // whole-page paints expected
+    std::vector<const char*> painted;  // controls painted on their own, once each
+};
+
+class RepaintMarksTest : public InputTest {
+protected:
+    void ShowPage(const char* focus)
+    {
+        ctx->interaction.overlayMode = kOverlayNone;
+        Show(PageOf200(), focus);
+        ASSERT_EQ(ctx->page.controlCount, 200);
+        ctx->page.marks.paintObserver = Observe;
+    }
+    PaintLog Run(const EventCase& e)
+    {
+        PaintLog log;
+        gLog = &log;
+        if (e.key) {
+            Key(e.key);
+        } else {
+            Control* t = Named(e.target);
+            int x, y;
+            ControlScreenPosition(ctx.get(), t, &x, &y);
+            Click(x + t->W / 2, y + t->H / 2);
+        }
+        gLog = nullptr;
+        return log;
+    }
+};
+
+const std::vector<EventCase> kEvents = {
+    {"text-character", "t100", 'x', nullptr, 0, {"t100"}},
+    {"text-delete", "t100", kDelete, nullptr, 0, {"t100"}},
+    {"text-caret-left", "t100", kLeft, nullptr, 0, {"t100"}},
+    {"multiline-character", "m4", 'q', nullptr, 0, {"m4"}},
+    {"password-character", "p7", 'z', nullptr, 0, {"p7"}},
+    {"check-space", "c1", ' ', nullptr, 1, {}},
+    {"slider-right", "s8", kRight, nullptr, 0, {"s8"}},
+    {"spin-up-leaves", "u9", kUp, nullptr, 1, {}},
+    {"spin-page-up", "u9", kPageUp, nullptr, 0, {"u9"}},
+    {"list-ignores-right", "l2", kRight, nullptr, 0, {}},
+    {"list-letter-finds-item", "l2", 't', nullptr, 0, {"l2"}},
+    {"button-ignores-letter", "b3", 'q', nullptr, 0, {}},
+    {"check-ignores-letter", "c1", 'q', nullptr, 0, {}},
+    {"slider-ignores-letter", "s8", 'q', nullptr, 0, {}},
+    {"focus-moves-down", "t100", kDown, nullptr, 1, {}},
+    {"text-escape", "t100", kEscape, nullptr, 0, {"t100"}},
+    {"press-other-text", "t100", 0, "t37", 1, {}},
+    {"press-same-text", "t100", 0, "t100", 1, {}},
+    {"press-check", "t100", 0, "c1", 1, {}},
+};
+
+TEST_F(RepaintMarksTest, EachEventPaintsWhatItChangedOnce)
+{
+    for (const EventCase& e : kEvents) {
+        SCOPED_TRACE(e.id);
+        ShowPage(e.focus);
+        PaintLog log = Run(e);
+        EXPECT_EQ(log.pages, e.pages);
+        std::map<const Control*, int> expected;
+        for (const char* name : e.painted) expected[Named(name)] = 1;
+        if (e.pages) expected.clear();
+        EXPECT_EQ(log.controls, expected);
+        EXPECT_EQ(HasMarks(ctx.get()), 0);
+    }
+}
+
+TEST_F(RepaintMarksTest, ScreenAfterAnEventEqualsAFullRepaint)
+{
+    const size_t pixels = (size_t)ctx->graphics.framebufferWidth * ctx->graphics.framebufferHeight;
+    for (const EventCase& e : kEvents) {
+        SCOPED_TRACE(e.id);
+        ShowPage(e.focus);
+        Run(e);
+        std::vector<uint16_t> after(ctx->graphics.framebuffer, ctx->graphics.framebuffer + pixels);
+        std::memset(ctx->graphics.framebuffer, 0xA5, pixels * sizeof(uint16_t));
+        PaintPageNow(ctx.get());  // the whole page, with an open drop-down on top
+        int differing = 0;
+        for (size_t i = 0; i < pixels; i++) differing += after[i] != ctx->graphics.framebuffer[i];
+        EXPECT_EQ(differing, 0);
+    }
+}
+
+// More marked controls than the short list holds become one page paint; a control marked again
+// is painted once; a new page drops the marks of the old one.
+TEST_F(RepaintMarksTest, MarksCollapse)
+{
+    ShowPage("t100");
+    PaintLog log;
+    gLog = &log;
+    MarkControl(ctx.get(), Named("t0"));
+    MarkControl(ctx.get(), Named("t100"));
+    MarkControl(ctx.get(), Named("t0"));
+    PaintMarked(ctx.get());
+    EXPECT_EQ(log.pages, 0);
+    EXPECT_EQ(log.controls.size(), 2u);
+    EXPECT_EQ(log.controls[Named("t0")], 1);
+
+    log = PaintLog();
+    int i = 0;
+    for (Control* c = ctx->page.firstControl; c && i <= kMaxMarkedControls; c = c->next, i++) MarkControl(ctx.get(), c);
+    PaintMarked(ctx.get());
+    EXPECT_EQ(log.pages, 1);
+    EXPECT_TRUE(log.controls.empty());
+
+    log = PaintLog();
+    MarkControl(ctx.get(), Named("t0"));
+    Reset();
+    ASSERT_EQ(Build("<TEXT NAME='only'>"), 1);
+    PaintMarked(ctx.get());
+    EXPECT_EQ(log.pages, 0);
+    EXPECT_TRUE(log.controls.empty());
+    gLog = nullptr;
+}
+
+}  // namespace
