@@ -7,8 +7,12 @@
 #include <string>
 #include <vector>
 
+#include "forms/control_keys.h"
+#include "forms/message_box.h"
+#include "forms/page_services.h"
 #include "forms/repaint_marks.h"
 #include "interaction/input_fixture.h"
+#include "script/interpreter.h"
 
 namespace {
 
@@ -171,6 +175,66 @@ TEST_F(RepaintMarksTest, MarksCollapse)
     EXPECT_EQ(log.pages, 0);
     EXPECT_TRUE(log.controls.empty());
     gLog = nullptr;
+}
+
+// The pixels of a rectangle of the buffer.
+std::vector<uint16_t> Pixels(AppContext* ctx, int x, int y, int w, int h)
+{
+    std::vector<uint16_t> out;
+    for (int row = y; row < y + h; row++)
+        for (int col = x; col < x + w; col++) out.push_back(ctx->graphics.framebuffer[row * ctx->graphics.framebufferWidth + col]);
+    return out;
+}
+
+struct Area {
+    int x, y, w, h;
+};
+Area gWatched;
+std::vector<uint16_t> gSeenInBox;
+
+// One step of the box's wait: what the user sees of the watched area, then the box closes.
+int LookAndClose(AppContext* ctx)
+{
+    gSeenInBox = Pixels(ctx, gWatched.x, gWatched.y, gWatched.w, gWatched.h);
+    CloseMessageBox(ctx);
+    return 1;
+}
+
+// A change marked before a message box opens shows while the box waits, and stays when it closes.
+TEST_F(RepaintMarksTest, PendingPaintsShowUnderAMessageBox)
+{
+    Show("<TEXT NAME='t' VALUE='abc' W='80'>", "t");
+    Control* t = Named("t");
+    int x, y;
+    ControlScreenPosition(ctx.get(), t, &x, &y);
+    gWatched = {x, y, t->W, t->H};
+    std::vector<uint16_t> before = Pixels(ctx.get(), x, y, t->W, t->H);
+    ControlKeyHandler(ctx.get(), t, 'W', 0);
+    ASSERT_EQ(HasMarks(ctx.get()), 1);
+    SetModalPump(ctx.get(), LookAndClose);
+    ASSERT_EQ(ShowMessageBox(ctx.get(), "Saved", "Note"), 1);
+    std::vector<uint16_t> afterBox = Pixels(ctx.get(), x, y, t->W, t->H);
+    PaintPageNow(ctx.get());
+    std::vector<uint16_t> full = Pixels(ctx.get(), x, y, t->W, t->H);
+    EXPECT_NE(full, before);
+    EXPECT_EQ(gSeenInBox, full);
+    EXPECT_EQ(afterBox, full);
+}
+
+// A handler draws over the page as it stands: a paint marked before it runs lands under its
+// drawing, not over it.
+TEST_F(RepaintMarksTest, PendingPaintsLandUnderWhatAHandlerDraws)
+{
+    InitScript(ctx.get());
+    Show("<LBASIC VALUE='end\nsub Cover\na = fillrect(0, 0, 640, 120, 1234)\nend sub\n'><TEXT NAME='t' VALUE='abc'>", "t");
+    Control* t = Named("t");
+    int x, y;
+    ControlScreenPosition(ctx.get(), t, &x, &y);
+    ASSERT_LT(y + t->H, 120);
+    ControlKeyHandler(ctx.get(), t, 'W', 0);
+    ASSERT_EQ(RunPageEvent(ctx.get(), "Cover"), 1);
+    PaintMarked(ctx.get());
+    EXPECT_EQ(Px(x + t->W / 2, y + t->H / 2), 1234);
 }
 
 }  // namespace
