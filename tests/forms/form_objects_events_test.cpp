@@ -9,6 +9,7 @@
 #include "forms/form_objects.h"
 #include "forms/page_loader.h"
 #include "forms/paint.h"
+#include "forms/repaint_marks.h"
 #include "interaction/dispatch.h"
 #include "page_fixture.h"
 #include "script/interpreter.h"
@@ -314,3 +315,20 @@ TEST_F(FormEvents, MarkupSelectionOutsideTheTextIsDropped)
 }
 
 }  // namespace
+
+// A key a slider, a spin or a button does not use changes nothing: no event, no repaint.
+TEST_F(FormEvents, KeysAControlIgnoresRaiseNothing)
+{
+    Show(Logging("s_Change") + Logging("u_Change") + Logging("b_Click") + Logging("b_Change"),
+         "<SLIDER NAME='s' W='60' H='14'><SPIN NAME='u' W='40' H='14'><BUTTON NAME='b'>");
+    for (const char* name : {"s", "u", "b"}) {
+        SCOPED_TRACE(name);
+        ctx->page.focusControl = Named(name);
+        EXPECT_EQ(DispatchKey(ctx.get(), 'q', 0, 0), 0);
+        EXPECT_EQ(Log(), "");
+        EXPECT_EQ(HasMarks(ctx.get()), 0);
+    }
+    ctx->page.focusControl = Named("s");
+    DispatchKey(ctx.get(), 21, 0, 0);  // Right moves the slider
+    EXPECT_EQ(Log(), "s_Change,");
+}
