@@ -104,6 +104,8 @@ const std::vector<EventCase> kEvents = {
     {"spin-page-up", "u9", kPageUp, nullptr, 0, {"u9"}},
     {"list-ignores-right", "l2", kRight, nullptr, 0, {}},
     {"list-letter-finds-item", "l2", 't', nullptr, 0, {"l2"}},
+    {"radio-enter-moves-on", "r5", kEnter, nullptr, 1, {}},  // the radio once, within the page
+    {"list-enter-opens-drop-down", "l2", kEnter, nullptr, 0, {"l2"}},
     {"button-ignores-letter", "b3", 'q', nullptr, 0, {}},
     {"check-ignores-letter", "c1", 'q', nullptr, 0, {}},
     {"slider-ignores-letter", "s8", 'q', nullptr, 0, {}},
