@@ -13,12 +13,14 @@ void ShowScreen(AppContext* ctx);
 // Names the window.
 void ShowWindowTitle(AppContext* ctx, const char* text);
 
-// Paints the whole page (after loading, scrolling or script changes) and brings it to the window.
+// Paints the whole page and brings it to the window. Handlers do not call it: they mark the page
+// (forms/repaint_marks.h) and PaintMarked calls it once.
 void PaintPage(AppContext* ctx);
 // Paints every control in page order; with focusMarks the focused one gets its focus mark. Also
 // widens the page extent to cover each control.
 void PaintControls(AppContext* ctx, int focusMarks);
 // Paints one control at its screen position (then the page scroll bars when no overlay is open).
+// Handlers mark the control instead (MarkControl).
 void PaintControl(AppContext* ctx, Control* c);
 // Paints the static text runs over the controls.
 void PaintTextRuns(AppContext* ctx);

@@ -1,6 +1,6 @@
 // The event pump: waits for a window event while servicing the script timer and the caret, hands
 // events to the hook plug-in, translates keys and delivers keys and pointer events to the input
-// dispatch. What the handlers marked as changed is presented once the event is handled, and again
+// dispatch. What the handlers marked is painted and presented once the event is handled, and again
 // whenever the wait finds new marks (timer handlers). The wait sleeps on the connection until an
 // event arrives or a service is due, so the idle program uses no CPU.
 #include <X11/Xlib.h>
