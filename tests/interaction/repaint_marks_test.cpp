@@ -60,7 +60,7 @@ void Observe(AppContext*, const Control* c)
 struct EventCase {
     const char* id;
     const char* focus;  // control focused before the event
-    int key;            // key dispatched; 0: a press at the centre of `target`
+    int key;            // key dispatched; 0: a press at the centre of `target`, -1: a drag over it
     const char* target;  // control pressed (key 0)
     int pages;          // whole-page paints expected
     std::vector<const char*> painted;  // controls painted on their own, once each
@@ -79,13 +79,16 @@ protected:
     {
         PaintLog log;
         gLog = &log;
-        if (e.key) {
+        if (e.key > 0) {
             Key(e.key);
         } else {
             Control* t = Named(e.target);
             int x, y;
             ControlScreenPosition(ctx.get(), t, &x, &y);
-            Click(x + t->W / 2, y + t->H / 2);
+            if (e.key == 0)
+                Click(x + t->W / 2, y + t->H / 2);
+            else
+                DispatchPointerDrag(ctx.get(), x + t->W - 3, y + t->H / 2);
         }
         gLog = nullptr;
         return log;
@@ -114,6 +117,8 @@ const std::vector<EventCase> kEvents = {
     {"press-other-text", "t100", 0, "t37", 1, {}},
     {"press-same-text", "t100", 0, "t100", 1, {}},
     {"press-check", "t100", 0, "c1", 1, {}},
+    {"drag-on-focused-slider", "s17", -1, "s17", 0, {"s17"}},
+    {"drag-on-focused-spin", "u27", -1, "u27", 0, {}},
 };
 
 TEST_F(RepaintMarksTest, EachEventPaintsWhatItChangedOnce)
