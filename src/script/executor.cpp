@@ -1463,7 +1463,7 @@ static int TryAppendInPlace(AppContext* ctx, ScriptValue* v)
 // must still be there (error 20 otherwise) before the value is stored.
 static bool StillHoldsElement(AppContext* ctx, const ScriptValue* v, int arrayType, int32_t k)
 {
-    if (v->type == arrayType && k < v->count) return true;
+    if (v->type == arrayType && k < ArrayCount(v)) return true;
     RaiseScriptError(ctx, kErrBoundsOverflow);
     return false;
 }
@@ -1506,9 +1506,9 @@ static int AssignIndexed(AppContext* ctx, const char* name)
         if (!StoreNumber(ctx, &element, v->type == ValueIntArray)) return 0;
         if (!StillHoldsElement(ctx, v, arrayType, k)) return 0;
         if (v->type == ValueIntArray)
-            v->integers[k] = element.integer;
+            v->array->integers[k] = element.integer;
         else
-            v->reals[k] = element.real;
+            v->array->reals[k] = element.real;
         return 1;
     }
     case ValueString:
@@ -1529,8 +1529,8 @@ static int AssignIndexed(AppContext* ctx, const char* name)
         } else {
             k = ElementPosition(ctx, v, idx, n == dims + 1 ? dims : n);
             if (k < 0) return 0;
-            buffer = &v->strings[k];
-            capacity = v->capacities[k];
+            buffer = &v->array->strings[k];
+            capacity = v->array->capacities[k];
             if (n == dims + 1) j = idx[dims];
         }
         if (j >= 0 && j >= capacity) {
@@ -1862,9 +1862,9 @@ static int RunResolvedAssignment(AppContext* ctx, ResolvedStatement* st)
     if (element) {
         if (!StillHoldsElement(ctx, v, type, k)) return kContinue;
         if (isInt)
-            v->integers[k] = value.integer;
+            v->array->integers[k] = value.integer;
         else
-            v->reals[k] = value.real;
+            v->array->reals[k] = value.real;
     } else if (isInt) {
         SetInteger(v, value.integer);
     } else {
