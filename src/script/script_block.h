@@ -71,6 +71,9 @@ struct ScriptValue {
     ScriptArray* array = nullptr;  // array storage (types 2, 4, 6), else null
 };
 
+// Every temporary, argument and variable carries a value: keep it small enough to copy cheaply.
+static_assert(sizeof(ScriptValue) <= 40, "a script value stays compact");
+
 // Element count and dimension k of a value; 0 for a value without array storage.
 inline int32_t ArrayCount(const ScriptValue* v) { return v->array ? v->array->count : 0; }
 inline int32_t ArrayDim(const ScriptValue* v, int k) { return v->array ? v->array->dims[k] : 0; }

@@ -1,6 +1,7 @@
 ' arrays of each kind: whole-array copies are independent of their source in both directions,
 ' an array passed to a sub is the caller's own (a redim inside resizes the caller's array), a
-' split replaces an array, and the page reset frees them all before the body runs again
+' split replaces an array, and the page reset frees them all before the body runs again, except
+' a "~" array, which keeps its storage
 '# reset
 '= fc 2.5
 '= fa 1.5
@@ -14,6 +15,7 @@
 '= p$ b
 '= same 9
 '= fn 4
+'= kept 2
 dimf f(3)
 f(1) = 1.5
 g = f
@@ -41,6 +43,11 @@ p$ = s$(1)
 b = b
 same = b(5) - 33
 fn = resize(g)
+if getvartype(~q) <> 2 then
+  dimi ~q(2)
+endif
+~q(1) = ~q(1) + 1
+kept = ~q(1)
 end
 sub grow(x)
   redim x(7)
