@@ -18,7 +18,8 @@ for src in tests/fuzz/*_fuzz.cpp; do
   seconds=$SECONDS_EACH
   [ "$name" = bundle ] && [ "$seconds" -lt 60 ] && seconds=60
   echo "fuzzing $name for ${seconds}s"
+  # Crash files are named with the whole path: a target may run its inputs in a folder of its own.
   (cd "$work" && "../tests/fuzz/$target" -max_total_time="$seconds" -rss_limit_mb=2048 -max_len=65536 \
-      -print_final_stats=1 corpus >fuzz.log 2>&1) || { tail -50 "$work/fuzz.log"; echo "fuzz target $name failed"; exit 1; }
+      -artifact_prefix="$(pwd)/" -print_final_stats=1 corpus >fuzz.log 2>&1) || { tail -50 "$work/fuzz.log"; echo "fuzz target $name failed"; exit 1; }
   tail -3 "$work/fuzz.log"
 done

@@ -194,7 +194,9 @@ int StoreUserId(AppContext* ctx, const char* value)
         text += "&USRID=";
     text += value;
     text += '&';
-    if (text.size() > (size_t)kConfigTextLimit) text.resize(kConfigTextLimit);
+    // Cutting the line would drop the entries at its end (the new user id among them): the file
+    // keeps what it had instead.
+    if (text.size() > (size_t)kConfigTextLimit) return 0;
     int written = WriteBundleText(ctx, ConfigFileWriteName(ctx), text.data(), (int)text.size());
     ReadConfiguration(ctx, nullptr, 0, 0);
     return written;

@@ -55,5 +55,6 @@ void ScramblePassword(AppContext* ctx, char* text, int length);
 int PasswordScrambleIsSafe(AppContext* ctx, const char* password);
 
 // Replaces the USRID entry of "config.ini" with value, keeping every other entry, and reads the
-// settings again (without configuring HTTP). Returns 1 when the file was written.
+// settings again (without configuring HTTP). Returns 1 when the file was written, 0 when it was not
+// (also when the line would pass the file's limit: the file then stays as it was).
 int StoreUserId(AppContext* ctx, const char* value);

@@ -45,6 +45,14 @@ TEST_F(NavigationTest, StoreUserIdReplacesOnlyThatEntry)
         EXPECT_EQ(text, c.after);
         EXPECT_STREQ(ctx->page.nav.settings[kConfigUsrId], "42");
     }
+    // A user id that would take the line past the file's limit is refused, not cut with the entries
+    // after it.
+    const std::string full = "?A?UID=ann&PWD=x&USRID=1&A=" + std::string(kConfigTextLimit - 40, 'a') + "&LOG=1&";
+    Open("usrid-full", {{"config.ini", full}});
+    EXPECT_EQ(StoreUserId(ctx, std::string(60, '7').c_str()), 0);
+    std::string text;
+    ASSERT_TRUE(ReadBundleText(ctx, "config.ini", &text));
+    EXPECT_EQ(text, full);
 }
 
 TEST_F(NavigationTest, ScrambleOfPrintablePasswordsAlwaysFitsTheFile)

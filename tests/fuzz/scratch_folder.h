@@ -25,25 +25,39 @@ inline int PathStaysInScratch(AppContext*, const char* path)
     }
 }
 
-// Makes a temporary folder the current folder on the first call and empties it on every later
-// call, so each input starts from the same empty folder; the folder is removed at exit. Returns 1
-// when the process works in it.
-inline int EnterFreshScratchFolder()
-{
-    static std::string folder;
-    std::error_code ec;
-    if (folder.empty()) {
-        std::string pattern = (std::filesystem::temp_directory_path(ec) / "lumo_fuzz_XXXXXX").string();
-        if (!mkdtemp(pattern.data()) || chdir(pattern.c_str()) != 0) return 0;
-        folder = pattern;
-        std::atexit([] {
-            std::error_code ignored;
-            std::filesystem::remove_all(folder, ignored);
-        });
-        return 1;
+// While it lives, the current folder is a temporary folder of the process, emptied for each input
+// so that every input starts from the same empty folder; the folder it replaced comes back at the
+// end (libFuzzer writes its corpus and crash files relative to it). The folder is removed at exit.
+class ScratchFolderScope {
+public:
+    ScratchFolderScope()
+    {
+        static std::string folder;
+        std::error_code ec;
+        previous_ = std::filesystem::current_path(ec);
+        if (folder.empty()) {
+            std::string pattern = (std::filesystem::temp_directory_path(ec) / "lumo_fuzz_XXXXXX").string();
+            if (!mkdtemp(pattern.data())) return;
+            folder = pattern;
+            std::atexit([] {
+                std::error_code ignored;
+                std::filesystem::remove_all(folder, ignored);
+            });
+        }
+        for (const auto& entry : std::filesystem::directory_iterator(folder, ec))
+            std::filesystem::remove_all(entry.path(), ec);
+        entered_ = !previous_.empty() && chdir(folder.c_str()) == 0;
     }
-    if (std::filesystem::current_path(ec) != folder && chdir(folder.c_str()) != 0) return 0;
-    for (const auto& entry : std::filesystem::directory_iterator(folder, ec))
-        std::filesystem::remove_all(entry.path(), ec);
-    return 1;
-}
+    ~ScratchFolderScope()
+    {
+        if (entered_ && chdir(previous_.c_str()) != 0) std::abort();
+    }
+    ScratchFolderScope(const ScratchFolderScope&) = delete;
+    ScratchFolderScope& operator=(const ScratchFolderScope&) = delete;
+    // 1 when the current folder is the scratch folder.
+    int Entered() const { return entered_; }
+
+private:
+    std::filesystem::path previous_;
+    bool entered_ = false;
+};

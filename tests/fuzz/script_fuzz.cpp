@@ -16,7 +16,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     if (size == 0) return 0;
     // Scripts create, write, copy, delete and list host files: never outside the scratch folder.
-    if (!EnterFreshScratchFolder()) std::abort();
+    ScratchFolderScope scratch;
+    if (!scratch.Entered()) std::abort();
     AppContext* ctx = new AppContext();
     ctx->bundle.hostPathCheck = PathStaysInScratch;
     InitScript(ctx);
