@@ -149,6 +149,47 @@ TEST_F(TlsClientTest, UnreadableCaFileIsRefused)
     EXPECT_EQ(Download(), "5:hello");
 }
 
+struct LibraryCase {
+    const char* id;
+    const char* library;   // what LUMO_TLS_LIBRARY names ("@" stands for the scratch folder)
+    const char* text;      // the failure, "@" again for the folder
+};
+
+const LibraryCase kLibraries[] = {
+    {"lib-1.1", "@/missing/libssl.so.3", "TLS: the TLS library (@/missing/libssl.so.3) cannot be loaded."},
+    {"lib-1.2", "libsqlite3.so.0", "TLS: the TLS library (libsqlite3.so.0) lacks TLS_client_method."},
+};
+
+std::string WithFolder(std::string text, const std::string& dir)
+{
+    size_t at = text.find('@');
+    return at == std::string::npos ? text : text.replace(at, 1, dir);
+}
+
+// The TLS library is loaded when an https address is first used. When it cannot be loaded the
+// request fails with the reason, in the client and in http.log, and nothing is sent in plain text;
+// once the library is there again the next request loads it and goes through.
+TEST_F(TlsClientTest, MissingTlsLibraryFailsTheRequestWithItsText)
+{
+    TlsLoopbackServer server(dir, "good", kReply);
+    ASSERT_TRUE(server.Running());
+    Configure(server.Port());
+    for (const LibraryCase& c : kLibraries) {
+        SCOPED_TRACE(c.id);
+        setenv("LUMO_TLS_LIBRARY", WithFolder(c.library, dir).c_str(), 1);
+        EXPECT_EQ(Download("logon.asp", "U=u&P=secret"), "0:");
+        unsetenv("LUMO_TLS_LIBRARY");
+        std::string text = WithFolder(c.text, dir);
+        EXPECT_EQ(std::string(ctx->data.http.failureText), text);
+        EXPECT_NE(ReadFile(dir + "/http.log").find("HttpOpen: " + text + " (localhost)"), std::string::npos);
+        EXPECT_EQ(ctx->data.http.tlsConfig, nullptr);
+        EXPECT_EQ(ctx->data.http.currentSlot, 0);
+    }
+    EXPECT_TRUE(server.Requests().empty());
+    EXPECT_EQ(Download("logon.asp", "U=u&P=secret"), "5:hello");
+    EXPECT_EQ(server.Requests().size(), 1u);
+}
+
 // A server that takes the connection and never answers the handshake is given up at the time-out.
 TEST_F(TlsClientTest, SilentServerTimesOut)
 {
@@ -288,6 +329,24 @@ TEST_F(TlsPageTest, RefusedCertificateIsShownOnThePage)
     EXPECT_EQ(FollowLink(ctx, "page.htm"), 0);
     EXPECT_EQ(Text(), "Unable Connect |to the server:|TLS: the server's certificate has expired.| ");
     EXPECT_STREQ(ctx->page.currentPageUrl, "Error");
+}
+
+TEST_F(TlsPageTest, MissingTlsLibraryIsShownOnThePage)
+{
+    Open("tls_library_page", {{"config.ini", "?A?UID=a&PWD=&"}});
+    ASSERT_TRUE(MakeTestCertificates(dir));
+    TlsLoopbackServer server(dir, "good", kReply);
+    HttpSetTimeout(ctx, 3000);
+    HttpSetCaFile(ctx, (dir + "/ca.pem").c_str());
+    HttpConfigure(ctx, ("https://localhost:" + std::to_string(server.Port())).c_str(), "", "lumoss", 0, 80);
+    LogOn();
+    FollowLink(ctx, "!first.frm");
+    setenv("LUMO_TLS_LIBRARY", "/nonexistent/libssl.so.3", 1);
+    EXPECT_EQ(FollowLink(ctx, "page.htm"), 0);
+    unsetenv("LUMO_TLS_LIBRARY");
+    EXPECT_EQ(Text(), "Unable Connect |to the server:|TLS: the TLS library (/nonexistent/libssl.so.3) cannot be loaded.| ");
+    EXPECT_STREQ(ctx->page.currentPageUrl, "Error");
+    EXPECT_TRUE(server.Requests().empty());
 }
 
 }  // namespace
