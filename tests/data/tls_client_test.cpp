@@ -95,6 +95,8 @@ TEST_F(TlsClientTest, GoodCertificateCarriesTheSameRequestAsPlainHttp)
     EXPECT_EQ(got[0], expected[0]);
     EXPECT_EQ(got[1], expected[1]);
     EXPECT_EQ(got[0].substr(0, got[0].find("\r\n")), "POST /lumoss/page.htm HTTP/1.0");
+    // The second connection resumed the session of the first, verified one.
+    EXPECT_EQ(secure.ResumedHandshakes(), 1);
 
     // Streamed reads come through the session too.
     ASSERT_EQ(HttpOpen(ctx, 0, "file.bin", nullptr, 0), 1);

@@ -167,6 +167,7 @@ void TlsLoopbackServer::Answer(int fd)
         SSL_free(ssl);
         return;
     }
+    if (SSL_session_reused(ssl)) resumed_++;
     std::string request;
     char piece[16384];
     size_t need = std::string::npos;
