@@ -13,6 +13,7 @@
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <string>
 
 #include "base/app_context.h"
@@ -316,18 +317,28 @@ TEST(TlsConfiguration, ConfigFile)
     EXPECT_EQ(ctx->data.http.port, 8080);
 }
 
-class TlsPageTest : public NavigationTest {};
+class TlsPageTest : public NavigationTest {
+protected:
+    // Opens the application, logged on at its first page, with the server at an https address
+    // whose certificate is of the given kind.
+    std::unique_ptr<TlsLoopbackServer> OpenOverHttps(const char* name, const char* kind)
+    {
+        Open(name, {{"config.ini", "?A?UID=a&PWD=&"}});
+        if (!MakeTestCertificates(dir)) return nullptr;
+        auto server = std::make_unique<TlsLoopbackServer>(dir, kind, kReply);
+        HttpSetTimeout(ctx, 3000);
+        HttpSetCaFile(ctx, (dir + "/ca.pem").c_str());
+        HttpConfigure(ctx, ("https://localhost:" + std::to_string(server->Port())).c_str(), "", "lumoss", 0, 80);
+        LogOn();
+        FollowLink(ctx, "!first.frm");
+        return server;
+    }
+};
 
 TEST_F(TlsPageTest, RefusedCertificateIsShownOnThePage)
 {
-    Open("tls_page", {{"config.ini", "?A?UID=a&PWD=&"}});
-    ASSERT_TRUE(MakeTestCertificates(dir));
-    TlsLoopbackServer server(dir, "expired", kReply);
-    HttpSetTimeout(ctx, 3000);
-    HttpSetCaFile(ctx, (dir + "/ca.pem").c_str());
-    HttpConfigure(ctx, ("https://localhost:" + std::to_string(server.Port())).c_str(), "", "lumoss", 0, 80);
-    LogOn();
-    FollowLink(ctx, "!first.frm");
+    auto server = OpenOverHttps("tls_page", "expired");
+    ASSERT_TRUE(server && server->Running());
     EXPECT_EQ(FollowLink(ctx, "page.htm"), 0);
     EXPECT_EQ(Text(), "Unable Connect |to the server:|TLS: the server's certificate has expired.| ");
     EXPECT_STREQ(ctx->page.currentPageUrl, "Error");
@@ -335,20 +346,14 @@ TEST_F(TlsPageTest, RefusedCertificateIsShownOnThePage)
 
 TEST_F(TlsPageTest, MissingTlsLibraryIsShownOnThePage)
 {
-    Open("tls_library_page", {{"config.ini", "?A?UID=a&PWD=&"}});
-    ASSERT_TRUE(MakeTestCertificates(dir));
-    TlsLoopbackServer server(dir, "good", kReply);
-    HttpSetTimeout(ctx, 3000);
-    HttpSetCaFile(ctx, (dir + "/ca.pem").c_str());
-    HttpConfigure(ctx, ("https://localhost:" + std::to_string(server.Port())).c_str(), "", "lumoss", 0, 80);
-    LogOn();
-    FollowLink(ctx, "!first.frm");
+    auto server = OpenOverHttps("tls_library_page", "good");
+    ASSERT_TRUE(server && server->Running());
     setenv("LUMO_TLS_LIBRARY", "/nonexistent/libssl.so.3", 1);
     EXPECT_EQ(FollowLink(ctx, "page.htm"), 0);
     unsetenv("LUMO_TLS_LIBRARY");
     EXPECT_EQ(Text(), "Unable Connect |to the server:|TLS: the TLS library (/nonexistent/libssl.so.3) cannot be loaded.| ");
     EXPECT_STREQ(ctx->page.currentPageUrl, "Error");
-    EXPECT_TRUE(server.Requests().empty());
+    EXPECT_TRUE(server->Requests().empty());
 }
 
 }  // namespace
