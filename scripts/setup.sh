@@ -2,8 +2,8 @@
 # Installs the Debian packages the build, the tests and the demo need. Safe to run again: it only
 # calls apt-get when a package is missing.
 set -e
-PACKAGES="build-essential cmake pkg-config clang libclang-rt-dev
-libx11-dev libxext-dev libxdamage-dev libxtst-dev libsqlite3-dev libssl-dev libpng-dev zlib1g-dev libfreetype-dev fonts-dejavu-core
+PACKAGES="build-essential binutils cmake pkg-config clang libclang-rt-dev
+libx11-dev libxext-dev libxdamage-dev libxtst-dev libsqlite3-dev libssl-dev libssl3 libpng-dev zlib1g-dev libfreetype-dev fonts-dejavu-core
 libgtest-dev libgmock-dev libbenchmark-dev
 xvfb xdotool x11-utils x11-apps python3 sqlite3 tinyproxy-bin imagemagick
 libcpp-httplib-dev libsodium-dev libpq-dev libssl-dev postgresql"

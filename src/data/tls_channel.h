@@ -19,7 +19,9 @@ constexpr int kTlsErrorSize = 256;
 constexpr int kTlsHostSize = 128;
 
 // Verification settings: the system's trust store, plus the certificates in caFile when it is not
-// empty. Null, with the reason in error, when a file cannot be used.
+// empty. The TLS library is loaded here (the file LUMO_TLS_LIBRARY names, when set). Null, with the
+// reason in error, when the library or a file cannot be used. The settings must outlive every
+// channel made with them.
 TlsConfig* TlsCreateConfig(const char* caFile, char* error, int errorLength);
 void TlsReleaseConfig(TlsConfig* config);
 

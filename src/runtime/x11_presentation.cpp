@@ -6,9 +6,11 @@
 #include <X11/Xutil.h>
 #include <X11/extensions/XShm.h>
 #include <sys/ipc.h>
+#include <sys/mman.h>
 #include <sys/shm.h>
 
 #include <cstddef>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -194,6 +196,21 @@ static void WindowTitle(AppContext* ctx, const char* text)
     if (x.display && x.window) XStoreName(x.display, x.window, text);
 }
 
+#ifndef MADV_POPULATE_WRITE
+#define MADV_POPULATE_WRITE 23
+#endif
+
+// Maps the whole pages of a new buffer that is about to be written whole (the first frame paints
+// every pixel): one call instead of a fault for each page on its first write, which is most of the
+// cost of a fresh buffer. Kernels without the request leave the pages to fault in as before.
+static void MapPagesAhead(void* start, size_t bytes)
+{
+    uintptr_t page = 4096;
+    uintptr_t first = ((uintptr_t)start + page - 1) & ~(page - 1);
+    uintptr_t end = ((uintptr_t)start + bytes) & ~(page - 1);
+    if (end > first) madvise((void*)first, end - first, MADV_POPULATE_WRITE);
+}
+
 // Xlib's error handlers take nothing of ours, so the attach probe's answer passes through this
 // flag; it is only written while the probe runs, between setting and restoring the handler.
 static bool shmAttachRefused = false;
@@ -243,6 +260,7 @@ static int CreateSharedImage(AppContext* ctx, WindowFormatKind kind, Visual* vis
     }
     image->data = info->shmaddr;
     info->readOnly = False;
+    MapPagesAhead(info->shmaddr, (size_t)image->bytes_per_line * h);
     // A server on another machine (or in another IPC namespace) refuses the attach: catch that
     // error instead of letting the default handler end the program.
     shmAttachRefused = false;
@@ -297,8 +315,8 @@ int CreateAppWindow(AppContext* ctx)
     Window root = RootWindow(x.display, screen);
     Visual* visual = ChooseVisual(x, DefaultVisual(x.display, screen));
     x.visual = visual;
-    x.pixmap = XCreatePixmap(x.display, root, (unsigned)r.screenWidth, (unsigned)r.screenHeight, (unsigned)x.depth);
-    x.gc = XCreateGC(x.display, x.pixmap, 0, nullptr);
+    // The window takes the root's depth, so a context made for the root serves its copies.
+    x.gc = XCreateGC(x.display, root, 0, nullptr);
     if (!x.gc) {
         std::puts("unable to get x-gc");
         return 0;
@@ -317,13 +335,15 @@ int CreateAppWindow(AppContext* ctx)
     int shared = CreateSharedImage(ctx, kind, imageVisual);
     if (shared && x.verbosity) std::puts("\tshared memory image");
     if (shared && kind == FORMAT_NATIVE565) {
-        // The image shows the pixel buffer itself: the pixel buffer moves into the segment.
-        size_t bytes = (size_t)r.screenWidth * r.screenHeight * 2;
-        std::memcpy(x.image->data, ctx->graphics.framebuffer, bytes);
+        // The image shows the pixel buffer itself: the pixel buffer moves into the segment. Nothing
+        // was drawn into the buffer made above, and a new segment is zero-filled as the buffer
+        // is, so there is nothing to copy (copying would only touch every page of the segment
+        // once more before the first page is painted).
         std::free(ctx->graphics.framebuffer);
         ctx->graphics.framebuffer = (uint16_t*)x.image->data;
         x.framebufferShared = true;
     }
+    if (!x.framebufferShared) MapPagesAhead(ctx->graphics.framebuffer, (size_t)r.screenWidth * r.screenHeight * 2);
     void* lent = shared && kind != FORMAT_NATIVE565 ? x.image->data : nullptr;
     if (!SetUpPresentation(ctx, kind, lent)) {
         std::puts("unable to get x-image");

@@ -24,7 +24,6 @@ struct X11State {
     int presentationMode = 0;  // 0 grey8, 1 B2G3R3, 2 R3G3B2, 3 xRGB32, 4 grey4
     int verbosity = 0;
     unsigned long window = 0;
-    unsigned long pixmap = 0;
     _XGC* gc = nullptr;
     _XImage* image = nullptr;  // the image copied to the window (shared-memory or client-side)
     void* visual = nullptr;    // Visual*

@@ -13,6 +13,7 @@
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <string>
 
 #include "base/app_context.h"
@@ -95,6 +96,8 @@ TEST_F(TlsClientTest, GoodCertificateCarriesTheSameRequestAsPlainHttp)
     EXPECT_EQ(got[0], expected[0]);
     EXPECT_EQ(got[1], expected[1]);
     EXPECT_EQ(got[0].substr(0, got[0].find("\r\n")), "POST /lumoss/page.htm HTTP/1.0");
+    // The second connection resumed the session of the first, verified one.
+    EXPECT_EQ(secure.ResumedHandshakes(), 1);
 
     // Streamed reads come through the session too.
     ASSERT_EQ(HttpOpen(ctx, 0, "file.bin", nullptr, 0), 1);
@@ -147,6 +150,47 @@ TEST_F(TlsClientTest, UnreadableCaFileIsRefused)
     // Naming a good file afterwards makes new settings.
     HttpSetCaFile(ctx, (dir + "/ca.pem").c_str());
     EXPECT_EQ(Download(), "5:hello");
+}
+
+struct LibraryCase {
+    const char* id;
+    const char* library;   // what LUMO_TLS_LIBRARY names ("@" stands for the scratch folder)
+    const char* text;      // the failure, "@" again for the folder
+};
+
+const LibraryCase kLibraries[] = {
+    {"lib-1.1", "@/missing/libssl.so.3", "TLS: the TLS library (@/missing/libssl.so.3) cannot be loaded."},
+    {"lib-1.2", "libsqlite3.so.0", "TLS: the TLS library (libsqlite3.so.0) lacks TLS_client_method."},
+};
+
+std::string WithFolder(std::string text, const std::string& dir)
+{
+    size_t at = text.find('@');
+    return at == std::string::npos ? text : text.replace(at, 1, dir);
+}
+
+// The TLS library is loaded when an https address is first used. When it cannot be loaded the
+// request fails with the reason, in the client and in http.log, and nothing is sent in plain text;
+// once the library is there again the next request loads it and goes through.
+TEST_F(TlsClientTest, MissingTlsLibraryFailsTheRequestWithItsText)
+{
+    TlsLoopbackServer server(dir, "good", kReply);
+    ASSERT_TRUE(server.Running());
+    Configure(server.Port());
+    for (const LibraryCase& c : kLibraries) {
+        SCOPED_TRACE(c.id);
+        setenv("LUMO_TLS_LIBRARY", WithFolder(c.library, dir).c_str(), 1);
+        EXPECT_EQ(Download("logon.asp", "U=u&P=secret"), "0:");
+        unsetenv("LUMO_TLS_LIBRARY");
+        std::string text = WithFolder(c.text, dir);
+        EXPECT_EQ(std::string(ctx->data.http.failureText), text);
+        EXPECT_NE(ReadFile(dir + "/http.log").find("HttpOpen: " + text + " (localhost)"), std::string::npos);
+        EXPECT_EQ(ctx->data.http.tlsConfig, nullptr);
+        EXPECT_EQ(ctx->data.http.currentSlot, 0);
+    }
+    EXPECT_TRUE(server.Requests().empty());
+    EXPECT_EQ(Download("logon.asp", "U=u&P=secret"), "5:hello");
+    EXPECT_EQ(server.Requests().size(), 1u);
 }
 
 // A server that takes the connection and never answers the handshake is given up at the time-out.
@@ -273,21 +317,43 @@ TEST(TlsConfiguration, ConfigFile)
     EXPECT_EQ(ctx->data.http.port, 8080);
 }
 
-class TlsPageTest : public NavigationTest {};
+class TlsPageTest : public NavigationTest {
+protected:
+    // Opens the application, logged on at its first page, with the server at an https address
+    // whose certificate is of the given kind.
+    std::unique_ptr<TlsLoopbackServer> OpenOverHttps(const char* name, const char* kind)
+    {
+        Open(name, {{"config.ini", "?A?UID=a&PWD=&"}});
+        if (!MakeTestCertificates(dir)) return nullptr;
+        auto server = std::make_unique<TlsLoopbackServer>(dir, kind, kReply);
+        HttpSetTimeout(ctx, 3000);
+        HttpSetCaFile(ctx, (dir + "/ca.pem").c_str());
+        HttpConfigure(ctx, ("https://localhost:" + std::to_string(server->Port())).c_str(), "", "lumoss", 0, 80);
+        LogOn();
+        FollowLink(ctx, "!first.frm");
+        return server;
+    }
+};
 
 TEST_F(TlsPageTest, RefusedCertificateIsShownOnThePage)
 {
-    Open("tls_page", {{"config.ini", "?A?UID=a&PWD=&"}});
-    ASSERT_TRUE(MakeTestCertificates(dir));
-    TlsLoopbackServer server(dir, "expired", kReply);
-    HttpSetTimeout(ctx, 3000);
-    HttpSetCaFile(ctx, (dir + "/ca.pem").c_str());
-    HttpConfigure(ctx, ("https://localhost:" + std::to_string(server.Port())).c_str(), "", "lumoss", 0, 80);
-    LogOn();
-    FollowLink(ctx, "!first.frm");
+    auto server = OpenOverHttps("tls_page", "expired");
+    ASSERT_TRUE(server && server->Running());
     EXPECT_EQ(FollowLink(ctx, "page.htm"), 0);
     EXPECT_EQ(Text(), "Unable Connect |to the server:|TLS: the server's certificate has expired.| ");
     EXPECT_STREQ(ctx->page.currentPageUrl, "Error");
+}
+
+TEST_F(TlsPageTest, MissingTlsLibraryIsShownOnThePage)
+{
+    auto server = OpenOverHttps("tls_library_page", "good");
+    ASSERT_TRUE(server && server->Running());
+    setenv("LUMO_TLS_LIBRARY", "/nonexistent/libssl.so.3", 1);
+    EXPECT_EQ(FollowLink(ctx, "page.htm"), 0);
+    unsetenv("LUMO_TLS_LIBRARY");
+    EXPECT_EQ(Text(), "Unable Connect |to the server:|TLS: the TLS library (/nonexistent/libssl.so.3) cannot be loaded.| ");
+    EXPECT_STREQ(ctx->page.currentPageUrl, "Error");
+    EXPECT_TRUE(server->Requests().empty());
 }
 
 }  // namespace

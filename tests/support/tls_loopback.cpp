@@ -160,13 +160,20 @@ void TlsLoopbackServer::Serve()
 void TlsLoopbackServer::Answer(int fd)
 {
     SSL* ssl = SSL_new((SSL_CTX*)context_);
-    SSL_set_fd(ssl, fd);
+    // Records leave through a write buffer, flushed at the end of each handshake flight and of the
+    // reply: a long reply goes out in a few large sends as a plain server's single send does, not
+    // one send per 16 KB record.
+    BIO* out = BIO_new(BIO_f_buffer());
+    BIO_set_write_buffer_size(out, 256 * 1024);
+    BIO_push(out, BIO_new_socket(fd, BIO_NOCLOSE));
+    SSL_set_bio(ssl, BIO_new_socket(fd, BIO_NOCLOSE), out);
     if (SSL_accept(ssl) != 1) {
         failed_++;
         ERR_clear_error();
         SSL_free(ssl);
         return;
     }
+    if (SSL_session_reused(ssl)) resumed_++;
     std::string request;
     char piece[16384];
     size_t need = std::string::npos;
@@ -190,6 +197,7 @@ void TlsLoopbackServer::Answer(int fd)
         if (n <= 0) break;
         sent += (size_t)n;
     }
+    BIO_flush(out);
     SSL_shutdown(ssl);
     ERR_clear_error();
     SSL_free(ssl);

@@ -30,6 +30,8 @@ public:
     std::vector<std::string> Requests();
     // Handshakes that failed (the client refused the certificate or went away).
     int FailedHandshakes() const { return failed_; }
+    // Handshakes that resumed an earlier session instead of sending the certificate again.
+    int ResumedHandshakes() const { return resumed_; }
 
 private:
     void Serve();
@@ -41,6 +43,7 @@ private:
     int port_ = 0;
     std::atomic<bool> stop_{false};
     std::atomic<int> failed_{0};
+    std::atomic<int> resumed_{0};
     std::mutex mutex_;
     std::vector<std::string> requests_;
     std::thread thread_;
