@@ -77,7 +77,7 @@ int SetTemporaryText(AppContext* ctx, ScriptValue* v, const char* text, int32_t 
     return 1;
 }
 
-static int AppendText(AppContext* ctx, ScriptValue* v, const char* text)
+int AppendTemporaryText(AppContext* ctx, ScriptValue* v, const char* text)
 {
     int64_t have = (int64_t)strlen(v->text);
     int64_t add = (int64_t)strlen(text);
@@ -139,32 +139,28 @@ static void StringOperand(AppContext* ctx, ScriptValue* acc, const char* text, i
     SetTemporaryText(ctx, acc, text, length);
 }
 
-// Reads a variable's value, element or character into the accumulator. The token after the name
-// has not been read yet.
-static void VariableOperand(AppContext* ctx, ScriptValue* acc, ScriptValue* v)
+int VariableOperandError(const ScriptValue* v, bool open)
 {
-    ScriptBlock& s = ctx->script;
-    NextToken(ctx);
-    bool open = IsDelim(s.token, '(');
-    if (!open) PushBackToken(ctx);
-    int32_t idx[5];
+    switch (v->type) {
+    case ValueInt:
+    case ValueFloat: return open ? kErrArrayExpected : 0;
+    case ValueIntArray:
+    case ValueFloatArray:
+    case ValueStringArray: return open ? 0 : kErrOpenParenExpected;
+    case ValueString: return 0;
+    default: return kErrVariableNotFound;
+    }
+}
+
+void VariableOperandAt(AppContext* ctx, ScriptValue* acc, ScriptValue* v, const int32_t* idx, int n)
+{
     switch (v->type) {
     case ValueInt:
     case ValueFloat:
-        if (open) {
-            RaiseScriptError(ctx, kErrArrayExpected);
-            return;
-        }
         NumericOperand(ctx, acc, v->type, v->integer, v->real);
         return;
     case ValueIntArray:
     case ValueFloatArray: {
-        if (!open) {
-            RaiseScriptError(ctx, kErrOpenParenExpected);
-            return;
-        }
-        int n = ReadIndices(ctx, idx);
-        if (n < 0) return;
         int32_t k = ElementPosition(ctx, v, idx, n);
         if (k < 0) return;
         if (v->type == ValueIntArray)
@@ -174,12 +170,10 @@ static void VariableOperand(AppContext* ctx, ScriptValue* acc, ScriptValue* v)
         return;
     }
     case ValueString: {
-        if (!open) {
+        if (n < 0) {
             StringOperand(ctx, acc, v->text ? v->text : "", v->text ? (int32_t)strlen(v->text) : 0);
             return;
         }
-        int n = ReadIndices(ctx, idx);
-        if (n < 0) return;
         if (n != 1) {
             RaiseScriptError(ctx, kErrArrayDimsMismatch);
             return;
@@ -193,12 +187,6 @@ static void VariableOperand(AppContext* ctx, ScriptValue* acc, ScriptValue* v)
         return;
     }
     case ValueStringArray: {
-        if (!open) {
-            RaiseScriptError(ctx, kErrOpenParenExpected);
-            return;
-        }
-        int n = ReadIndices(ctx, idx);
-        if (n < 0) return;
         int dims = DimensionCount(v);
         if (n == dims + 1) {
             int32_t k = ElementPosition(ctx, v, idx, dims);
@@ -222,6 +210,28 @@ static void VariableOperand(AppContext* ctx, ScriptValue* acc, ScriptValue* v)
         RaiseScriptError(ctx, kErrVariableNotFound);
         return;
     }
+}
+
+// Reads a variable's value, element or character into the accumulator. The token after the name
+// has not been read yet.
+static void VariableOperand(AppContext* ctx, ScriptValue* acc, ScriptValue* v)
+{
+    ScriptBlock& s = ctx->script;
+    NextToken(ctx);
+    bool open = IsDelim(s.token, '(');
+    if (!open) PushBackToken(ctx);
+    int error = VariableOperandError(v, open);
+    if (error) {
+        RaiseScriptError(ctx, error);
+        return;
+    }
+    int32_t idx[5];
+    int n = -1;
+    if (open) {
+        n = ReadIndices(ctx, idx);
+        if (n < 0) return;
+    }
+    VariableOperandAt(ctx, acc, v, idx, n);
 }
 
 // A name that is not a variable: a function call when followed by "(".
@@ -642,7 +652,7 @@ static int OperatorLevelOf(const ScriptBlock& s, char* op)
 static void AppendOperand(AppContext* ctx, ScriptValue* acc, const ScriptValue* right)
 {
     if (right->type == ValueString) {
-        AppendText(ctx, acc, right->text);
+        AppendTemporaryText(ctx, acc, right->text);
         return;
     }
     char text[400];
@@ -650,7 +660,7 @@ static void AppendOperand(AppContext* ctx, ScriptValue* acc, const ScriptValue* 
         IntegerText(text, (int)sizeof text, right->integer);
     else
         FloatText(text, (int)sizeof text, right->real);
-    AppendText(ctx, acc, text);
+    AppendTemporaryText(ctx, acc, text);
 }
 
 static void CompareOperands(int op, ScriptValue* acc, ScriptValue* right)
@@ -764,8 +774,9 @@ int EvaluateExpression(AppContext* ctx, ScriptValue* acc)
     if (s.scriptError) return 0;
     int context = acc->type;
     int resolvedOk = 0;
-    if ((context == ValueInt || context == ValueFloat) && TryEvaluateResolved(ctx, acc, &resolvedOk)) return resolvedOk;
     if (context == ValueString && !acc->text && !InitTemporary(ctx, acc, ValueString)) return 0;
+    if ((context == ValueInt || context == ValueFloat || context == ValueString) && TryEvaluateResolved(ctx, acc, &resolvedOk))
+        return resolvedOk;
     // Expressions nest through indices, arguments and calls as well as parentheses.
     if (!EnterLevel(ctx)) return 0;
     Logical(ctx, acc);
