@@ -304,6 +304,66 @@ struct Resolver {
         return true;
     }
 
+    // The arguments of a call of label, read by its formal list: a numeric parameter takes an
+    // expression (an array named alone goes by reference), a string parameter a string expression
+    // passed by value (a bare string name, passed by reference, keeps the token path). The current
+    // token is "(".
+    bool CallArguments(Node& n, const LabelSlot* label)
+    {
+        const CallFormals* formals = FormalsOf(ctx, label, 1);
+        if (S().scriptError || !formals || formals->count == 0 || formals->count > 5 ||
+            formals->count > kMaxResolvedArguments) {
+            failed = true;
+            return false;
+        }
+        std::vector<int32_t> items;
+        std::vector<char> letters;
+        for (;;) {
+            if ((int)items.size() >= formals->count) {
+                failed = true;
+                return false;
+            }
+            int32_t item = -1;
+            if (formals->items[items.size()].isString) {
+                if (!ArgumentIsExpression(S().position)) {
+                    failed = true;
+                    return false;
+                }
+                Next();
+                if (failed || !TextStart() || !Enter()) {
+                    failed = true;
+                    return false;
+                }
+                item = TextChain();
+                nesting--;
+                letters.push_back('s');
+            } else {
+                item = Logical();
+                letters.push_back('n');
+            }
+            if (failed) return false;
+            items.push_back(item);
+            Next();
+            if (failed) return false;
+            if (Delim(',')) continue;
+            if (Delim(')')) break;
+            failed = true;
+            return false;
+        }
+        if ((int)items.size() != formals->count) {
+            failed = true;
+            return false;
+        }
+        n.count = (int16_t)items.size();
+        n.list = (int32_t)e->lists.size();
+        e->lists.insert(e->lists.end(), items.begin(), items.end());
+        e->letters.insert(e->letters.end(), letters.begin(), letters.end());
+        n.label = label;
+        n.labelPosition = label->position;
+        e->hasCalls = true;
+        return true;
+    }
+
     // A builtin of the string or number families whose arguments are all expressions: they are
     // evaluated first and handed to it. The current token is the builtin's keyword.
     int32_t Builtin(NodeKind kind)
@@ -394,14 +454,14 @@ struct Resolver {
             n.kind = NodeTextVariable;
             return Add(n);
         }
-        // name$( may call a function of that name: that stays on the token path.
+        // name$( calls the function of that name when no variable has the name.
+        n.kind = NodeTextElement;
         const LabelSlot* label = FindLabel(ctx, e->names[(size_t)n.name].c_str());
         if (label && (label->kind & LabelFunctionBit)) {
-            failed = true;
+            if (!CallArguments(n, label)) return -1;
+        } else if (!IndexList(n)) {
             return -1;
         }
-        n.kind = NodeTextElement;
-        if (!IndexList(n)) return -1;
         return Add(n);
     }
 
@@ -468,46 +528,18 @@ struct Resolver {
             return Add(n);
         }
         n.kind = NodeIndexed;
-        // The items are read as array indices are: expressions separated by "," up to ")".
-        std::vector<int32_t> items;
-        for (;;) {
-            if (items.size() >= 5) {
-                failed = true;
-                return -1;
-            }
-            int32_t item = Logical();
-            if (failed) return -1;
-            items.push_back(item);
-            Next();
-            if (failed) return -1;
-            if (Delim(',')) continue;
-            if (Delim(')')) break;
-            failed = true;
-            return -1;
-        }
-        n.count = (int16_t)items.size();
-        n.list = (int32_t)e->lists.size();
-        e->lists.insert(e->lists.end(), items.begin(), items.end());
-        e->letters.insert(e->letters.end(), items.size(), 0);
-        // A function of that name may be called instead; only numeric parameters by value (or
-        // arrays by name) and a numeric result are resolved.
-        const LabelSlot* label = FindLabel(ctx, e->names[n.name].c_str());
+        // A function of that name may be called instead (when no variable has the name); only a
+        // numeric result is resolved here.
+        const LabelSlot* label = FindLabel(ctx, e->names[(size_t)n.name].c_str());
         if (label && (label->kind & LabelFunctionBit)) {
             if (label->kind == LabelFunctionS || IsStringName(label->name)) {
                 failed = true;
                 return -1;
             }
-            const CallFormals* formals = FormalsOf(ctx, label, 1);
-            if (S().scriptError || !formals || formals->count != n.count || n.count > kMaxResolvedArguments) {
-                failed = true;
-                return -1;
-            }
-            for (int k = 0; k < formals->count; k++)
-                if (formals->items[k].isString) failed = true;
-            n.label = label;
-            n.labelPosition = label->position;
-            e->hasCalls = true;
+            if (!CallArguments(n, label)) return -1;
+            return Add(n);
         }
+        if (!IndexList(n)) return -1;
         return Add(n);
     }
 
@@ -831,41 +863,74 @@ static int EvalTop(AppContext* ctx, ResolvedExpr* e, int32_t root, ScriptNumber*
     return 1;
 }
 
-static void CallFunction(AppContext* ctx, ResolvedExpr* e, Node& n, ScriptNumber* acc)
+static int EvalTextTop(AppContext* ctx, ResolvedExpr* e, int32_t root, ScriptValue* out);
+
+// Calls the function of name(list) with its evaluated arguments; the result variable (released by
+// the caller), or null after an error.
+static ScriptVariable* CallFunction(AppContext* ctx, ResolvedExpr* e, Node& n)
 {
     ScriptBlock& s = ctx->script;
     const LabelSlot* label = n.label;
     if (!label->name[0] || label->position != n.labelPosition) {  // the labels were cleared
         RaiseScriptErrorText(ctx, "Variable Not Found", e->names[n.name].c_str(), kErrVariableNotFound);
-        return;
+        return nullptr;
     }
     const CallFormals* formals = FormalsOf(ctx, label, 0);
-    if (!formals) return;
-    double values[kMaxResolvedArguments];
+    if (!formals) return nullptr;
+    ScriptValue values[kMaxResolvedArguments];
     ScriptValue* aliases[kMaxResolvedArguments];
     const char* statementStart = s.tokenStart;
-    for (int k = 0; k < n.count; k++) {
-        Node& item = e->nodes[(size_t)e->lists[(size_t)(n.list + k)]];
-        aliases[k] = nullptr;
+    int evaluated = 0;
+    bool ok = true;
+    for (; ok && evaluated < n.count; evaluated++) {
+        size_t at = (size_t)(n.list + evaluated);
+        Node& item = e->nodes[(size_t)e->lists[at]];
+        aliases[evaluated] = nullptr;
+        if (e->letters[at] == 's') {
+            ok = InitTemporary(ctx, &values[evaluated], ValueString) &&
+                 EvalTextTop(ctx, e, e->lists[at], &values[evaluated]);
+            continue;
+        }
         if (item.kind == NodeVariable) {
             // An array named alone is passed by reference.
             ScriptVariable* v = Bound(ctx, item.binding, e->names[item.name].c_str(), item.hash);
             ScriptValue* value = v ? VariableValue(v) : nullptr;
             if (value && (value->type == ValueIntArray || value->type == ValueFloatArray)) {
-                aliases[k] = value;
+                aliases[evaluated] = value;
                 continue;
             }
         }
         ScriptNumber arg{ValueFloat, 0, 0};
-        if (!EvalTop(ctx, e, e->lists[(size_t)(n.list + k)], &arg)) return;
-        values[k] = arg.real;
+        ok = EvalTop(ctx, e, e->lists[at], &arg);
+        values[evaluated].type = ValueFloat;
+        values[evaluated].real = arg.real;
     }
-    ScriptVariable* result = CallFunctionWithValues(ctx, label, formals, values, aliases);
+    ScriptVariable* result = ok ? CallFunctionWithValues(ctx, label, formals, values, aliases) : nullptr;
     s.tokenStart = statementStart;
-    if (!result) return;
-    const ScriptValue* r = &result->value;
-    SetNumberReal(acc, r->type == ValueInt ? (double)r->integer : r->real);
-    ReleaseVariable(ctx, result);
+    for (int k = 0; k < evaluated; k++)
+        if (values[k].type == ValueString) FreeTemporary(&values[k]);
+    return result;
+}
+
+// The items of name(list) read as array indices, as ReadIndices reads them: a string item is
+// evaluated, then refused with error 60. False after an error.
+static bool IndexValues(AppContext* ctx, ResolvedExpr* e, const Node& n, int32_t* idx)
+{
+    for (int k = 0; k < n.count; k++) {
+        size_t at = (size_t)(n.list + k);
+        if (e->letters[at] == 's') {
+            ScriptValue text;
+            if (!InitTemporary(ctx, &text, ValueString)) return false;
+            int ok = EvalTextTop(ctx, e, e->lists[at], &text);
+            FreeTemporary(&text);
+            if (ok) RaiseScriptError(ctx, kErrNumericVariableExpected);
+            return false;
+        }
+        ScriptNumber i{ValueInt, 0, 0};
+        if (!EvalTop(ctx, e, e->lists[at], &i)) return false;
+        idx[k] = i.integer;
+    }
+    return true;
 }
 
 static void Indexed(AppContext* ctx, ResolvedExpr* e, Node& n, ScriptNumber* acc)
@@ -876,10 +941,15 @@ static void Indexed(AppContext* ctx, ResolvedExpr* e, Node& n, ScriptNumber* acc
     // Inside a function its own name followed by "(" is a recursive call.
     if (var && s.frameTop > 0 && var == s.frames[s.frameTop].result) var = nullptr;
     if (!var) {
-        if (n.label)
-            CallFunction(ctx, e, n, acc);
-        else
+        if (!n.label) {
             MissingName(ctx, name, true);
+            return;
+        }
+        ScriptVariable* result = CallFunction(ctx, e, n);
+        if (!result) return;
+        const ScriptValue* r = &result->value;
+        SetNumberReal(acc, r->type == ValueInt ? (double)r->integer : r->real);
+        ReleaseVariable(ctx, result);
         return;
     }
     ScriptValue* v = VariableValue(var);
@@ -892,11 +962,7 @@ static void Indexed(AppContext* ctx, ResolvedExpr* e, Node& n, ScriptNumber* acc
         return;
     }
     int32_t idx[5];
-    for (int k = 0; k < n.count; k++) {
-        ScriptNumber i{ValueInt, 0, 0};
-        if (!EvalTop(ctx, e, e->lists[(size_t)(n.list + k)], &i)) return;
-        idx[k] = i.integer;
-    }
+    if (!IndexValues(ctx, e, n, idx)) return;
     int32_t k = ElementPosition(ctx, v, idx, n.count);
     if (k < 0) return;
     if (v->type == ValueIntArray)
@@ -990,6 +1056,17 @@ static void TextVariable(AppContext* ctx, ResolvedExpr* e, Node& n, ScriptValue*
     const char* name = e->names[(size_t)n.name].c_str();
     ScriptVariable* var = Bound(ctx, n.binding, name, n.hash);
     bool open = n.kind == NodeTextElement;
+    // Inside a function its own name followed by "(" is a recursive call.
+    if (var && open && n.label && s.frameTop > 0 && var == s.frames[s.frameTop].result) var = nullptr;
+    if (!var && open && n.label && !s.scriptError) {
+        ScriptVariable* result = CallFunction(ctx, e, n);
+        if (!result) return;
+        const ScriptValue* r = &result->value;
+        if (r->type == ValueString)
+            SetTemporaryText(ctx, out, r->text, (int32_t)strlen(r->text));
+        ReleaseVariable(ctx, result);
+        return;
+    }
     if (!var) {
         if (!s.scriptError) MissingName(ctx, name, open);
         return;
@@ -1001,11 +1078,7 @@ static void TextVariable(AppContext* ctx, ResolvedExpr* e, Node& n, ScriptValue*
         return;
     }
     int32_t idx[5];
-    for (int k = 0; open && k < n.count; k++) {
-        ScriptNumber i{ValueInt, 0, 0};
-        if (!EvalTop(ctx, e, e->lists[(size_t)(n.list + k)], &i)) return;
-        idx[k] = i.integer;
-    }
+    if (open && !IndexValues(ctx, e, n, idx)) return;
     VariableOperandAt(ctx, out, v, idx, open ? n.count : -1);
 }
 
