@@ -507,7 +507,8 @@ static int TakePresetArguments(AppContext* ctx, PresetArguments* args, const cha
         case 'l': {
             ScriptValue* v = s.builtinResult;
             if (!v || v->type != ValueString) FatalError("Wrong Type(STR Exptectd) in GetLBasicParams");
-            if (!SetTemporaryText(ctx, v, a->text, (int32_t)strlen(a->text))) return -1;
+            // Without a text of its own the argument was evaluated into the result already.
+            if (a->text && !SetTemporaryText(ctx, v, a->text, (int32_t)strlen(a->text))) return -1;
             break;
         }
         default: FatalError("Preset arguments for a signature that reads names"); break;

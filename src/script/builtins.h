@@ -72,7 +72,8 @@ void CallBuiltinStatement(AppContext* ctx, const KeywordEntry* entry);
 
 // Arguments evaluated before the builtin is called: GetLBasicParams takes them in order instead of
 // reading tokens. Numbers are ValueInt/ValueFloat records; a string's buffer passes to an "s"
-// destination (its text becomes null here) and is copied into the result buffer for "l".
+// destination (its text becomes null here) and is copied into the result buffer for "l" (a string
+// without a buffer was evaluated into the result buffer already).
 struct PresetArguments {
     ScriptValue* values;
     int32_t count;

@@ -23,7 +23,7 @@
 namespace {
 
 constexpr int kMaxResolvedNesting = 60;   // deeper expressions keep the token path
-constexpr int kMaxResolvedArguments = 16;
+constexpr int kMaxResolvedArguments = 5;  // as many as array indices
 
 enum NodeKind : uint8_t {
     NodeNumber,      // literal: integer (as C atol reads it) and real (atof)
@@ -45,7 +45,7 @@ enum NodeKind : uint8_t {
     NodeConcat,      // string + string
 };
 
-constexpr int kMaxBuiltinArguments = 8;
+constexpr int kMaxBuiltinArguments = 4;   // the longest signature of the families resolved
 
 struct Node {
     NodeKind kind;
@@ -311,7 +311,7 @@ struct Resolver {
     bool CallArguments(Node& n, const LabelSlot* label)
     {
         const CallFormals* formals = FormalsOf(ctx, label, 1);
-        if (S().scriptError || !formals || formals->count == 0 || formals->count > 5 ||
+        if (S().scriptError || !formals || formals->count == 0 ||
             formals->count > kMaxResolvedArguments) {
             failed = true;
             return false;
@@ -375,7 +375,8 @@ struct Resolver {
             return row >= f.rows.data() && row < f.rows.data() + f.rows.size();
         };
         if (!row || !(inFamily(StringBuiltins) || inFamily(NumberDateBuiltins)) ||
-            !SignatureTakesPresets(row->signature, &required, &total) || total > kMaxBuiltinArguments) {
+            !SignatureTakesPresets(row->signature, &required, &total) || total > kMaxBuiltinArguments ||
+            (strchr(row->signature, 'l') && !row->stringFn)) {
             failed = true;
             return -1;
         }
@@ -1004,7 +1005,15 @@ static void CallResolvedBuiltin(AppContext* ctx, ResolvedExpr* e, const Node& n,
         size_t at = (size_t)(n.list + evaluated);
         char letter = e->letters[at];
         ScriptValue& v = values[evaluated];
-        if (letter == 's' || letter == 'l') {
+        if (letter == 'l') {
+            // Evaluated straight into the result buffer, as the builtin would read it.
+            result->type = ValueString;
+            if (result->text) result->text[0] = 0;
+            v.type = ValueString;
+            if (!EvalTextTop(ctx, e, e->lists[at], result)) break;
+            continue;
+        }
+        if (letter == 's') {
             if (!InitTemporary(ctx, &v, ValueString)) break;
             if (!EvalTextTop(ctx, e, e->lists[at], &v)) {
                 evaluated++;
