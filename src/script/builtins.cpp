@@ -243,13 +243,13 @@ static int ReadStringTarget(AppContext* ctx, ScriptValue* dest, int create)
         if (k < 0) return 0;
         *dest = ScriptValue();
         dest->type = ValueString;
-        dest->capacity = v->capacities[k];
+        dest->capacity = v->array->capacities[k];
         dest->text = (char*)malloc((size_t)dest->capacity);
         if (!dest->text) {
             RaiseScriptError(ctx, kErrNoMemoryForDim);
             return 0;
         }
-        memcpy(dest->text, v->strings[k], (size_t)dest->capacity);
+        memcpy(dest->text, v->array->strings[k], (size_t)dest->capacity);
         dest->storage = StorageOwned;
         return 1;
     }

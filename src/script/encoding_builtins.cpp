@@ -28,8 +28,8 @@ int32_t BuiltinTounicode(AppContext* ctx, const ScriptBuiltinRow& row)
     FreeTemporary(&text);
     int32_t dims[1] = {kUnicodeArraySize};
     if (!DeclareValue(ctx, target, ValueIntArray, dims, 1, 0)) return 0;
-    for (int k = 0; k < n; k++) target->integers[k] = units[k];
-    target->integers[n] = 0;
+    for (int k = 0; k < n; k++) target->array->integers[k] = units[k];
+    target->array->integers[n] = 0;
     return n;
 }
 
@@ -39,7 +39,7 @@ void BuiltinToutf8(AppContext* ctx, const ScriptBuiltinRow& row, ScriptValue* re
     ScriptValue* units = nullptr;
     if (GetLBasicParams(ctx, row.signature, &units) < 0) return;
     if (result->capacity - 1 <= 10) return;
-    UnitsToUtf8(units->integers, units->count, result->text, result->capacity);
+    UnitsToUtf8(units->array ? units->array->integers : nullptr, ArrayCount(units), result->text, result->capacity);
 }
 
 void BuiltinScramble(AppContext* ctx, const ScriptBuiltinRow& row, ScriptValue* result)

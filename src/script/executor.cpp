@@ -1471,7 +1471,7 @@ static int TryAppendInPlace(AppContext* ctx, ScriptValue* v)
 // must still be there (error 20 otherwise) before the value is stored.
 static bool StillHoldsElement(AppContext* ctx, const ScriptValue* v, int arrayType, int32_t k)
 {
-    if (v->type == arrayType && k < v->count) return true;
+    if (v->type == arrayType && k < ArrayCount(v)) return true;
     RaiseScriptError(ctx, kErrBoundsOverflow);
     return false;
 }
@@ -1514,43 +1514,51 @@ static int AssignIndexed(AppContext* ctx, const char* name)
         if (!StoreNumber(ctx, &element, v->type == ValueIntArray)) return 0;
         if (!StillHoldsElement(ctx, v, arrayType, k)) return 0;
         if (v->type == ValueIntArray)
-            v->integers[k] = element.integer;
+            v->array->integers[k] = element.integer;
         else
-            v->reals[k] = element.real;
+            v->array->reals[k] = element.real;
         return 1;
     }
     case ValueString:
     case ValueStringArray: {
-        int dims = v->type == ValueString ? 0 : DimensionCount(v);
+        const int type = v->type;
+        int dims = type == ValueString ? 0 : DimensionCount(v);
         char** buffer = nullptr;
         int32_t capacity = 0;
         int32_t k = 0;
         int32_t j = -1;
-        if (v->type == ValueString) {
+        if (type == ValueString) {
             if (n != 1) {
                 RaiseScriptError(ctx, kErrArrayDimsMismatch);
                 return 0;
             }
-            buffer = &v->text;
-            capacity = v->capacity;
             j = idx[0];
         } else {
             k = ElementPosition(ctx, v, idx, n == dims + 1 ? dims : n);
             if (k < 0) return 0;
-            buffer = &v->strings[k];
-            capacity = v->capacities[k];
             if (n == dims + 1) j = idx[dims];
         }
-        if (j >= 0 && j >= capacity) {
+        // The target as the variable stands now (its buffer and capacity), with error 20 when it
+        // no longer holds it or has no room for character j and the terminating NUL. Checked again
+        // after the value is evaluated: a function called there may have redimensioned the array
+        // or given the string a new buffer.
+        auto holdsTarget = [&]() {
+            if (v->type != type || (type == ValueStringArray && k >= ArrayCount(v))) return false;
+            buffer = type == ValueString ? &v->text : &v->array->strings[k];
+            capacity = type == ValueString ? v->capacity : v->array->capacities[k];
+            if (j >= 0 && j >= capacity) return false;
+            return !(j >= 0 && *buffer && (size_t)j >= strlen(*buffer) && j + 1 >= capacity);
+        };
+        if (!holdsTarget()) {
             RaiseScriptError(ctx, kErrBoundsOverflow);
-            return 0;
-        }
-        if (j >= 0 && *buffer && (size_t)j >= strlen(*buffer) && j + 1 >= capacity) {
-            RaiseScriptError(ctx, kErrBoundsOverflow);  // no room left for the terminating NUL
             return 0;
         }
         ScriptValue value;
         int ok = EvaluateString(ctx, &value);
+        if (ok && !holdsTarget()) {
+            RaiseScriptError(ctx, kErrBoundsOverflow);
+            ok = 0;
+        }
         if (ok) {
             if (j >= 0) {
                 if (!*buffer) {
@@ -1870,9 +1878,9 @@ static int RunResolvedAssignment(AppContext* ctx, ResolvedStatement* st)
     if (element) {
         if (!StillHoldsElement(ctx, v, type, k)) return kContinue;
         if (isInt)
-            v->integers[k] = value.integer;
+            v->array->integers[k] = value.integer;
         else
-            v->reals[k] = value.real;
+            v->array->reals[k] = value.real;
     } else if (isInt) {
         SetInteger(v, value.integer);
     } else {

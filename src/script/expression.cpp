@@ -164,9 +164,9 @@ void VariableOperandAt(AppContext* ctx, ScriptValue* acc, ScriptValue* v, const 
         int32_t k = ElementPosition(ctx, v, idx, n);
         if (k < 0) return;
         if (v->type == ValueIntArray)
-            NumericOperand(ctx, acc, ValueInt, v->integers[k], (double)v->integers[k]);
+            NumericOperand(ctx, acc, ValueInt, v->array->integers[k], (double)v->array->integers[k]);
         else
-            NumericOperand(ctx, acc, ValueFloat, 0, v->reals[k]);
+            NumericOperand(ctx, acc, ValueFloat, 0, v->array->reals[k]);
         return;
     }
     case ValueString: {
@@ -192,18 +192,18 @@ void VariableOperandAt(AppContext* ctx, ScriptValue* acc, ScriptValue* v, const 
             int32_t k = ElementPosition(ctx, v, idx, dims);
             if (k < 0) return;
             int32_t j = idx[dims];
-            if (j < 0 || j >= v->capacities[k]) {
+            if (j < 0 || j >= v->array->capacities[k]) {
                 RaiseScriptError(ctx, kErrBoundsOverflow);
                 return;
             }
-            const char* e = v->strings[k];
+            const char* e = v->array->strings[k];
             int32_t len = (int32_t)strlen(e);
             StringOperand(ctx, acc, j < len ? e + j : "", j < len ? 1 : 0);
             return;
         }
         int32_t k = ElementPosition(ctx, v, idx, n);
         if (k < 0) return;
-        StringOperand(ctx, acc, v->strings[k], (int32_t)strlen(v->strings[k]));
+        StringOperand(ctx, acc, v->array->strings[k], (int32_t)strlen(v->array->strings[k]));
         return;
     }
     default:

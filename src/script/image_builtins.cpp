@@ -23,10 +23,10 @@ namespace {
 PixelImage ImageOf(const ScriptValue* v)
 {
     PixelImage img;
-    if (v && v->type == ValueStringArray) {
-        img.elements = v->strings;
-        img.sizes = v->capacities;
-        img.count = v->count;
+    if (v && v->type == ValueStringArray && v->array) {
+        img.elements = v->array->strings;
+        img.sizes = v->array->capacities;
+        img.count = v->array->count;
     }
     return img;
 }
@@ -150,7 +150,7 @@ int32_t BuiltinPutTiles(AppContext* ctx, const ScriptBuiltinRow& row)
         RaiseScriptError(ctx, kErrTwoDimArrayExpected);
         return 0;
     }
-    return Report(ctx, PutPixelTiles(ctx, ImageOf(array), map->integers, map->dims[0], map->dims[1], ox, oy, sx, sy, key), 0);
+    return Report(ctx, PutPixelTiles(ctx, ImageOf(array), map->array->integers, map->array->dims[0], map->array->dims[1], ox, oy, sx, sy, key), 0);
 }
 
 int32_t BuiltinTransImage(AppContext* ctx, const ScriptBuiltinRow& row)

@@ -967,9 +967,9 @@ static void Indexed(AppContext* ctx, ResolvedExpr* e, Node& n, ScriptNumber* acc
     int32_t k = ElementPosition(ctx, v, idx, n.count);
     if (k < 0) return;
     if (v->type == ValueIntArray)
-        SetNumberInteger(acc, v->integers[k]);
+        SetNumberInteger(acc, v->array->integers[k]);
     else
-        SetNumberReal(acc, v->reals[k]);
+        SetNumberReal(acc, v->array->reals[k]);
 }
 
 static void EvalText(AppContext* ctx, ResolvedExpr* e, int32_t index, ScriptValue* out);

@@ -47,20 +47,36 @@ struct KeywordEntry {
     uint16_t kind;  // KeywordKind flags
 };
 
-struct ScriptValue {
-    int32_t type = ValueUnset;
-    char* text = nullptr;          // string buffer (type 5)
-    double real = 0.0;             // float value
-    int32_t integer = 0;           // integer value
-    int32_t capacity = 0;          // string capacity: usable bytes + 1
+// Everything an array needs, in one heap record that an array value points to: allocated by dim,
+// redim, split and whole-array copies, freed with the value that owns it.
+struct ScriptArray {
     char** strings = nullptr;      // string-array element buffers (type 6)
     double* reals = nullptr;       // float-array data (type 4)
     int32_t* integers = nullptr;   // integer-array data (type 2)
     int32_t* capacities = nullptr; // string-array element capacities (type 6)
-    int32_t count = 0;             // element count of arrays
+    int32_t count = 0;             // element count
     int32_t dims[4] = {};          // dimension sizes, 0 = not used
-    int32_t storage = StorageOwned;
 };
+
+// A value: the scalar part inline, an array's storage behind one pointer, so that temporaries,
+// arguments and variables copy cheaply. A shared value (storage StorageShared) aliases another
+// record's text or array and never frees them.
+struct ScriptValue {
+    int32_t type = ValueUnset;
+    int32_t integer = 0;           // integer value
+    double real = 0.0;             // float value
+    char* text = nullptr;          // string buffer (type 5)
+    int32_t capacity = 0;          // string capacity: usable bytes + 1
+    int32_t storage = StorageOwned;
+    ScriptArray* array = nullptr;  // array storage (types 2, 4, 6), else null
+};
+
+// Every temporary, argument and variable carries a value: keep it small enough to copy cheaply.
+static_assert(sizeof(ScriptValue) <= 40, "a script value stays compact");
+
+// Element count and dimension k of a value; 0 for a value without array storage.
+inline int32_t ArrayCount(const ScriptValue* v) { return v->array ? v->array->count : 0; }
+inline int32_t ArrayDim(const ScriptValue* v, int k) { return v->array ? v->array->dims[k] : 0; }
 
 struct ScriptVariable {
     char name[50];

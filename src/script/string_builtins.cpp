@@ -271,12 +271,16 @@ static int32_t BuiltinSplit(AppContext* ctx, const ScriptBuiltinRow& row)
         int32_t storage = arr->storage == StoragePersistent ? StoragePersistent : StorageOwned;
         FreeValue(arr);
         arr->storage = storage;
-        arr->strings = (char**)calloc((size_t)count, sizeof(char*));
-        arr->capacities = (int32_t*)calloc((size_t)count, sizeof(int32_t));
+        ScriptArray* a = AttachArray(arr);
         arr->type = ValueStringArray;
-        arr->count = (int32_t)count;
-        arr->dims[0] = (int32_t)count;
-        bool ok = arr->strings && arr->capacities;
+        bool ok = a != nullptr;
+        if (ok) {
+            a->strings = (char**)calloc((size_t)count, sizeof(char*));
+            a->capacities = (int32_t*)calloc((size_t)count, sizeof(int32_t));
+            a->count = (int32_t)count;
+            a->dims[0] = (int32_t)count;
+            ok = a->strings && a->capacities;
+        }
         const bool roomy = count * (kStringDefaultLength + 1) <= kScriptMaxBlock;
         const char* piece = text;
         for (int64_t k = 0; ok && k < count; k++) {
@@ -292,8 +296,8 @@ static int32_t BuiltinSplit(AppContext* ctx, const ScriptBuiltinRow& row)
             }
             memcpy(element, piece, (size_t)pieceLength);
             element[pieceLength] = 0;
-            arr->strings[k] = element;
-            arr->capacities[k] = (int32_t)capacity;
+            a->strings[k] = element;
+            a->capacities[k] = (int32_t)capacity;
             piece = end + 1;
         }
         if (ok) {
@@ -345,15 +349,16 @@ static int32_t BuiltinStrExpand(AppContext* ctx, const ScriptBuiltinRow& row)
         return n + 1;
     }
     if (n == 0) return 0;
-    for (int32_t k = 0; k < v->count; k++) {
-        if (v->capacities[k] >= n + 1) continue;
-        char* buffer = (char*)realloc(v->strings[k], (size_t)n + 1);
+    for (int32_t k = 0; k < ArrayCount(v); k++) {
+        ScriptArray* a = v->array;
+        if (a->capacities[k] >= n + 1) continue;
+        char* buffer = (char*)realloc(a->strings[k], (size_t)n + 1);
         if (!buffer) {
             RaiseScriptError(ctx, 69);
             return 0;
         }
-        v->strings[k] = buffer;
-        v->capacities[k] = n + 1;
+        a->strings[k] = buffer;
+        a->capacities[k] = n + 1;
     }
     return n + 1;
 }

@@ -46,8 +46,8 @@ static int32_t BuiltinUbound(AppContext* ctx, const ScriptBuiltinRow& row)
     if (GetLBasicParams(ctx, row.signature, &v, &dim) < 0) return 0;
     if (dim < 0 || dim > 3) dim = 0;
     if (v->type == ValueString) return v->capacity - 1;
-    if (v->type == ValueStringArray && dim >= DimensionCount(v)) return v->count > 0 ? v->capacities[0] - 1 : -1;
-    return v->dims[dim] - 1;
+    if (v->type == ValueStringArray && dim >= DimensionCount(v)) return ArrayCount(v) > 0 ? v->array->capacities[0] - 1 : -1;
+    return ArrayDim(v, dim) - 1;
 }
 
 static int32_t BuiltinConcat(AppContext* ctx, const ScriptBuiltinRow& row)
@@ -89,13 +89,13 @@ static int32_t BuiltinLoadArray(AppContext* ctx, const ScriptBuiltinRow& row)
     const char* p = data;
     const char* end = data + size;
     if (v->type == ValueStringArray) {
-        while (p < end && stored < v->count) {
+        while (p < end && stored < ArrayCount(v)) {
             while (p < end && *p != '"') p++;
             if (p >= end) break;
             p++;
-            int32_t cap = v->capacities[stored];
+            int32_t cap = v->array->capacities[stored];
             int32_t n = 0;
-            char* out = v->strings[stored];
+            char* out = v->array->strings[stored];
             while (p < end && *p != '"') {
                 char c = *p++;
                 if (c == '\\' && p < end && *p == '"') c = *p++;
@@ -109,7 +109,7 @@ static int32_t BuiltinLoadArray(AppContext* ctx, const ScriptBuiltinRow& row)
     } else {
         char item[64];
         int n = 0;
-        for (; p < end && stored < v->count; p++) {
+        for (; p < end && stored < ArrayCount(v); p++) {
             unsigned char c = (unsigned char)*p;
             if (c > ' ') {
                 if (n < (int)sizeof item - 1) item[n++] = (char)c;
@@ -118,9 +118,9 @@ static int32_t BuiltinLoadArray(AppContext* ctx, const ScriptBuiltinRow& row)
             if (n == 0) continue;
             item[n] = 0;
             if (v->type == ValueIntArray)
-                v->integers[stored] = (int32_t)atol(item);
+                v->array->integers[stored] = (int32_t)atol(item);
             else
-                v->reals[stored] = atof(item);
+                v->array->reals[stored] = atof(item);
             stored++;
             n = 0;
         }

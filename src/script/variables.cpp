@@ -100,17 +100,26 @@ void FreeSpareVariables(AppContext* ctx)
     s.spareCount = 0;
 }
 
+ScriptArray* AttachArray(ScriptValue* v)
+{
+    v->array = (ScriptArray*)calloc(1, sizeof(ScriptArray));
+    return v->array;
+}
+
 void FreeValue(ScriptValue* v)
 {
     if (v->storage != StorageShared) {
         if (v->text) free(v->text);
-        if (v->strings) {
-            for (int32_t k = 0; k < v->count; k++) free(v->strings[k]);
-            free(v->strings);
+        if (ScriptArray* a = v->array) {
+            if (a->strings) {
+                for (int32_t k = 0; k < a->count; k++) free(a->strings[k]);
+                free(a->strings);
+            }
+            free(a->reals);
+            free(a->integers);
+            free(a->capacities);
+            free(a);
         }
-        if (v->reals) free(v->reals);
-        if (v->integers) free(v->integers);
-        if (v->capacities) free(v->capacities);
     }
     int32_t storage = v->storage == StoragePersistent ? StoragePersistent : StorageOwned;
     *v = ScriptValue();
@@ -360,7 +369,8 @@ ScriptVariable* FindOrCreateVariable(AppContext* ctx, const char* name, int type
 int DimensionCount(const ScriptValue* v)
 {
     int n = 0;
-    while (n < 4 && v->dims[n] > 0) n++;
+    if (!v->array) return 0;
+    while (n < 4 && v->array->dims[n] > 0) n++;
     return n;
 }
 
@@ -385,6 +395,12 @@ int DeclareValue(AppContext* ctx, ScriptValue* v, int type, const int32_t* dims,
         RaiseScriptError(ctx, kErrDimSize);
         return 0;
     }
+    const bool isArray = type == ValueIntArray || type == ValueFloatArray || type == ValueStringArray;
+    ScriptArray* a = isArray ? AttachArray(v) : nullptr;
+    if (isArray && !a) {
+        RaiseScriptError(ctx, kErrNoMemoryForDim);
+        return 0;
+    }
     switch (type) {
     case ValueInt:
     case ValueFloat:
@@ -399,13 +415,15 @@ int DeclareValue(AppContext* ctx, ScriptValue* v, int type, const int32_t* dims,
         }
         void* data = calloc((size_t)count, element);
         if (!data) {
+            v->type = type;
+            FreeValue(v);
             RaiseScriptError(ctx, kErrNoMemoryForDim);
             return 0;
         }
         if (type == ValueIntArray)
-            v->integers = (int32_t*)data;
+            a->integers = (int32_t*)data;
         else
-            v->reals = (double*)data;
+            a->reals = (double*)data;
         break;
     }
     case ValueString: {
@@ -424,27 +442,29 @@ int DeclareValue(AppContext* ctx, ScriptValue* v, int type, const int32_t* dims,
     }
     case ValueStringArray: {
         if (count * ((int64_t)elementCapacity + 16) > kScriptMaxBlock) {
-            RaiseScriptError(ctx, kErrNoMemoryForDim);
-            return 0;
-        }
-        v->strings = (char**)calloc((size_t)count, sizeof(char*));
-        v->capacities = (int32_t*)calloc((size_t)count, sizeof(int32_t));
-        if (!v->strings || !v->capacities) {
             v->type = ValueStringArray;
             FreeValue(v);
             RaiseScriptError(ctx, kErrNoMemoryForDim);
             return 0;
         }
-        v->count = (int32_t)count;
+        a->strings = (char**)calloc((size_t)count, sizeof(char*));
+        a->capacities = (int32_t*)calloc((size_t)count, sizeof(int32_t));
+        if (!a->strings || !a->capacities) {
+            v->type = ValueStringArray;
+            FreeValue(v);
+            RaiseScriptError(ctx, kErrNoMemoryForDim);
+            return 0;
+        }
+        a->count = (int32_t)count;
         for (int64_t k = 0; k < count; k++) {
-            v->strings[k] = (char*)calloc((size_t)elementCapacity, 1);
-            if (!v->strings[k]) {
+            a->strings[k] = (char*)calloc((size_t)elementCapacity, 1);
+            if (!a->strings[k]) {
                 v->type = ValueStringArray;
                 FreeValue(v);
                 RaiseScriptError(ctx, kErrNoMemoryForDim);
                 return 0;
             }
-            v->capacities[k] = elementCapacity;
+            a->capacities[k] = elementCapacity;
         }
         break;
     }
@@ -452,8 +472,8 @@ int DeclareValue(AppContext* ctx, ScriptValue* v, int type, const int32_t* dims,
         return 0;
     }
     v->type = type;
-    v->count = (int32_t)count;
-    for (int k = 0; k < 4; k++) v->dims[k] = k < dimCount ? dims[k] : 0;
+    a->count = (int32_t)count;
+    for (int k = 0; k < 4; k++) a->dims[k] = k < dimCount ? dims[k] : 0;
     return 1;
 }
 
@@ -466,13 +486,13 @@ int32_t ElementPosition(AppContext* ctx, const ScriptValue* v, const int32_t* in
     }
     int64_t position = 0;
     for (int k = 0; k < count; k++) {
-        if (indices[k] < 0 || indices[k] >= v->dims[k]) {
+        if (indices[k] < 0 || indices[k] >= v->array->dims[k]) {
             RaiseScriptError(ctx, kErrBoundsOverflow);
             return -1;
         }
-        position = position * v->dims[k] + indices[k];
+        position = position * v->array->dims[k] + indices[k];
     }
-    if (position < 0 || position >= v->count) {
+    if (position < 0 || position >= v->array->count) {
         RaiseScriptError(ctx, kErrBoundsOverflow);
         return -1;
     }
@@ -555,7 +575,8 @@ int AppendString(AppContext* ctx, ScriptValue* v, const char* text, int32_t leng
 
 int AssignStringElement(AppContext* ctx, ScriptValue* v, int32_t k, const char* text, int32_t length)
 {
-    if (length >= v->capacities[k]) {
+    ScriptArray* a = v->array;
+    if (length >= a->capacities[k]) {
         if ((int64_t)length + 1 > kScriptMaxBlock) {
             RaiseScriptError(ctx, kErrNoMemoryForDim);
             return 0;
@@ -567,39 +588,44 @@ int AssignStringElement(AppContext* ctx, ScriptValue* v, int32_t k, const char* 
         }
         memcpy(buffer, text, (size_t)length);
         buffer[length] = 0;
-        free(v->strings[k]);
-        v->strings[k] = buffer;
-        v->capacities[k] = length + 1;
+        free(a->strings[k]);
+        a->strings[k] = buffer;
+        a->capacities[k] = length + 1;
         return 1;
     }
-    memmove(v->strings[k], text, (size_t)length);
-    v->strings[k][length] = 0;
+    memmove(a->strings[k], text, (size_t)length);
+    a->strings[k][length] = 0;
     return 1;
 }
 
 int CopyArrayValue(AppContext* ctx, ScriptValue* dst, const ScriptValue* src)
 {
     if (dst == src) return 1;
+    // src may be reachable through dst (an alias of the same array): copy from a held record.
+    const ScriptArray* from = src->array;
+    if (!from) return 0;
+    if (dst->array == from) return 1;
     int dimCount = DimensionCount(src);
     int32_t dims[4];
-    for (int k = 0; k < 4; k++) dims[k] = src->dims[k];
+    for (int k = 0; k < 4; k++) dims[k] = from->dims[k];
     if (src->type == ValueStringArray) {
         if (!DeclareValue(ctx, dst, ValueStringArray, dims, dimCount, 1)) return 0;
-        for (int32_t k = 0; k < src->count; k++) {
-            char* buffer = (char*)malloc((size_t)src->capacities[k]);
+        ScriptArray* to = dst->array;
+        for (int32_t k = 0; k < from->count; k++) {
+            char* buffer = (char*)malloc((size_t)from->capacities[k]);
             if (!buffer) {
                 RaiseScriptError(ctx, kErrNoMemoryForDim);
                 return 0;
             }
-            memcpy(buffer, src->strings[k], (size_t)src->capacities[k]);
-            free(dst->strings[k]);
-            dst->strings[k] = buffer;
-            dst->capacities[k] = src->capacities[k];
+            memcpy(buffer, from->strings[k], (size_t)from->capacities[k]);
+            free(to->strings[k]);
+            to->strings[k] = buffer;
+            to->capacities[k] = from->capacities[k];
         }
         return 1;
     }
     if (!DeclareValue(ctx, dst, src->type, dims, dimCount, 0)) return 0;
-    if (src->type == ValueIntArray) memcpy(dst->integers, src->integers, (size_t)src->count * sizeof(int32_t));
-    if (src->type == ValueFloatArray) memcpy(dst->reals, src->reals, (size_t)src->count * sizeof(double));
+    if (src->type == ValueIntArray) memcpy(dst->array->integers, from->integers, (size_t)from->count * sizeof(int32_t));
+    if (src->type == ValueFloatArray) memcpy(dst->array->reals, from->reals, (size_t)from->count * sizeof(double));
     return 1;
 }

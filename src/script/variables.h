@@ -42,6 +42,9 @@ ScriptVariable* NewVariableRecord(AppContext* ctx, const char* name, uint32_t ha
 void ReleaseVariable(AppContext* ctx, ScriptVariable* var);
 void FreeSpareVariables(AppContext* ctx);
 
+// Gives an unset value a new, empty array record (owned by the value); null when memory is
+// exhausted.
+ScriptArray* AttachArray(ScriptValue* v);
 // Frees owned storage of a value and leaves it unset.
 void FreeValue(ScriptValue* v);
 // Frees the locals of a frame (owned storage only) and the result variable.

@@ -123,7 +123,7 @@ TEST_F(Params, StringVariableTargets)
     ScriptValue e;
     EXPECT_EQ(Read("t$(1)", "v", &e), 1);
     EXPECT_STREQ(e.text, "one");
-    EXPECT_NE(e.text, FindValue(ctx.get(), "t$")->strings[1]);  // a copy of the element
+    EXPECT_NE(e.text, FindValue(ctx.get(), "t$")->array->strings[1]);  // a copy of the element
     FreeTemporary(&e);
     ScriptValue x;
     EXPECT_EQ(Read("fresh$", "x", &x), 1);
