@@ -648,6 +648,24 @@ static int OperatorLevelOf(const ScriptBlock& s, char* op)
     return LevelNone;
 }
 
+// A number's text in a string context: "%d" for an integer, "%.0f" for a float.
+static void NumberText(char* out, int capacity, const ScriptValue* v)
+{
+    if (v->type == ValueInt)
+        IntegerText(out, capacity, v->integer);
+    else
+        FloatText(out, capacity, v->real);
+}
+
+// A value ending a string context: a number becomes its text.
+static int NumberAsText(AppContext* ctx, ScriptValue* v)
+{
+    if (v->type == ValueString) return 1;
+    char text[400];
+    NumberText(text, (int)sizeof text, v);
+    return SetTemporaryText(ctx, v, text, (int32_t)strlen(text));
+}
+
 // Appends a string concatenation's right operand, numbers as text.
 static void AppendOperand(AppContext* ctx, ScriptValue* acc, const ScriptValue* right)
 {
@@ -656,10 +674,7 @@ static void AppendOperand(AppContext* ctx, ScriptValue* acc, const ScriptValue* 
         return;
     }
     char text[400];
-    if (right->type == ValueInt)
-        IntegerText(text, (int)sizeof text, right->integer);
-    else
-        FloatText(text, (int)sizeof text, right->real);
+    NumberText(text, (int)sizeof text, right);
     AppendTemporaryText(ctx, acc, text);
 }
 
@@ -757,15 +772,7 @@ int EvaluateStringOperand(AppContext* ctx, ScriptValue* out)
     ClimbAndPushBack(ctx, out, LevelMultiplicative);
     s.expressionDepth--;
     if (s.scriptError) return 0;
-    if (out->type != ValueString) {
-        char text[400];
-        if (out->type == ValueInt)
-            IntegerText(text, (int)sizeof text, out->integer);
-        else
-            FloatText(text, (int)sizeof text, out->real);
-        return SetTemporaryText(ctx, out, text, (int32_t)strlen(text));
-    }
-    return 1;
+    return NumberAsText(ctx, out);
 }
 
 int EvaluateExpression(AppContext* ctx, ScriptValue* acc)
@@ -797,16 +804,7 @@ int EvaluateExpression(AppContext* ctx, ScriptValue* acc)
         }
         if (acc->type == ValueInt) MakeReal(acc, (double)acc->integer);
         return 1;
-    default:
-        if (acc->type != ValueString) {
-            char text[400];
-            if (acc->type == ValueInt)
-                IntegerText(text, (int)sizeof text, acc->integer);
-            else
-                FloatText(text, (int)sizeof text, acc->real);
-            return SetTemporaryText(ctx, acc, text, (int32_t)strlen(text));
-        }
-        return 1;
+    default: return NumberAsText(ctx, acc);
     }
 }
 

@@ -269,6 +269,21 @@ struct Resolver {
         return first != '#' && first != '@' && first != '~' && !strchr(t.text, '{') && !strchr(t.text, '[');
     }
 
+    // Records the name of the current token in n; true when "(" follows it (read), false when
+    // not (the token after it left unread) or after a failure.
+    bool NameNode(Node& n)
+    {
+        ScriptToken& t = T();
+        n.name = (int32_t)e->names.size();
+        e->names.emplace_back(t.text, (size_t)t.length);
+        n.hash = t.hash;
+        Next();
+        if (failed) return false;
+        if (Delim('(')) return true;
+        PushBackToken(ctx);
+        return false;
+    }
+
     // The current token starts a string operand that has a resolved form.
     bool TextStart()
     {
@@ -445,15 +460,9 @@ struct Resolver {
             return -1;
         }
         Node n{};
-        n.name = (int32_t)e->names.size();
-        e->names.emplace_back(t.text, (size_t)t.length);
-        n.hash = t.hash;
-        Next();
-        if (failed) return -1;
-        if (!Delim('(')) {
-            PushBackToken(ctx);
+        if (!NameNode(n)) {
             n.kind = NodeTextVariable;
-            return Add(n);
+            return failed ? -1 : Add(n);
         }
         // name$( calls the function of that name when no variable has the name.
         n.kind = NodeTextElement;
@@ -512,21 +521,14 @@ struct Resolver {
             failed = true;
             return -1;
         }
-        char first = t.text[0];
-        if (first == '#' || first == '@' || first == '~' || strchr(t.text, '{') || strchr(t.text, '[')) {
+        if (!PlainName(t)) {
             failed = true;
             return -1;
         }
         Node n{};
-        n.name = (int32_t)e->names.size();
-        e->names.emplace_back(t.text, (size_t)t.length);
-        n.hash = t.hash;
-        Next();
-        if (failed) return -1;
-        if (!Delim('(')) {
-            PushBackToken(ctx);
+        if (!NameNode(n)) {
             n.kind = NodeVariable;
-            return Add(n);
+            return failed ? -1 : Add(n);
         }
         n.kind = NodeIndexed;
         // A function of that name may be called instead (when no variable has the name); only a
@@ -1274,7 +1276,22 @@ static void Eval(AppContext* ctx, ResolvedExpr* e, int32_t index, ScriptNumber* 
     }
 }
 
-int EvaluateResolved(AppContext* ctx, ResolvedExpr* e, ScriptNumber* acc) { return EvalTop(ctx, e, e->root, acc); }
+int EvaluateResolved(AppContext* ctx, ResolvedExpr* e, ScriptNumber* acc)
+{
+    // A literal or a bound variable alone: its value and the context's conversion, without the
+    // nesting count (which it cannot reach unless the count is at its limit already).
+    ScriptBlock& s = ctx->script;
+    int context = acc->type;
+    if (!s.scriptError && s.expressionDepth < kExpressionDepthMax && Leaf(s, e->nodes[(size_t)e->root], acc)) {
+        if (context == ValueInt) {
+            if (acc->type == ValueFloat) SetNumberInteger(acc, TruncateToInt(acc->real));
+        } else if (acc->type == ValueInt) {
+            SetNumberReal(acc, (double)acc->integer);
+        }
+        return 1;
+    }
+    return EvalTop(ctx, e, e->root, acc);
+}
 
 static const char* SkipBlanks(const char* p)
 {
