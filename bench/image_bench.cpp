@@ -181,7 +181,8 @@ void SignatureOpenAndSave(benchmark::State& state)
         ctx->interaction.overlayMode = 0;
         ctx->page.signaturePad.open = 0;
     }
-    // The store flushes each file to the disk before its directory entry switches to it.
+    // The store flushes the data of both files to the disk, then switches both directory entries
+    // to them under a second flush.
     state.counters["disk_flushes_per_save"] = (double)(ctx->bundle.barriers - barriers) / (double)state.iterations();
 }
 BENCHMARK(SignatureOpenAndSave)->Unit(benchmark::kMicrosecond);

@@ -241,13 +241,8 @@ int WriteWholeFile(AppContext* ctx, const char* name, int host, const char* data
         CloseHostFile(ctx, handle);
         return written == length ? written : -1;
     }
-    int handle = OpenBundleFile(ctx, name, kBundleOpenCreate);
-    if (handle < 0) return -1;
-    if (!WriteBundleFile(ctx, handle, data, length) || TruncateBundleFile(ctx, handle, length) < 0) {
-        AbandonBundleFile(ctx, handle);
-        return -1;
-    }
-    return CloseBundleFile(ctx, handle) ? length : -1;
+    const BundleFileContent file = {name, data, length};
+    return WriteBundleFiles(ctx, &file, 1) ? length : -1;
 }
 
 // saveblobfile(file, host-file flag, variable$, length): the first length bytes of the variable's

@@ -137,8 +137,9 @@ void ScriptLog(AppContext* ctx, const char* text)
     const HttpState& h = ctx->data.http;
     if (!h.logEnabled) return;
     std::string line(text ? text : "");
+    if (h.scriptLogLimit > 0 && (int64_t)line.size() >= h.scriptLogLimit) line.resize((size_t)h.scriptLogLimit - 1);
     line += '\n';
-    AppendToFile(h.scriptLogFileName, line.data(), line.size());
+    AppendToCappedFile(h.scriptLogFileName, line.data(), line.size(), h.scriptLogLimit);
 }
 
 // ------------------------------------------------------------------------------------------------

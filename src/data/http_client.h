@@ -28,6 +28,7 @@ constexpr int kHttpDefaultRequestTimeoutMs = 60000;   // one request from connec
 constexpr int kHttpHeaderLimit = 64 * 1024;    // a reply header longer than this fails the request
 constexpr int64_t kHttpDefaultReplyLimit = 64 << 20;   // a streamed reply (a page): the page budget, header included
 constexpr int64_t kHttpDefaultLogLimit = 1 << 20;      // "http.log" grows to this, then starts anew
+constexpr int64_t kScriptLogDefaultLimit = 256 << 10;  // "script.log" grows to this, then starts anew
 constexpr int kHttpWaitSliceMs = 20;           // the wait hook is called at least this often
 constexpr int kHttpMaskedFieldsCapacity = 1024;
 constexpr int kHttpsDefaultPort = 443;
@@ -93,6 +94,7 @@ struct HttpState {
     char logFileName[256] = "http.log";      // traffic log, relative to the current directory
     char scriptLogFileName[256] = "script.log";
     int64_t logLimit = kHttpDefaultLogLimit;  // the traffic log moves to "<name>.1" past this size
+    int64_t scriptLogLimit = kScriptLogDefaultLimit;  // so does the command log past this one
     // Names of form fields whose values never reach the log, one per line (the PASSWORD fields of
     // the page being submitted); matched without regard to case.
     char maskedFields[kHttpMaskedFieldsCapacity] = {};
@@ -165,7 +167,9 @@ void HttpLog(AppContext* ctx, const char* text);
 // would pass logLimit is first renamed "<name>.1" (replacing an older one) and a new one started;
 // one entry is cut to logLimit bytes.
 void HttpLogBytes(AppContext* ctx, const char* data, int length, int maskPassword);
-// Appends "<text>\n" to the synchronisation command log when logging is on.
+// Appends "<text>\n" to the synchronisation command log when logging is on. The log is capped as the
+// traffic log is, at scriptLogLimit: the older lines move to "<name>.1", so the newest lines are
+// always whole in one of the two files; a line longer than the limit is cut and still ends the line.
 void ScriptLog(AppContext* ctx, const char* text);
 
 // --- socket table (shared with the TCP device) -------------------------------------------------

@@ -94,7 +94,7 @@ int GenerateConfigPage(AppContext* ctx)
         {"LABEL", 9, 100, 80, 100, "Label2", "USRID", ""},
         {"TEXT", 71, 100, 80, 100, "USRID", "1", ""},
         {"LABEL", 9, 120, 80, 100, "Label2", "Gateway", ""},
-        {"TEXT", 71, 120, 80, 50, "IP", server.c_str(), ""},
+        {"TEXT", 71, 120, 80, kConfigServerLength, "IP", server.c_str(), ""},
         {"LABEL", 9, 140, 80, 100, "Label2", "Port", ""},
         {"TEXT", 71, 140, 30, 10, "Port", "80", ""},
         {"LABEL", 9, 160, 80, 100, "Label2", "BasePath", ""},
@@ -173,9 +173,20 @@ static std::string FieldValue(AppContext* ctx, const char* name, int* present)
     return ControlValueText(ctx, c);
 }
 
-static int BreaksConfigLine(const std::string& value)
+// 1 (after showing why) when the value of setting index cannot be stored as it stands: "&" or a
+// line break would split the file's one line, and a value past the setting's limit would be read
+// back cut short (and a later save of the page would then lose its tail).
+static int RefuseSetting(AppContext* ctx, int index, const std::string& value, int checkCharacters)
 {
-    return value.find_first_of("&\r\n", 0) != std::string::npos;
+    char message[120];
+    if (checkCharacters && value.find_first_of("&\r\n", 0) != std::string::npos)
+        FormatText(message, "The setting %s may not hold \"&\" or a line break.", ConfigKeyName(index));
+    else if (value.size() > (size_t)ConfigValueLimit(index))
+        FormatText(message, "The setting %s may hold at most %d bytes.", ConfigKeyName(index), ConfigValueLimit(index));
+    else
+        return 0;
+    ShowMessage(ctx, message);
+    return 1;
 }
 
 int SaveConfiguration(AppContext* ctx)
@@ -203,8 +214,11 @@ int SaveConfiguration(AppContext* ctx)
         ShowMessage(ctx, "Password holds a character that cannot be stored; choose another password.");
         return 0;
     }
+    if (RefuseSetting(ctx, kConfigPwd, pwd, 0)) return 0;
+    std::string uid = FieldValue(ctx, "UID", nullptr);
+    if (RefuseSetting(ctx, kConfigUid, uid, 1)) return 0;
 
-    std::string text = "?A?UID=" + FieldValue(ctx, "UID", nullptr) + "&PWD=";
+    std::string text = "?A?UID=" + uid + "&PWD=";
     std::string scrambled = pwd;
     ScramblePassword(ctx, scrambled.data(), (int)scrambled.size());
     text += scrambled + "&";
@@ -212,12 +226,7 @@ int SaveConfiguration(AppContext* ctx)
         int has = 0;
         std::string value = FieldValue(ctx, ConfigKeyName(i), &has);
         if (i >= kConfigSpareFirst && !has) continue;
-        if (BreaksConfigLine(value)) {
-            char message[120];
-            FormatText(message, "The setting %s may not hold \"&\" or a line break.", ConfigKeyName(i));
-            ShowMessage(ctx, message);
-            return 0;
-        }
+        if (RefuseSetting(ctx, i, value, 1)) return 0;
         text += ConfigKeyName(i);
         text += '=';
         text += value;
@@ -230,11 +239,13 @@ int SaveConfiguration(AppContext* ctx)
         text += ctx->data.http.caFile;
         text += '&';
     }
-    if (BreaksConfigLine(FieldValue(ctx, "UID", nullptr))) {
-        ShowMessage(ctx, "The setting UID may not hold \"&\" or a line break.");
+    // Cutting the line would drop the settings at its end; the file keeps what it had instead.
+    if (text.size() > (size_t)kConfigTextLimit) {
+        char message[120];
+        FormatText(message, "The settings are too long to be stored (%d bytes at most).", kConfigTextLimit);
+        ShowMessage(ctx, message);
         return 0;
     }
-    if (text.size() > (size_t)kConfigTextLimit) text.resize(kConfigTextLimit);
     if (!WriteBundleText(ctx, ConfigFileWriteName(ctx), text.data(), (int)text.size())) {
         ShowMessage(ctx, "The configuration could not be written.");
         return 0;

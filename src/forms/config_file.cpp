@@ -33,6 +33,11 @@ const char* ConfigKeyName(int index)
     return index >= 1 && index <= kConfigSettingCount ? kConfigKeys[index] : "";
 }
 
+int ConfigValueLimit(int index)
+{
+    return index == kConfigIp ? kConfigServerLength : kConfigValueLength;
+}
+
 int FindConfigValue(const char* text, const char* key, char* value, int capacity)
 {
     if (capacity > 0) value[0] = 0;
@@ -124,12 +129,17 @@ int ReadConfiguration(AppContext* ctx, const char* text, int fillPage, int confi
     for (int i = 1; i <= kConfigSettingCount; i++)
         FindConfigValue(text, kConfigKeys[i], nav.settings[i], kConfigValueLength + 1);
     nav.settingsRead = 1;
+    // The server is read whole, as the client keeps it: an "https://" address with a long host name
+    // passes the length the settings keep, and the page must show (and save back) all of it.
+    static_assert(sizeof ctx->data.http.configServerHost == kConfigServerLength + 1);
+    char server[kConfigServerLength + 1];
+    FindConfigValue(text, kConfigKeys[kConfigIp], server, (int)sizeof server);
 
     if (fillPage) {
         for (Control* c = ctx->page.firstControl; c; c = c->next) {
             for (int i = 1; i <= kConfigSettingCount; i++) {
                 if (i == kConfigPwd || CompareNoCase(c->Name, kConfigKeys[i]) != 0) continue;
-                const char* value = nav.settings[i];
+                const char* value = i == kConfigIp ? server : nav.settings[i];
                 if (ClassOf(c).tagCode == kTagCheck && !value[0]) value = "0";
                 SetControlValueText(ctx, c, value);
                 break;
@@ -137,10 +147,6 @@ int ReadConfiguration(AppContext* ctx, const char* text, int fillPage, int confi
         }
     }
     if (configureHttp) {
-        // The server is read whole for the client: an "https://" address with a long host name
-        // passes the length the settings keep.
-        char server[sizeof ctx->data.http.configServerHost];
-        FindConfigValue(text, kConfigKeys[kConfigIp], server, (int)sizeof server);
         char caFile[kHttpCaFileCapacity];
         FindConfigValue(text, kConfigCaKey, caFile, (int)sizeof caFile);
         HttpSetCaFile(ctx, caFile);

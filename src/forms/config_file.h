@@ -21,6 +21,11 @@ constexpr char kConfigCaKey[] = "CA";
 // Key of a setting index ("UID", ..., "LOG", "A".."J"); "" outside 1..20.
 const char* ConfigKeyName(int index);
 
+// Bytes of a setting's value that reading the file keeps: the server address (IP) is kept whole up to
+// kConfigServerLength, every other setting up to kConfigValueLength. A save refuses longer values,
+// which would come back cut short.
+int ConfigValueLimit(int index);
+
 // Finds key in a query-form text: the name must follow a '?' or '&' and is compared without regard
 // to case; the value runs to the next '&' or the end, cut to capacity - 1 bytes. Returns 1 when
 // found (value filled), 0 otherwise (value emptied).

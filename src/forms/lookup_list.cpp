@@ -450,9 +450,18 @@ std::string LutComposeValue(const char* shown, const char* key, int maxLength)
     return text + "~" + id;
 }
 
+// Typing into the list's search text is the same entry as typing into a text field: the on-screen
+// keyboard shows when its layout auto-shows. It does so first, so a list sized to the form area
+// stays above the keyboard.
+static void ShowKeyboardForList(AppContext* ctx)
+{
+    if (Painter show = PainterAt(ctx, kPainterKeyboardAutoShow)) show(ctx);
+}
+
 int LutOpen(AppContext* ctx, Control* c)
 {
     if (!c || !LutConfigured(c) || !OverlayMayOpen(ctx)) return 0;
+    ShowKeyboardForList(ctx);
     LookupState& s = Lut(ctx);
     const LookupExt* e = (const LookupExt*)c->ext;
     // The settings are taken from the field every time: a script lookup in between changed them.
@@ -485,6 +494,11 @@ int LutOpen(AppContext* ctx, Control* c)
 int LutShowQuery(AppContext* ctx, const char* query, const char* caption, int x, int y, int w, int h,
                  int showScroll, int maxRows, int showButtons)
 {
+    int formHeight = ctx->runtime.screenHeight;
+    ShowKeyboardForList(ctx);
+    // A list that reached the bottom of the form area is cut to the part the keyboard left.
+    if (ctx->runtime.screenHeight < formHeight && y + h > ctx->runtime.screenHeight)
+        h = std::max(ctx->runtime.screenHeight - y, 0);
     LookupState& s = Lut(ctx);
     s.query = query ? query : "";
     s.caption = caption ? caption : "";

@@ -8,6 +8,8 @@ constexpr int kHistorySize = 30;
 constexpr int kHistoryEntryCapacity = 1030;  // same as a page address
 constexpr int kConfigSettingCount = 20;      // settings 1..20; slot 0 unused
 constexpr int kConfigValueLength = 45;       // bytes kept of a value read from the file
+constexpr int kConfigServerLength = 99;      // bytes kept of the server address (IP), which the
+                                             // client reads whole: "https://" and a long host name
 constexpr int kConfigTextLimit = 1023;       // bytes written to the file at most
 constexpr int kDefaultTextCapacity = 100;
 

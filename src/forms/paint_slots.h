@@ -10,6 +10,7 @@ struct Control;
 enum PainterSlot : int {
     kPainterScrollBars = 0,  // page scroll bars and their corner square
     kPainterKeyboard,        // the on-screen keyboard when shown
+    kPainterKeyboardAutoShow,  // shows the on-screen keyboard, when its layout asks to, as a lookup list opens
     kPainterSlotCount,
 };
 enum ControlPainterSlot : int {

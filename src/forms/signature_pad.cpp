@@ -297,10 +297,12 @@ int SignatureSave(AppContext* ctx)
     std::vector<uint8_t> signature, thumbnail;
     EncodeSignature(p.ink, &signature);
     EncodeSignatureThumbnail(p.ink, InkTop(p), &thumbnail);
-    return WriteWholeFile(ctx, signatureName.c_str(), 0, signature.data(), (int)signature.size()) &&
-                   WriteWholeFile(ctx, thumbnailName.c_str(), 0, thumbnail.data(), (int)thumbnail.size())
-               ? 1
-               : 0;
+    // Both files are published together: the flushes of one file instead of two each.
+    const BundleFileContent files[] = {
+        {signatureName.c_str(), signature.data(), (int)signature.size()},
+        {thumbnailName.c_str(), thumbnail.data(), (int)thumbnail.size()},
+    };
+    return WriteBundleFiles(ctx, files, 2);
 }
 
 int SignatureLoadIntoPad(AppContext* ctx)

@@ -343,5 +343,6 @@ void InstallOnScreenKeyboard(AppContext* ctx)
     h.keyboardRelease = KeyboardRelease;
     h.toggleKeyboard = Toggle;
     SetPainter(ctx, kPainterKeyboard, PagePainter);
+    SetPainter(ctx, kPainterKeyboardAutoShow, KeyboardAutoShow);
     SetControlPainter(ctx, kPainterKeyboardField, FieldFocused);
 }

@@ -101,7 +101,7 @@ void RemoveTarget(AppContext* ctx, const char* name, int where)
         return;
     }
     struct stat st;
-    if (stat(name, &st) == 0 && S_ISREG(st.st_mode)) std::remove(name);
+    if (HostPathAllowed(ctx, name) && stat(name, &st) == 0 && S_ISREG(st.st_mode)) std::remove(name);
 }
 
 // Host writes are checked after the stream's buffer went out: a full disk shows only then.
@@ -329,6 +329,7 @@ int FileDelete(AppContext* ctx, int where, const char* name)
 {
     if (!name) return 0;
     if (where == 0) return DeleteBundleFile(ctx, name);
+    if (!HostPathAllowed(ctx, name)) return 0;
     if (std::remove(name) == 0) return 1;
     struct stat st;
     return lstat(name, &st) != 0 && errno == ENOENT ? 1 : 0;  // already gone counts as gone

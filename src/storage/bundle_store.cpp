@@ -462,53 +462,92 @@ int CopyOnWrite(StorageBlock& s, const BundleOpenFile* f, int i, int offset, con
     return AllocateBlock(s, buffer, end > extent ? end : extent);
 }
 
-// Publishes the open version of a file (see the top of this file). Returns 0 when there is no room
-// for the copies it needs; the version on disk is then untouched and the changes stay pending.
-int Publish(AppContext* ctx, BundleOpenFile* f)
+// Publishes the open versions of files together (see the top of this file): each step is taken for
+// every file before the one flush that ends it, so n files cost the flushes of one. Files without
+// changes are passed over. Returns 0 when a file has no room for the copies it needs; that file's
+// version on disk is then untouched and its changes stay pending, while the others are published.
+int PublishTogether(AppContext* ctx, BundleOpenFile* const* files, int count)
 {
     StorageBlock& s = ctx->bundle;
-    if (!f->changed) return 1;
-    int n = f->blockCount, c = f->committedCount;
-    // An append: every block of the old version stays in place and new blocks follow.
-    bool append = n > c && c > 0;
-    for (int i = 0; append && i < c; i++) append = f->blocks[i] == f->committed[i];
-    // Otherwise an old block can stay only where its chain word already names its successor in the
-    // new version: a common tail of both chains (the last kept block may have to lose its
-    // successors, which step 5 does).
-    std::vector<char> keep((size_t)n + 1, 0);
-    for (int i = n - 1; i >= 0; i--) keep[i] = Borrowed(f, i) && (append ? i < c : (i == n - 1 || keep[i + 1]));
-    for (int i = 0; i < n; i++) {
-        if (!Borrowed(f, i) || keep[i]) continue;
-        uint8_t buffer[kBundleBlockSize];
-        int got = DataRead(s, (int64_t)f->blocks[i] * kBundleBlockSize, buffer, kBundleBlockSize);
-        if (got < kBundleBlockSize) std::memset(buffer + (got > 0 ? got : 0), 0, (size_t)(kBundleBlockSize - (got > 0 ? got : 0)));
-        int copy = AllocateBlock(s, buffer, kBundleBlockSize);
-        if (copy < 0) return 0;
-        f->blocks[i] = (int16_t)copy;
+    int ok = 1;
+    struct Pending {
+        BundleOpenFile* f;
+        bool append;
+        std::vector<char> keep;
+    };
+    std::vector<Pending> pending;
+    for (int k = 0; k < count; k++) {
+        BundleOpenFile* f = files[k];
+        if (!f->changed) continue;
+        bool listed = false;
+        for (const Pending& p : pending) listed |= p.f == f;
+        if (listed) continue;
+        int n = f->blockCount, c = f->committedCount;
+        // An append: every block of the old version stays in place and new blocks follow.
+        bool append = n > c && c > 0;
+        for (int i = 0; append && i < c; i++) append = f->blocks[i] == f->committed[i];
+        // Otherwise an old block can stay only where its chain word already names its successor in
+        // the new version: a common tail of both chains (the last kept block may have to lose its
+        // successors, which step 5 does).
+        std::vector<char> keep((size_t)n + 1, 0);
+        for (int i = n - 1; i >= 0; i--) keep[i] = Borrowed(f, i) && (append ? i < c : (i == n - 1 || keep[i + 1]));
+        // 1. the copies of old blocks whose chain word changes
+        bool copied = true;
+        for (int i = 0; i < n && copied; i++) {
+            if (!Borrowed(f, i) || keep[i]) continue;
+            uint8_t buffer[kBundleBlockSize];
+            int got = DataRead(s, (int64_t)f->blocks[i] * kBundleBlockSize, buffer, kBundleBlockSize);
+            if (got < kBundleBlockSize) std::memset(buffer + (got > 0 ? got : 0), 0, (size_t)(kBundleBlockSize - (got > 0 ? got : 0)));
+            int copy = AllocateBlock(s, buffer, kBundleBlockSize);
+            if (copy < 0) copied = false;
+            else f->blocks[i] = (int16_t)copy;
+        }
+        if (!copied) {
+            ok = 0;
+            continue;
+        }
+        pending.push_back({f, append, std::move(keep)});
     }
-    // 2. the new blocks and their chain
-    for (int i = 0; i < n; i++)
-        if (!keep[i]) SetChainWord(s, f->blocks[i], i + 1 < n ? f->blocks[i + 1] : (int16_t)-1);
+    if (pending.empty()) return ok;
+    // 2. the new blocks and their chains
+    for (const Pending& p : pending) {
+        int n = p.f->blockCount;
+        for (int i = 0; i < n; i++)
+            if (!p.keep[i]) SetChainWord(s, p.f->blocks[i], i + 1 < n ? p.f->blocks[i + 1] : (int16_t)-1);
+    }
     SyncPending(s);
     Barrier(s);
-    // 3. the link from the old last block
-    if (append) {
-        SetChainWord(s, f->blocks[c - 1], f->blocks[c]);
+    // 3. the links from the old last blocks
+    bool linked = false;
+    for (const Pending& p : pending)
+        if (p.append) {
+            int c = p.f->committedCount;
+            SetChainWord(s, p.f->blocks[c - 1], p.f->blocks[c]);
+            linked = true;
+        }
+    if (linked) {
         SyncPending(s);
         Barrier(s);
     }
-    // 4. the switch
-    WriteEntryNow(s, f);
+    // 4. the switches
+    for (const Pending& p : pending) WriteEntryNow(s, p.f);
     Barrier(s);
-    // 5. the end mark of a kept last block, the old blocks no longer used
-    if (n > 0) SetChainWord(s, f->blocks[n - 1], -1);
-    for (int i = 0; i < c; i++)
-        if (!(i < n && keep[i])) FreeBlock(s, f->committed[i]);
+    // 5. the end marks of kept last blocks, the old blocks no longer used
+    for (const Pending& p : pending) {
+        BundleOpenFile* f = p.f;
+        int n = f->blockCount, c = f->committedCount;
+        if (n > 0) SetChainWord(s, f->blocks[n - 1], -1);
+        for (int i = 0; i < c; i++)
+            if (!(i < n && p.keep[i])) FreeBlock(s, f->committed[i]);
+        f->changed = 0;
+        f->entryPending = 0;
+    }
     SyncPending(s);
-    f->changed = 0;
-    f->entryPending = 0;
-    return 1;
+    return ok;
 }
+
+// Publishes the open version of one file; see PublishTogether.
+int Publish(AppContext* ctx, BundleOpenFile* f) { return PublishTogether(ctx, &f, 1); }
 
 // Drops the unpublished changes of a file: its own blocks go back to the free ones.
 void Revert(AppContext* ctx, BundleOpenFile* f)
@@ -903,6 +942,46 @@ int CloseBundleFile(AppContext* ctx, int handle)
     return EndHandle(ctx, handle, true);
 }
 
+int CloseBundleFiles(AppContext* ctx, const int* handles, int count)
+{
+    StorageBlock& s = ctx->bundle;
+    // The files their closing would publish (as EndHandle decides) are published first, together;
+    // closing then finds nothing left to publish.
+    std::vector<BundleOpenFile*> files;
+    for (int k = 0; k < count; k++) {
+        if (!ValidHandle(s, handles[k])) continue;
+        const BundleFileRecord* rec = s.openFiles[handles[k]];
+        BundleOpenFile* f = rec->file;
+        bool last = f->handles == 1;
+        if (!(last && f->deleteOnClose) && (rec->changedFile || last)) files.push_back(f);
+    }
+    int ok = PublishTogether(ctx, files.data(), (int)files.size());
+    for (int k = 0; k < count; k++)
+        if (ValidHandle(s, handles[k])) ok &= EndHandle(ctx, handles[k], true);
+    return ok;
+}
+
+int WriteBundleFiles(AppContext* ctx, const BundleFileContent* files, int count)
+{
+    std::vector<int> handles;
+    int ok = 1;
+    for (int k = 0; k < count && ok; k++) {
+        int h = OpenBundleFile(ctx, files[k].name, kBundleOpenCreate);
+        if (h < 0) {
+            ok = 0;
+            break;
+        }
+        handles.push_back(h);
+        ok = WriteBundleFile(ctx, h, files[k].data, files[k].length) == 1 &&
+             TruncateBundleFile(ctx, h, files[k].length) >= 0;
+    }
+    if (!ok) {
+        for (int h : handles) AbandonBundleFile(ctx, h);
+        return 0;
+    }
+    return CloseBundleFiles(ctx, handles.data(), (int)handles.size());
+}
+
 int AbandonBundleFile(AppContext* ctx, int handle)
 {
     if (!ValidHandle(ctx->bundle, handle)) return 1;
@@ -1161,10 +1240,11 @@ int SyncBundle(AppContext* ctx)
 {
     StorageBlock& s = ctx->bundle;
     if (s.bundleFile < 0) return 1;
-    int ok = 1;
+    std::vector<BundleOpenFile*> changed;
     if (s.openFiles)
         for (int h = 0; h < s.handleCapacity; h++)
-            if (s.openFiles[h] && s.openFiles[h]->file->changed) ok &= Publish(ctx, s.openFiles[h]->file);
+            if (s.openFiles[h] && s.openFiles[h]->file->changed) changed.push_back(s.openFiles[h]->file);
+    int ok = PublishTogether(ctx, changed.data(), (int)changed.size());
     ok &= SyncPending(s);
     return ok;
 }

@@ -73,6 +73,19 @@ int OpenBundleFile(AppContext* ctx, const char* name, int mode, uint32_t revisio
 // Publishes the file's changes when they are not yet on disk (see BundleOpenFile). Returns 1; 0
 // when the changes could not be published (the bundle keeps the file's previous version).
 int CloseBundleFile(AppContext* ctx, int handle);
+// Closes the handles as CloseBundleFile does, publishing the files' changes together: their data
+// reaches the disk under one flush and their directory entries switch under another, so saving
+// several files costs the flushes of one. Returns 1 when every file was published.
+int CloseBundleFiles(AppContext* ctx, const int* handles, int count);
+// Replaces the contents of the files (each created when absent) and publishes them together
+// (CloseBundleFiles). When one cannot be opened or written, none is changed. Returns 1 when all
+// were published.
+struct BundleFileContent {
+    const char* name;
+    const void* data;
+    int length;
+};
+int WriteBundleFiles(AppContext* ctx, const BundleFileContent* files, int count);
 // Closes a handle and drops the file's unpublished changes: the file keeps its version on disk
 // (a new file that was never published disappears).
 int AbandonBundleFile(AppContext* ctx, int handle);

@@ -61,9 +61,14 @@ int AttributeLetters(const char* path, char* out)
 
 }  // namespace
 
+int HostPathAllowed(AppContext* ctx, const char* path)
+{
+    return !ctx->bundle.hostPathCheck || ctx->bundle.hostPathCheck(ctx, path);
+}
+
 int OpenHostFile(AppContext* ctx, const char* path, int mode)
 {
-    if (!ctx || !path) return -1;
+    if (!ctx || !path || !HostPathAllowed(ctx, path)) return -1;
     int slot = -1;
     for (int i = 0; i < kHostFileSlots; i++)
         if (!ctx->bundle.hostFiles[i]) {
@@ -145,7 +150,9 @@ int32_t HostFileSize(AppContext* ctx, int handle)
 
 int DeleteHostFile(AppContext* ctx, const char* path)
 {
-    if (path) std::remove(path);
+    if (!path) return 1;
+    if (!HostPathAllowed(ctx, path)) return 0;
+    std::remove(path);
     return 1;
 }
 
@@ -159,7 +166,7 @@ int FindFirstHostFile(AppContext* ctx, const char* pattern, char* buffer, int le
 {
     StorageBlock& s = ctx->bundle;
     CloseListing(s);
-    if (!pattern) return 0;
+    if (!pattern || !HostPathAllowed(ctx, pattern)) return 0;
     char path[512];
     std::strncpy(path, pattern, sizeof path - 1);
     path[sizeof path - 1] = 0;

@@ -5,6 +5,9 @@
 
 struct AppContext;
 
+// 1 when the host path may be used: always, unless a harness installed a path check that refuses it.
+int HostPathAllowed(AppContext* ctx, const char* path);
+
 // Mode 2: create or truncate for writing; 3: read; 4: read and write, created when missing,
 // positioned at the end. Any other mode, a missing file or a full table: -1.
 int OpenHostFile(AppContext* ctx, const char* path, int mode);
@@ -14,7 +17,7 @@ int WriteHostFile(AppContext* ctx, int handle, const void* data, int length);   
 int SeekHostFile(AppContext* ctx, int handle, int32_t offset, int whence);      // 1; 0 for a bad handle
 int32_t TellHostFile(AppContext* ctx, int handle);  // position; -1 for a handle that is not open
 int32_t HostFileSize(AppContext* ctx, int handle);  // length; the position does not change
-int DeleteHostFile(AppContext* ctx, const char* path);  // 1
+int DeleteHostFile(AppContext* ctx, const char* path);  // 1; 0 for a path the check refuses
 // Closes every host file still open and a running directory listing (at the release of the context).
 void CloseAllHostFiles(AppContext* ctx);
 

@@ -67,6 +67,10 @@ struct StorageBlock {
     void (*faultHandler)(AppContext* ctx, const char* message) = nullptr;
     const char* lastFault = nullptr;         // message of the last fault passed to the handler
 
+    // Host paths are the script's own (absolute or relative to the current folder). A harness that
+    // runs untrusted scripts (the script fuzz target) sets a check; a path it refuses (result 0) is
+    // not opened, deleted or listed.
+    int (*hostPathCheck)(AppContext* ctx, const char* path) = nullptr;
     FILE* hostFiles[kHostFileSlots] = {};    // open host files; handle h is slot h - 1
     int8_t hostFileLastOp[kHostFileSlots] = {};  // 1 read, 2 write: a switch needs a seek in between
 

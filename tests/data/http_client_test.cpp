@@ -11,6 +11,7 @@
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -544,6 +545,43 @@ TEST_F(HttpClientTest, PasswordFieldsMaskedAndLogRotates)
     EXPECT_EQ(old.find_first_not_of('y', old.find(':') + 1), std::string::npos);
     EXPECT_NE(current.find("last entry"), std::string::npos);
     EXPECT_FALSE(std::ifstream(log + ".2").good());
+}
+
+// The command log keeps within its cap over many syncs: the older lines move to "script.log.1", and
+// every line in either file is whole, the newest last.
+TEST_F(HttpClientTest, CommandLogStaysUnderItsCapWithTheNewestLinesWhole)
+{
+    HttpState& h = ctx()->data.http;
+    std::string log = dir_ + "/script.log";
+    std::snprintf(h.scriptLogFileName, sizeof h.scriptLogFileName, "%s", log.c_str());
+    h.scriptLogLimit = 2000;
+    HttpSetLogging(ctx(), 1);
+    const int kLines = 400;
+    auto lineText = [](int i) { return "LDBC:insert into t values(" + std::to_string(i) + ",'" + std::string((size_t)(i % 37), 'v') + "')"; };
+    for (int i = 0; i < kLines; i++) {
+        if (i == 200) ScriptLog(ctx(), std::string(5000, 'y').c_str());  // cut to the cap, still a line
+        ScriptLog(ctx(), lineText(i).c_str());
+    }
+    std::string current = ReadFile(log), old = ReadFile(log + ".1");
+    EXPECT_LE(current.size(), 2000u);
+    EXPECT_LE(old.size(), 2000u);
+    EXPECT_FALSE(std::ifstream(log + ".2").good());
+    // Both files hold whole lines; read together they are the newest lines in order, ending with the last.
+    ASSERT_FALSE(old.empty());
+    ASSERT_EQ(current.back(), '\n');
+    ASSERT_EQ(old.back(), '\n');
+    std::vector<std::string> lines;
+    std::istringstream both(old + current);
+    for (std::string line; std::getline(both, line);) lines.push_back(line);
+    ASSERT_GE(lines.size(), 20u);
+    for (size_t k = 0; k < lines.size(); k++) {
+        SCOPED_TRACE(k);
+        EXPECT_EQ(lines[k], lineText(kLines - (int)lines.size() + (int)k));
+    }
+    // The cap holds for one line above it.
+    h.scriptLogLimit = 100;
+    ScriptLog(ctx(), std::string(500, 'z').c_str());
+    EXPECT_EQ(ReadFile(log), std::string(99, 'z') + "\n");
 }
 
 }  // namespace

@@ -58,7 +58,7 @@ TEST_F(BuiltinPageTest, GeneratedConfigurationPageHasItsControlsAndDefaults)
         {"PWD", 0, kTypeText, 71, 60, 80, 100, "", 1},
         {"CON", 0, kTypeText, 71, 80, 80, 100, "", 1},
         {"USRID", 0, kTypeText, 71, 100, 80, 100, "1", 0},
-        {"IP", 0, kTypeText, 71, 120, 80, 50, "", 0},
+        {"IP", 0, kTypeText, 71, 120, 80, kConfigServerLength, "", 0},
         {"Port", 0, kTypeText, 71, 140, 30, 10, "80", 0},
         {"BP", 0, kTypeText, 71, 160, 80, 100, "lumoss", 0},
         {"UP", 0, kTypeCheck, 9, 180, 80, -1, "0", 0},
@@ -192,6 +192,84 @@ TEST_F(BuiltinPageTest, SpareKeysAreSavedOnlyForControlsOfThatName)
     EXPECT_EQ(SubmitWith("go"), "");
     EXPECT_EQ(ConfigText(ctx), "?A?UID=u&PWD=" + Scrambled("p") + "&USRID=&IP=&Port=&BP=&UP=&PI=&HN=&LOG=&C=spare&J=1&");
     EXPECT_STREQ(ctx->page.nav.settings[kConfigSpareFirst + 2], "spare");
+}
+
+// A server address the client keeps whole must come back whole through the page: shown in full,
+// saved unchanged by a save that does not touch it, and read whole again.
+TEST_F(BuiltinPageTest, ServerAddressKeepsItsWholeLengthThroughThePage)
+{
+    struct LengthCase { const char* id; int length; };
+    const LengthCase cases[] = {
+        {"short", 9}, {"settings-length", kConfigValueLength}, {"one-past", kConfigValueLength + 1},
+        {"longest", kConfigServerLength},
+    };
+    for (const LengthCase& c : cases) {
+        SCOPED_TRACE(c.id);
+        std::string server = c.length < 12 ? std::string((size_t)c.length, 'h')
+                                           : "https://" + std::string((size_t)c.length - 12, 'h') + ".net";
+        ASSERT_EQ(server.size(), (size_t)c.length);
+        const std::string stored = "?A?UID=ann&PWD=" + Scrambled("pw") + "&USRID=3&IP=" + server +
+                                   "&Port=80&BP=b&UP=&PI=&HN=&LOG=&";
+        Open(c.id, {{"config.ini", stored}});
+        LogOn();
+        for (int round = 0; round < 2; round++) {
+            SCOPED_TRACE(round);
+            ASSERT_EQ(LoadPage(ctx, "?A"), 1);
+            EXPECT_EQ(std::string(ControlValueText(ctx, Named("IP"))), server);
+            SetValue("OLD", "pw");
+            SetValue("PWD", "pw");
+            SetValue("CON", "pw");
+            EXPECT_EQ(SubmitWith("s1"), "");
+            EXPECT_EQ(ConfigText(ctx), stored);
+            EXPECT_EQ(std::string(ctx->data.http.configServerHost), server);
+        }
+    }
+}
+
+// Values that reading the file would cut short, or a line past the file's limit, are refused with a
+// message and the file stays as it was.
+TEST_F(BuiltinPageTest, SettingsPastTheirLimitAreRefusedNotCut)
+{
+    const std::string stored = "?A?UID=ann&PWD=" + Scrambled("pw") + "&USRID=3&IP=h&Port=80&BP=b&UP=&PI=&HN=&LOG=&";
+    std::string page =
+        "<TEXT NAME='UID' MAXLENGTH='200'><PASSWORD NAME='OLD'><PASSWORD NAME='PWD' MAXLENGTH='200'>"
+        "<PASSWORD NAME='CON' MAXLENGTH='200'><TEXT NAME='IP' MAXLENGTH='200'>";
+    const char* const others[] = {"USRID", "Port", "BP", "UP", "PI", "HN", "LOG",
+                                  "A", "B", "C", "D", "E", "F", "G", "H", "I", "J"};
+    for (const char* name : others) page += std::string("<TEXT NAME='") + name + "' MAXLENGTH='200'>";
+    page += "<SUBMIT NAME='go' URL='?A'>";
+    const std::string at45(kConfigValueLength, 'v'), at46(kConfigValueLength + 1, 'v');
+    struct RefusalCase { const char* id; const char* name; std::string value; const char* message; };
+    const RefusalCase cases[] = {
+        {"ip-past", "IP", std::string(kConfigServerLength + 1, 'h'), "The setting IP may hold at most 99 bytes."},
+        {"bp-past", "BP", at46, "The setting BP may hold at most 45 bytes."},
+        {"uid-past", "UID", at46, "The setting UID may hold at most 45 bytes."},
+        {"pwd-past", "PWD", at46, "The setting PWD may hold at most 45 bytes."},
+        {"line-past", "all", at45, "The settings are too long to be stored (1023 bytes at most)."},
+    };
+    for (const RefusalCase& c : cases) {
+        SCOPED_TRACE(c.id);
+        Open(c.id, {{"config.ini", stored}, {"!config.frm", page}});
+        LogOn();
+        ASSERT_EQ(LoadPage(ctx, "?A"), 1);
+        SetValue("OLD", "pw");
+        SetValue("PWD", "pw");
+        SetValue("CON", "pw");
+        SetValue("UID", "ann");
+        if (std::string(c.name) == "all") {
+            // Every setting at its own limit: the line passes the file's.
+            SetValue("UID", c.value.c_str());
+            SetValue("PWD", c.value.c_str());
+            SetValue("CON", c.value.c_str());
+            SetValue("IP", std::string(kConfigServerLength, 'h').c_str());
+            for (const char* name : others) SetValue(name, c.value.c_str());
+        } else {
+            SetValue(c.name, c.value.c_str());
+            if (std::string(c.name) == "PWD") SetValue("CON", c.value.c_str());
+        }
+        EXPECT_EQ(SubmitWith("go"), c.message);
+        EXPECT_EQ(ConfigText(ctx), stored);
+    }
 }
 
 }  // namespace

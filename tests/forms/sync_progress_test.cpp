@@ -8,7 +8,9 @@
 
 #include "base/app_context.h"
 #include "data/sync_engine.h"
+#include "forms/styles.h"
 #include "forms/sync_progress.h"
+#include "graphics/framebuffer.h"
 #include "graphics/font.h"
 #include "support/test_context.h"
 
@@ -98,6 +100,29 @@ TEST(SyncProgressWindow, PlacedPerLevelAndDrawnAtMostEvery50Ms)
     uint16_t* fb = ctx->graphics.framebuffer;
     EXPECT_EQ(fb[(size_t)g.top * 640 + g.left], ctx->page.styleItems[115]);
     EXPECT_EQ(fb[(size_t)(g.top + g.unit + 2) * 640 + g.left + g.unit + 2], ctx->page.styleItems[114]);
+}
+
+// The whole window in the middle of a run: four stages done, the lines and bytes bars part filled
+// and three lines in the message log. LUMO_UPDATE_REFERENCES=1 rewrites the picture.
+TEST(SyncProgressWindow, LooksAsDrawnMidSync)
+{
+    TestContext ctx = CreateTestContext();
+    InstallBuiltinFonts(ctx.get());
+    InstallSyncHooks(ctx.get());
+    FillRect(ctx.get(), 0, 0, 640, 480, ctx->page.styleItems[kStyleScreenBackground]);
+    SyncProgressState& p = ctx->data.sync.progress;
+    p.displayLevel = 3;
+    p.stage = kSyncStageFiles;
+    p.linesDone = 37;
+    p.linesTotal = 100;
+    p.bytesDone = 12000;
+    p.bytesTotal = 48000;
+    AppendSyncLog(p.log, "Logging on\nUploading Changes...\nReceiving files 3 of 8");
+    DrawSyncProgress(ctx.get(), 1);
+    SyncProgressGeometry g = SyncProgressLayout(ctx.get());
+    EXPECT_EQ(CompareWithReference(ctx.get(), "forms/ref/sync_progress.png", g.left - 2, g.top - 2, g.width + 4,
+                                   g.height + 4),
+              "");
 }
 
 }  // namespace

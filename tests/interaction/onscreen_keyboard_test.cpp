@@ -8,6 +8,9 @@
 #include <fstream>
 #include <sstream>
 
+#include "data/database.h"
+#include "forms/lookup_list.h"
+#include "forms/picker_builtins.h"
 #include "graphics/image.h"
 #include "interaction/input_fixture.h"
 #include "interaction/onscreen_keyboard.h"
@@ -266,6 +269,54 @@ TEST_F(KeyboardTest, AutoShowOnTextFieldsOnly)
         Click(20, c.focus[0] == 't' ? 15 : 45);
         EXPECT_EQ(Focus(), Named(c.focus)) << c.id;
         EXPECT_EQ(ctx->interaction.keyboardVisible, c.shown) << c.id;
+    }
+}
+
+// A lookup list takes typed text as a text field does: opening it, from a LUT field or from a script,
+// shows the keyboard when the layout auto-shows, and the list keeps to the form area above it.
+TEST_F(KeyboardTest, LookupListOpensWithTheKeyboardAsTextEntryDoes)
+{
+    InstallPickers(ctx.get());
+    InitScript(ctx.get());
+    std::string dir = MakeScratchDir("keyboard_lookup");
+    DbConnection* db = DbCreateConnection();
+    ctx->data.databaseWorkspace = db;
+    char error[256];
+    ASSERT_EQ(0, DbConnect(db, (dir + "/app.db").c_str(), error, sizeof error)) << error;
+    ctx->data.databaseConnection = 0;
+    ASSERT_EQ(1, DbExecute(db, 0, 0, "create table t (id text, name text); insert into t values ('1', 'Ann')",
+                           error, sizeof error)) << error;
+    const int window = ctx->runtime.screenHeight, kPicture = 60;
+    struct Case {
+        const char* id;
+        int autoShow;
+        int script;  // 0: Enter on the LUT field, 1: a script's lookup as tall as the window
+        int shown;
+    } cases[] = {
+        {"lut-auto", 1, 0, 1},
+        {"lut-no-auto", 0, 0, 0},
+        {"script-auto", 1, 1, 1},
+        {"script-no-auto", 0, 1, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.id);
+        KeyboardFree(ctx.get());
+        KeyboardHide(ctx.get());
+        ctx->interaction.overlayMode = kOverlayNone;
+        Show("<LUT NAME='who' X='10' Y='10' W='100' SHOWFIELD='name' IDFIELD='id' TABLENAME='t'>", "who");
+        ASSERT_EQ(KeyboardSwitch(ctx.get(), "KB_MAIN", c.autoShow), 1);
+        ASSERT_EQ(ctx->interaction.keyboardVisible, 0);
+        if (c.script) {
+            ASSERT_EQ(LutShowQuery(ctx.get(), "select id, name from t", "", 0, 0, 640, window, 1, 30, 1), 1);
+        } else {
+            Key(kEnter);
+            ASSERT_EQ(ctx->interaction.overlayMode, kOverlayLookup);
+        }
+        EXPECT_EQ(ctx->interaction.keyboardVisible, c.shown);
+        const LookupState& s = ctx->page.lookup;
+        EXPECT_EQ(ctx->runtime.screenHeight, window - c.shown * kPicture);
+        EXPECT_EQ(s.y + s.h, ctx->runtime.screenHeight);
+        EXPECT_EQ(s.texts.size(), 1u);
     }
 }
 

@@ -4,12 +4,15 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
 
 #include "base/app_context.h"
+#include "fuzz/scratch_folder.h"
 #include "script/file_slots.h"
 #include "script/interpreter.h"
 #include "script/script_errors.h"
@@ -128,6 +131,44 @@ TEST_F(FileBuiltins, WholeFiles)
     for (const ScriptRow& row : rows) Run(row);
     EXPECT_EQ(ReadHost(dir + "/abc.b64"), "YWJj\r\n");
     EXPECT_EQ(ReadHost(dir + "/abc.qp"), "abc=\r\n");
+}
+
+// The fence the script fuzz target runs behind: with the path check installed, host files are
+// opened, copied, deleted and listed only inside the current folder.
+TEST(ScratchFolder, PathsStayInside)
+{
+    struct Case { const char* path; int inside; };
+    const Case cases[] = {
+        {"a.txt", 1}, {"sub/a.txt", 1}, {"..a", 1}, {"a..", 1}, {"a/..b/c", 1}, {"./a", 1},
+        {"/tmp/a", 0}, {"\\a", 0}, {"..", 0}, {"../a", 0}, {"a/..", 0}, {"a/../../b", 0}, {"a\\..\\b", 0},
+    };
+    for (const Case& c : cases) EXPECT_EQ(PathStaysInScratch(nullptr, c.path), c.inside) << c.path;
+}
+
+TEST_F(FileBuiltins, ScratchFenceKeepsHostFilesInside)
+{
+    std::string inside = dir + "/in";
+    ASSERT_EQ(mkdir(inside.c_str(), 0755), 0);
+    std::ofstream(inside + "/abc.txt", std::ios::binary) << "abc";
+    std::filesystem::path before = std::filesystem::current_path();
+    ASSERT_EQ(chdir(inside.c_str()), 0);
+    ctx->bundle.hostPathCheck = PathStaysInScratch;
+    const ScriptRow rows[] = {
+        {"fence-1 inside", "h = fopen(\"made.txt\", 1, 2)\nfprint h, \"x\"\nprint fclose(h)\n", "1\n", 0, 0},
+        {"fence-2 up", "print fopen(\"../up.txt\", 1, 2)\n", "-1\n", 0, 0},
+        {"fence-3 absolute", "print fopen(\"$DIR/abs.txt\", 1, 2)\n", "-1\n", 0, 0},
+        {"fence-4 delete", "print fdelete(1, \"$DIR/abc.txt\"); fdelete(1, \"../abc.txt\")\n", "0       0\n", 0, 0},
+        {"fence-5 copy", "print fcopy(\"abc.txt\", 1, \"../copied.txt\", 1) < 0; fcopy(\"$DIR/abc.txt\", 1, \"c.txt\", 1) < 0\n",
+         "1       1\n", 0, 0},
+        {"fence-6 list", "print flist(f$, \"../*\", 1); flist(f$, \"./*.txt\", 1)\n", "0       2\n", 0, 0},
+    };
+    for (const ScriptRow& row : rows) Run(row);
+    ctx->bundle.hostPathCheck = nullptr;
+    ASSERT_EQ(chdir(before.c_str()), 0);
+    EXPECT_EQ(ReadHost(inside + "/made.txt"), "x\r\n");
+    EXPECT_EQ(ReadHost(dir + "/abc.txt"), "abc");
+    for (const char* name : {"/up.txt", "/abs.txt", "/copied.txt", "/in/c.txt"})
+        EXPECT_FALSE(std::filesystem::exists(dir + name)) << name;
 }
 
 TEST_F(FileBuiltins, Encodings)

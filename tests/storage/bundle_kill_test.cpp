@@ -217,6 +217,14 @@ TEST(BundleKill, OtherChanges)
          }},
         {"new-file", base, [](AppContext* ctx) { Replace(ctx, "new.dat", Pattern(7000, 8)); }},
         {"delete", base, [](AppContext* ctx) { DeleteBundleFile(ctx, "a.dat"); }},
+        // A signature and its thumbnail are saved together, under shared flushes.
+        {"two-files-together", base,
+         [](AppContext* ctx) {
+             std::string sig = Pattern(9000, 9), thumb = Pattern(700, 10);
+             const BundleFileContent files[] = {{"a.dat", sig.data(), (int)sig.size()},
+                                                {"c_tn.sig", thumb.data(), (int)thumb.size()}};
+             WriteBundleFiles(ctx, files, 2);
+         }},
         {"copy-over", base,
          [](AppContext* ctx) {
              char buffer[4096];

@@ -509,6 +509,65 @@ TEST_F(BundleFixture, ChangesReachTheDiskWholeAtClose)
     }
 }
 
+// Files published together share their flushes: the data of all of them, then the appends' links
+// (only when there are appends), then the directory switches, one flush each.
+TEST_F(BundleFixture, FilesPublishedTogetherShareTheirFlushes)
+{
+    const std::string a = Pattern(10000, 21), b = Pattern(3000, 22);
+    struct Case {
+        const char* id;
+        int (*change)(AppContext* ctx);
+        int result;
+        int64_t flushes;
+        std::string a, b, c;  // contents afterwards
+    } cases[] = {
+        {"together-1 one file", [](AppContext* ctx) {
+             const BundleFileContent files[] = {{"a.dat", "one", 3}};
+             return WriteBundleFiles(ctx, files, 1);
+         }, 1, 2, "one", b, "<missing>"},
+        {"together-2 a replacement and a new file", [](AppContext* ctx) {
+             std::string big = Pattern(9000, 23);
+             const BundleFileContent files[] = {{"a.dat", "new a", 5}, {"c.sig", big.data(), (int)big.size()}};
+             return WriteBundleFiles(ctx, files, 2);
+         }, 1, 2, "new a", b, Pattern(9000, 23)},
+        {"together-3 an append and a rewrite", [](AppContext* ctx) {
+             int handles[2] = {OpenBundleFile(ctx, "a.dat", kBundleOpenExisting),
+                               OpenBundleFile(ctx, "b.dat", kBundleOpenExisting)};
+             SeekBundleFile(ctx, handles[0], 0, 2);
+             WriteBundleFile(ctx, handles[0], Pattern(5000, 24).data(), 5000);  // new blocks follow the old ones
+             WriteBundleFile(ctx, handles[1], "head", 4);
+             return CloseBundleFiles(ctx, handles, 2);
+         }, 1, 3, a + Pattern(5000, 24), "head" + b.substr(4), "<missing>"},
+        {"together-4 syncing the bundle", [](AppContext* ctx) {
+             int ha = OpenBundleFile(ctx, "a.dat", kBundleOpenExisting), hb = OpenBundleFile(ctx, "b.dat", kBundleOpenExisting);
+             TruncateBundleFile(ctx, ha, 100);
+             TruncateBundleFile(ctx, hb, 200);
+             int ok = SyncBundle(ctx);
+             CloseBundleFile(ctx, ha);
+             CloseBundleFile(ctx, hb);
+             return ok;
+         }, 1, 2, a.substr(0, 100), b.substr(0, 200), "<missing>"},
+        {"together-5 a file that cannot be opened: nothing changes", [](AppContext* ctx) {
+             const BundleFileContent files[] = {{"a.dat", "lost", 4}, {"bad/name", "x", 1}};
+             return WriteBundleFiles(ctx, files, 2);
+         }, 0, 0, a, b, "<missing>"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.id);
+        Open({{"a.dat", a}, {"b.dat", b}});
+        int64_t before = ctx->bundle.barriers;
+        EXPECT_EQ(c.change(ctx), c.result);
+        EXPECT_EQ(ctx->bundle.barriers - before, c.flushes);
+        Reopen();
+        EXPECT_EQ(Content("a.dat"), c.a);
+        EXPECT_EQ(Content("b.dat"), c.b);
+        EXPECT_EQ(Content("c.sig"), c.c);
+        std::vector<std::string> problems, leftovers;
+        EXPECT_EQ(CheckBundle(path, problems, &leftovers), 1) << (problems.empty() ? "" : problems[0]);
+        EXPECT_TRUE(leftovers.empty()) << leftovers[0];
+    }
+}
+
 // A replacement needs room for both versions until the switch; one that does not fit leaves the
 // old version, and its new blocks are free again.
 TEST_F(BundleFixture, ReplacementThatDoesNotFitKeepsTheOldVersion)
