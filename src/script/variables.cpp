@@ -477,7 +477,7 @@ int DeclareValue(AppContext* ctx, ScriptValue* v, int type, const int32_t* dims,
     return 1;
 }
 
-int32_t ElementPosition(AppContext* ctx, const ScriptValue* v, const int32_t* indices, int count)
+int32_t ElementPositionChecked(AppContext* ctx, const ScriptValue* v, const int32_t* indices, int count)
 {
     int dimCount = DimensionCount(v);
     if (count != dimCount) {

@@ -61,7 +61,15 @@ int DeclareValue(AppContext* ctx, ScriptValue* v, int type, const int32_t* dims,
 // Number of dimensions in use.
 int DimensionCount(const ScriptValue* v);
 // Element position for indices, or -1 after error 83 or 20.
-int32_t ElementPosition(AppContext* ctx, const ScriptValue* v, const int32_t* indices, int count);
+int32_t ElementPositionChecked(AppContext* ctx, const ScriptValue* v, const int32_t* indices, int count);
+// The same, with the common case (one index into a one-dimensional array, in range) inline.
+inline int32_t ElementPosition(AppContext* ctx, const ScriptValue* v, const int32_t* indices, int count)
+{
+    const ScriptArray* a = v->array;
+    if (a && count == 1 && a->dims[1] == 0 && indices[0] >= 0 && indices[0] < a->dims[0] && indices[0] < a->count)
+        return indices[0];
+    return ElementPositionChecked(ctx, v, indices, count);
+}
 // Reads "i0, i1, ...)" after an opening parenthesis: up to five integer expressions. Returns the
 // count, or -1 after an error (17 for a missing ")").
 int ReadIndices(AppContext* ctx, int32_t* indices);
