@@ -427,9 +427,101 @@ static int ReadArgument(AppContext* ctx, char letter, void* dest, ScriptValue** 
     }
 }
 
+int SignatureTakesPresets(const char* signature, int* required, int* total)
+{
+    if (!signature) return 0;
+    bool optional = false;
+    *required = *total = 0;
+    for (const char* p = signature; *p; p++) {
+        if (*p == ' ') {
+            optional = true;
+            continue;
+        }
+        if (!strchr("inmksl", *p)) return 0;
+        (*total)++;
+        if (!optional) (*required)++;
+    }
+    return 1;
+}
+
+void CallBuiltinWithArguments(AppContext* ctx, const ScriptBuiltinRow* row, PresetArguments* args, ScriptValue* result)
+{
+    ScriptBlock& s = ctx->script;
+    s.presetArguments = args;
+    if (row->stringFn) {
+        ScriptValue* saved = s.builtinResult;
+        s.builtinResult = result;
+        row->stringFn(ctx, *row, result);
+        s.builtinResult = saved;
+    } else if (row->floatFn) {
+        double r = row->floatFn(ctx, *row);
+        result->type = ValueFloat;
+        result->real = r;
+    } else {
+        int32_t i = row->intFn(ctx, *row);
+        result->type = ValueInt;
+        result->integer = i;
+        result->real = i;
+    }
+    s.presetArguments = nullptr;
+}
+
+// GetLBasicParams over arguments evaluated before the call.
+static int TakePresetArguments(AppContext* ctx, PresetArguments* args, const char* signature, void* const* destinations,
+                               int count)
+{
+    ScriptBlock& s = ctx->script;
+    s.presetArguments = nullptr;
+    int next = 0;
+    int read = 0;
+    for (const char* p = signature; *p && read < args->count; p++) {
+        if (*p == ' ') continue;
+        ScriptValue* a = &args->values[read];
+        void* dest = nullptr;
+        if (*p != 'l') {
+            if (next >= count) FatalError("Missing destination in GetLBasicParams");
+            dest = destinations[next++];
+        }
+        switch (*p) {
+        case 'i': *(int32_t*)dest = a->integer; break;
+        case 'n': *(double*)dest = a->real; break;
+        case 'm':
+        case 'k': {
+            ScriptValue* v = (ScriptValue*)dest;
+            *v = ScriptValue();
+            v->type = a->type;
+            v->integer = a->integer;
+            v->real = a->real;
+            break;
+        }
+        case 's': {
+            ScriptValue* v = (ScriptValue*)dest;
+            if (v->type != ValueString) FatalError("Wrong Type(STR Exptectd) in GetLBasicParams");
+            *v = ScriptValue();
+            v->type = ValueString;
+            v->text = a->text;
+            v->capacity = a->capacity;
+            a->text = nullptr;
+            break;
+        }
+        case 'l': {
+            ScriptValue* v = s.builtinResult;
+            if (!v || v->type != ValueString) FatalError("Wrong Type(STR Exptectd) in GetLBasicParams");
+            // Without a text of its own the argument was evaluated into the result already.
+            if (a->text && !SetTemporaryText(ctx, v, a->text, (int32_t)strlen(a->text))) return -1;
+            break;
+        }
+        default: FatalError("Preset arguments for a signature that reads names"); break;
+        }
+        read++;
+    }
+    return read;
+}
+
 int GetLBasicParamsList(AppContext* ctx, const char* signature, void* const* destinations, int count)
 {
     ScriptBlock& s = ctx->script;
+    if (s.presetArguments) return TakePresetArguments(ctx, s.presetArguments, signature, destinations, count);
     ScriptValue* allocated[64];
     int allocatedCount = 0;
     int read = 0;

@@ -70,6 +70,21 @@ void CallStringBuiltin(AppContext* ctx, const KeywordEntry* entry, ScriptValue* 
 // A builtin used as a statement: called like a function, its result dropped.
 void CallBuiltinStatement(AppContext* ctx, const KeywordEntry* entry);
 
+// Arguments evaluated before the builtin is called: GetLBasicParams takes them in order instead of
+// reading tokens. Numbers are ValueInt/ValueFloat records; a string's buffer passes to an "s"
+// destination (its text becomes null here) and is copied into the result buffer for "l" (a string
+// without a buffer was evaluated into the result buffer already).
+struct PresetArguments {
+    ScriptValue* values;
+    int32_t count;
+};
+// 1 when every letter of the signature is an expression that can be evaluated before the call
+// (i n m k s l and blanks); *required and *total give how many arguments it takes.
+int SignatureTakesPresets(const char* signature, int* required, int* total);
+// Calls row's handler with the arguments already evaluated; result gets ValueInt or ValueFloat,
+// or the text for a string builtin (result is then a string temporary with its buffer).
+void CallBuiltinWithArguments(AppContext* ctx, const ScriptBuiltinRow* row, PresetArguments* args, ScriptValue* result);
+
 // Reads arguments by signature; destinations in order (see the letters in builtins.cpp).
 // Returns the number of arguments read, or -1 after an error.
 int GetLBasicParamsList(AppContext* ctx, const char* signature, void* const* destinations, int count);

@@ -233,9 +233,7 @@ const CallFormals* FormalsOf(AppContext* ctx, const LabelSlot* label, int quiet)
     return ReadFormals(ctx, label, slot, quiet) ? slot : nullptr;
 }
 
-// 1 when the argument text up to the next ',' or ')' holds an operator or quote, so a string
-// parameter receives it by value as a string expression.
-static bool ArgumentIsExpression(const char* p)
+bool ArgumentIsExpression(const char* p)
 {
     static const char kMarks[] = "\"+-*^/%=;(),><\\#@";
     while (*p == ' ' || *p == '\t') p++;
@@ -351,6 +349,21 @@ static void SetNumericParameter(AppContext* ctx, ScriptVariable* local, double v
         SetNumber(&local->value, value);
 }
 
+// Gives a parameter passed by value its value: a string parameter a copy of the text (at least the
+// default length), a numeric one the number. 1, or 0 after an error.
+static int BindParameter(AppContext* ctx, ScriptVariable* local, const CallFormal& formal, const ScriptValue& value)
+{
+    if (!formal.isString) {
+        SetNumericParameter(ctx, local, value.real);
+        return 1;
+    }
+    int32_t length = (int32_t)strlen(value.text);
+    int32_t capacity = length + 1 > kStringDefaultLength + 1 ? length + 1 : kStringDefaultLength + 1;
+    if (!DeclareValue(ctx, &local->value, ValueString, nullptr, 0, capacity)) return 0;
+    memcpy(local->value.text, value.text, (size_t)length + 1);
+    return 1;
+}
+
 // Enters a sub or function: reads the formals, the actual arguments at the call site (the "("
 // has been read when argsOpen), pushes the frame and binds the parameters. Returns 1 or 0.
 static int EnterCall(AppContext* ctx, const LabelSlot* label, int argsOpen, int callMode, int returnHere)
@@ -398,14 +411,7 @@ static int EnterCall(AppContext* ctx, const LabelSlot* label, int argsOpen, int 
             local->alias = a.alias;
             continue;
         }
-        if (formal.isString) {
-            int32_t length = (int32_t)strlen(a.value.text);
-            int32_t capacity = length + 1 > kStringDefaultLength + 1 ? length + 1 : kStringDefaultLength + 1;
-            if (!DeclareValue(ctx, &local->value, ValueString, nullptr, 0, capacity)) break;
-            memcpy(local->value.text, a.value.text, (size_t)length + 1);
-        } else {
-            SetNumericParameter(ctx, local, a.value.real);
-        }
+        if (!BindParameter(ctx, local, formal, a.value)) break;
     }
     FreeArguments(args);
     if (s.scriptError) {
@@ -448,7 +454,7 @@ ScriptVariable* CallFunctionInExpression(AppContext* ctx, const LabelSlot* label
 }
 
 ScriptVariable* CallFunctionWithValues(AppContext* ctx, const LabelSlot* label, const CallFormals* formals,
-                                       const double* values, ScriptValue* const* aliases)
+                                       const ScriptValue* values, ScriptValue* const* aliases)
 {
     ScriptBlock& s = ctx->script;
     int depth = s.frameTop;
@@ -463,10 +469,12 @@ ScriptVariable* CallFunctionWithValues(AppContext* ctx, const LabelSlot* label, 
             UnwindFrames(ctx, depth);
             return nullptr;
         }
-        if (aliases[k])
+        if (aliases[k]) {
             local->alias = aliases[k];
-        else
-            SetNumericParameter(ctx, local, values[k]);
+        } else if (!BindParameter(ctx, local, formals->items[k], values[k])) {
+            UnwindFrames(ctx, depth);
+            return nullptr;
+        }
     }
     Frame(ctx).formalCount = formals->count;
     JumpTo(ctx, formals->body);

@@ -13,10 +13,14 @@ ScriptVariable* CallFunctionInExpression(AppContext* ctx, const LabelSlot* label
 // (57, 19; raised unless quiet).
 const CallFormals* FormalsOf(AppContext* ctx, const LabelSlot* label, int quiet);
 // Calls a function from a resolved expression whose arguments are evaluated: values[k] for a
-// parameter passed by value, aliases[k] (when not null) for an array passed by name. Returns the
-// result variable (the caller releases it with ReleaseVariable), or null after an error.
+// parameter passed by value (a float, or the text for a string parameter), aliases[k] (when not
+// null) for an array passed by name. Returns the result variable (the caller releases it with
+// ReleaseVariable), or null after an error.
 ScriptVariable* CallFunctionWithValues(AppContext* ctx, const LabelSlot* label, const CallFormals* formals,
-                                       const double* values, ScriptValue* const* aliases);
+                                       const ScriptValue* values, ScriptValue* const* aliases);
+// 1 when the argument text at p (up to "," or ")") holds an operator, quote or parenthesis: a
+// string parameter then receives it by value as a string expression (a bare name by reference).
+bool ArgumentIsExpression(const char* p);
 // Enters a sub or function for a run from outside (mode 1); the "(" of arguments written into
 // the handler text has been read when argsOpen. Returns 1, or 0 after an error.
 int EnterHandlerCall(AppContext* ctx, const LabelSlot* label, int argsOpen);

@@ -1,6 +1,7 @@
-// Expression evaluation by recursive descent over the token stream. Each level evaluates its left
-// operand into the accumulator and each right operand into a temporary that starts with the
-// accumulator's type; the accumulator's type on entry is the evaluation context.
+// Expression evaluation over the token stream by operator climbing: one table of operator levels,
+// each token read once. The left operand is evaluated into the accumulator and each right operand
+// into a temporary that starts with the accumulator's type; the accumulator's type on entry is the
+// evaluation context.
 #include "script/expression.h"
 
 #include <cmath>
@@ -76,7 +77,7 @@ int SetTemporaryText(AppContext* ctx, ScriptValue* v, const char* text, int32_t 
     return 1;
 }
 
-static int AppendText(AppContext* ctx, ScriptValue* v, const char* text)
+int AppendTemporaryText(AppContext* ctx, ScriptValue* v, const char* text)
 {
     int64_t have = (int64_t)strlen(v->text);
     int64_t add = (int64_t)strlen(text);
@@ -102,7 +103,19 @@ static void MakeReal(ScriptValue* v, double value)
 
 static bool IsDelim(const ScriptToken& t, char c) { return t.kind == TokenDelimiter && t.text[0] == c; }
 
+// Operator levels, loosest first; 0 is no operator. Power is right-associative.
+enum OperatorLevel : int {
+    LevelNone = 0,
+    LevelLogical = 1,        // and, or (any word starting with a or o)
+    LevelComparison = 2,     // = < > <= >= <>
+    LevelAdditive = 3,       // + - (a doubled sign ends the expression)
+    LevelMultiplicative = 4, // * / \ %
+    LevelPower = 5,          // ^
+};
+
 static void Logical(AppContext* ctx, ScriptValue* acc);
+// Leaves the token after the operands read (see its definition).
+static void Climb(AppContext* ctx, ScriptValue* acc, int minLevel);
 
 // Atoms ---------------------------------------------------------------------------------------
 
@@ -126,32 +139,28 @@ static void StringOperand(AppContext* ctx, ScriptValue* acc, const char* text, i
     SetTemporaryText(ctx, acc, text, length);
 }
 
-// Reads a variable's value, element or character into the accumulator. The token after the name
-// has not been read yet.
-static void VariableOperand(AppContext* ctx, ScriptValue* acc, ScriptValue* v)
+int VariableOperandError(const ScriptValue* v, bool open)
 {
-    ScriptBlock& s = ctx->script;
-    NextToken(ctx);
-    bool open = IsDelim(s.token, '(');
-    if (!open) PushBackToken(ctx);
-    int32_t idx[5];
+    switch (v->type) {
+    case ValueInt:
+    case ValueFloat: return open ? kErrArrayExpected : 0;
+    case ValueIntArray:
+    case ValueFloatArray:
+    case ValueStringArray: return open ? 0 : kErrOpenParenExpected;
+    case ValueString: return 0;
+    default: return kErrVariableNotFound;
+    }
+}
+
+void VariableOperandAt(AppContext* ctx, ScriptValue* acc, ScriptValue* v, const int32_t* idx, int n)
+{
     switch (v->type) {
     case ValueInt:
     case ValueFloat:
-        if (open) {
-            RaiseScriptError(ctx, kErrArrayExpected);
-            return;
-        }
         NumericOperand(ctx, acc, v->type, v->integer, v->real);
         return;
     case ValueIntArray:
     case ValueFloatArray: {
-        if (!open) {
-            RaiseScriptError(ctx, kErrOpenParenExpected);
-            return;
-        }
-        int n = ReadIndices(ctx, idx);
-        if (n < 0) return;
         int32_t k = ElementPosition(ctx, v, idx, n);
         if (k < 0) return;
         if (v->type == ValueIntArray)
@@ -161,12 +170,10 @@ static void VariableOperand(AppContext* ctx, ScriptValue* acc, ScriptValue* v)
         return;
     }
     case ValueString: {
-        if (!open) {
+        if (n < 0) {
             StringOperand(ctx, acc, v->text ? v->text : "", v->text ? (int32_t)strlen(v->text) : 0);
             return;
         }
-        int n = ReadIndices(ctx, idx);
-        if (n < 0) return;
         if (n != 1) {
             RaiseScriptError(ctx, kErrArrayDimsMismatch);
             return;
@@ -180,12 +187,6 @@ static void VariableOperand(AppContext* ctx, ScriptValue* acc, ScriptValue* v)
         return;
     }
     case ValueStringArray: {
-        if (!open) {
-            RaiseScriptError(ctx, kErrOpenParenExpected);
-            return;
-        }
-        int n = ReadIndices(ctx, idx);
-        if (n < 0) return;
         int dims = DimensionCount(v);
         if (n == dims + 1) {
             int32_t k = ElementPosition(ctx, v, idx, dims);
@@ -209,6 +210,28 @@ static void VariableOperand(AppContext* ctx, ScriptValue* acc, ScriptValue* v)
         RaiseScriptError(ctx, kErrVariableNotFound);
         return;
     }
+}
+
+// Reads a variable's value, element or character into the accumulator. The token after the name
+// has not been read yet.
+static void VariableOperand(AppContext* ctx, ScriptValue* acc, ScriptValue* v)
+{
+    ScriptBlock& s = ctx->script;
+    NextToken(ctx);
+    bool open = IsDelim(s.token, '(');
+    if (!open) PushBackToken(ctx);
+    int error = VariableOperandError(v, open);
+    if (error) {
+        RaiseScriptError(ctx, error);
+        return;
+    }
+    int32_t idx[5];
+    int n = -1;
+    if (open) {
+        n = ReadIndices(ctx, idx);
+        if (n < 0) return;
+    }
+    VariableOperandAt(ctx, acc, v, idx, n);
 }
 
 // A name that is not a variable: a function call when followed by "(".
@@ -368,11 +391,8 @@ static void Primary(AppContext* ctx, ScriptValue* acc)
         // A parenthesised part of a string expression is numeric; its value becomes text.
         ScriptValue inner;
         InitTemporary(ctx, &inner, ValueInt);
-        Logical(ctx, &inner);
-        if (!s.scriptError) {
-            NextToken(ctx);
-            if (!IsDelim(s.token, ')')) RaiseScriptError(ctx, kErrUnbalancedParentheses);
-        }
+        Climb(ctx, &inner, LevelLogical);
+        if (!s.scriptError && !IsDelim(s.token, ')')) RaiseScriptError(ctx, kErrUnbalancedParentheses);
         if (!s.scriptError) {
             char text[400];
             if (inner.type == ValueString) {
@@ -387,11 +407,8 @@ static void Primary(AppContext* ctx, ScriptValue* acc)
         }
         FreeTemporary(&inner);
     } else {
-        Logical(ctx, acc);
-        if (!s.scriptError) {
-            NextToken(ctx);
-            if (!IsDelim(s.token, ')')) RaiseScriptError(ctx, kErrUnbalancedParentheses);
-        }
+        Climb(ctx, acc, LevelLogical);
+        if (!s.scriptError && !IsDelim(s.token, ')')) RaiseScriptError(ctx, kErrUnbalancedParentheses);
     }
     s.expressionDepth--;
 }
@@ -585,163 +602,6 @@ int ApplyArithmetic(AppContext* ctx, char op, ScriptValue* acc, ScriptValue* rig
     return ok;
 }
 
-// Power: right-associative.
-static void Power(AppContext* ctx, ScriptValue* acc)
-{
-    ScriptBlock& s = ctx->script;
-    Unary(ctx, acc);
-    if (s.scriptError) return;
-    NextToken(ctx);
-    if (!IsDelim(s.token, '^')) {
-        PushBackToken(ctx);
-        return;
-    }
-    if (acc->type == ValueString) {
-        RaiseScriptError(ctx, kErrUnknownStringOperator);
-        return;
-    }
-    if (!EnterLevel(ctx)) return;
-    ScriptValue right;
-    InitTemporary(ctx, &right, acc->type);
-    Power(ctx, &right);
-    s.expressionDepth--;
-    if (!s.scriptError) ApplyArithmetic(ctx, '^', acc, &right);
-    FreeTemporary(&right);
-}
-
-static void Multiplicative(AppContext* ctx, ScriptValue* acc)
-{
-    ScriptBlock& s = ctx->script;
-    Power(ctx, acc);
-    while (!s.scriptError) {
-        NextToken(ctx);
-        char op = s.token.text[0];
-        if (s.token.kind != TokenDelimiter || (op != '*' && op != '/' && op != '\\' && op != '%')) {
-            PushBackToken(ctx);
-            return;
-        }
-        if (acc->type == ValueString) {
-            RaiseScriptError(ctx, kErrUnknownStringOperator);
-            return;
-        }
-        ScriptValue right;
-        InitTemporary(ctx, &right, acc->type);
-        Power(ctx, &right);
-        if (s.scriptError) {
-            FreeTemporary(&right);
-            return;
-        }
-        ApplyArithmetic(ctx, op, acc, &right);
-        FreeTemporary(&right);
-    }
-}
-
-int EvaluateStringOperand(AppContext* ctx, ScriptValue* out)
-{
-    ScriptBlock& s = ctx->script;
-    if (!InitTemporary(ctx, out, ValueString)) return 0;
-    if (!EnterLevel(ctx)) return 0;
-    Multiplicative(ctx, out);
-    s.expressionDepth--;
-    if (s.scriptError) return 0;
-    if (out->type != ValueString) {
-        char text[400];
-        if (out->type == ValueInt)
-            IntegerText(text, (int)sizeof text, out->integer);
-        else
-            FloatText(text, (int)sizeof text, out->real);
-        return SetTemporaryText(ctx, out, text, (int32_t)strlen(text));
-    }
-    return 1;
-}
-
-static void Additive(AppContext* ctx, ScriptValue* acc)
-{
-    ScriptBlock& s = ctx->script;
-    Multiplicative(ctx, acc);
-    while (!s.scriptError) {
-        NextToken(ctx);
-        char op = s.token.text[0];
-        if (s.token.kind != TokenDelimiter || (op != '+' && op != '-') || *s.position == op) {
-            PushBackToken(ctx);
-            return;
-        }
-        if (acc->type == ValueString) {
-            if (op == '-') {
-                RaiseScriptError(ctx, kErrUnknownStringOperator);
-                return;
-            }
-            ScriptValue right;
-            if (!InitTemporary(ctx, &right, ValueString)) return;
-            Multiplicative(ctx, &right);
-            if (!s.scriptError) {
-                if (right.type == ValueString) {
-                    AppendText(ctx, acc, right.text);
-                } else {
-                    char text[400];
-                    if (right.type == ValueInt)
-                        IntegerText(text, (int)sizeof text, right.integer);
-                    else
-                        FloatText(text, (int)sizeof text, right.real);
-                    AppendText(ctx, acc, text);
-                }
-            }
-            FreeTemporary(&right);
-            continue;
-        }
-        ScriptValue right;
-        InitTemporary(ctx, &right, acc->type);
-        Multiplicative(ctx, &right);
-        if (!s.scriptError) ApplyArithmetic(ctx, op, acc, &right);
-        FreeTemporary(&right);
-    }
-}
-
-static void Comparison(AppContext* ctx, ScriptValue* acc)
-{
-    ScriptBlock& s = ctx->script;
-    Additive(ctx, acc);
-    while (!s.scriptError) {
-        NextToken(ctx);
-        char c = s.token.text[0];
-        if (s.token.kind != TokenDelimiter || (c != '<' && c != '>' && c != '=')) {
-            PushBackToken(ctx);
-            return;
-        }
-        // Two-character operators only when the second character follows immediately.
-        int op = c;  // '<', '>', '=', 'l' (<=), 'g' (>=), 'n' (<>)
-        if (c == '<' && *s.position == '=') {
-            op = 'l';
-            s.position++;
-        } else if (c == '<' && *s.position == '>') {
-            op = 'n';
-            s.position++;
-        } else if (c == '>' && *s.position == '=') {
-            op = 'g';
-            s.position++;
-        }
-        ScriptValue right;
-        if (!InitTemporary(ctx, &right, acc->type == ValueString ? ValueString : acc->type)) return;
-        Additive(ctx, &right);
-        if (s.scriptError) {
-            FreeTemporary(&right);
-            return;
-        }
-        if (acc->type == ValueString) {
-            int cmp = right.type == ValueString ? strcmp(acc->text, right.text) : 1;
-            bool r = op == '<' ? cmp < 0 : op == '>' ? cmp > 0 : op == '=' ? cmp == 0 : op == 'l' ? cmp <= 0
-                                                                                          : op == 'g' ? cmp >= 0
-                                                                                                      : cmp != 0;
-            MakeInteger(acc, r ? 1 : 0);
-        } else {
-            ScriptNumber a = NumberOf(acc);
-            CompareNumbers(op, &a, NumberOf(&right));
-            StoreNumberInto(acc, a);
-        }
-        FreeTemporary(&right);
-    }
-}
-
 static bool IsLogicalWord(const ScriptToken& t, bool* isAnd)
 {
     if (t.kind != TokenNumericName && t.kind != TokenStringName && t.kind != TokenKeyword) return false;
@@ -757,28 +617,162 @@ static bool IsLogicalWord(const ScriptToken& t, bool* isAnd)
     return false;
 }
 
-static void Logical(AppContext* ctx, ScriptValue* acc)
+
+
+// The level of the current token as a binary operator, and its operator character.
+static int OperatorLevelOf(const ScriptBlock& s, char* op)
+{
+    const ScriptToken& t = s.token;
+    char c = t.text[0];
+    *op = c;
+    if (t.kind == TokenDelimiter) {
+        switch (c) {
+        case '^': return LevelPower;
+        case '*':
+        case '/':
+        case '\\':
+        case '%': return LevelMultiplicative;
+        case '+':
+        case '-': return *s.position == c ? LevelNone : LevelAdditive;
+        case '<':
+        case '>':
+        case '=': return LevelComparison;
+        default: return LevelNone;
+        }
+    }
+    bool isAnd = false;
+    if (IsLogicalWord(t, &isAnd)) {
+        *op = isAnd ? 'a' : 'o';
+        return LevelLogical;
+    }
+    return LevelNone;
+}
+
+// A number's text in a string context: "%d" for an integer, "%.0f" for a float.
+static void NumberText(char* out, int capacity, const ScriptValue* v)
+{
+    if (v->type == ValueInt)
+        IntegerText(out, capacity, v->integer);
+    else
+        FloatText(out, capacity, v->real);
+}
+
+// A value ending a string context: a number becomes its text.
+static int NumberAsText(AppContext* ctx, ScriptValue* v)
+{
+    if (v->type == ValueString) return 1;
+    char text[400];
+    NumberText(text, (int)sizeof text, v);
+    return SetTemporaryText(ctx, v, text, (int32_t)strlen(text));
+}
+
+// Appends a string concatenation's right operand, numbers as text.
+static void AppendOperand(AppContext* ctx, ScriptValue* acc, const ScriptValue* right)
+{
+    if (right->type == ValueString) {
+        AppendTemporaryText(ctx, acc, right->text);
+        return;
+    }
+    char text[400];
+    NumberText(text, (int)sizeof text, right);
+    AppendTemporaryText(ctx, acc, text);
+}
+
+static void CompareOperands(int op, ScriptValue* acc, ScriptValue* right)
+{
+    if (acc->type == ValueString) {
+        int cmp = right->type == ValueString ? strcmp(acc->text, right->text) : 1;
+        bool r = op == '<' ? cmp < 0 : op == '>' ? cmp > 0 : op == '=' ? cmp == 0 : op == 'l' ? cmp <= 0
+                                                                                  : op == 'g' ? cmp >= 0
+                                                                                              : cmp != 0;
+        MakeInteger(acc, r ? 1 : 0);
+        return;
+    }
+    ScriptNumber a = NumberOf(acc);
+    CompareNumbers(op, &a, NumberOf(right));
+    StoreNumberInto(acc, a);
+}
+
+// Operator climbing: an operand, then every operator of at least minLevel with its right operand
+// (the operators above its own level bind inside that operand). Each token is read once: on
+// return the token after the operands is the current token, read and not pushed back. Each right
+// operand is a temporary that starts with the accumulator's type.
+static void Climb(AppContext* ctx, ScriptValue* acc, int minLevel)
 {
     ScriptBlock& s = ctx->script;
-    Comparison(ctx, acc);
+    Unary(ctx, acc);
+    if (s.scriptError) return;
+    NextToken(ctx);
     while (!s.scriptError) {
-        NextToken(ctx);
-        bool isAnd = false;
-        if (!IsLogicalWord(s.token, &isAnd)) {
-            PushBackToken(ctx);
-            return;
+        char op = 0;
+        int level = OperatorLevelOf(s, &op);
+        if (level == LevelNone || level < minLevel) return;
+        if (acc->type == ValueString) {
+            if (level == LevelPower || level == LevelMultiplicative || (level == LevelAdditive && op == '-')) {
+                RaiseScriptError(ctx, kErrUnknownStringOperator);
+                return;
+            }
+            if (level == LevelLogical) MakeInteger(acc, 0);
         }
-        if (acc->type == ValueString) MakeInteger(acc, 0);
+        if (level == LevelComparison) {
+            // Two-character operators only when the second character follows immediately.
+            if (op == '<' && *s.position == '=') {
+                op = 'l';
+                s.position++;
+            } else if (op == '<' && *s.position == '>') {
+                op = 'n';
+                s.position++;
+            } else if (op == '>' && *s.position == '=') {
+                op = 'g';
+                s.position++;
+            }
+        }
+        if (level == LevelPower && !EnterLevel(ctx)) return;
         ScriptValue right;
-        InitTemporary(ctx, &right, acc->type);
-        Comparison(ctx, &right);
+        if (!InitTemporary(ctx, &right, acc->type)) return;
+        // Power nests to the right; the other levels take the next level up as their operand.
+        Climb(ctx, &right, level == LevelPower ? LevelPower : level + 1);
+        if (level == LevelPower) s.expressionDepth--;
         if (!s.scriptError) {
-            ScriptNumber a = NumberOf(acc);
-            CombineLogical(isAnd, &a, NumberOf(&right));
-            StoreNumberInto(acc, a);
+            switch (level) {
+            case LevelLogical: {
+                ScriptNumber a = NumberOf(acc);
+                CombineLogical(op == 'a', &a, NumberOf(&right));
+                StoreNumberInto(acc, a);
+                break;
+            }
+            case LevelComparison: CompareOperands(op, acc, &right); break;
+            case LevelAdditive:
+                if (acc->type == ValueString)
+                    AppendOperand(ctx, acc, &right);
+                else
+                    ApplyArithmetic(ctx, op, acc, &right);
+                break;
+            default: ApplyArithmetic(ctx, op, acc, &right); break;
+            }
         }
         FreeTemporary(&right);
     }
+}
+
+// A whole expression (or its operands from minLevel up), leaving the token after it unread.
+static void ClimbAndPushBack(AppContext* ctx, ScriptValue* acc, int minLevel)
+{
+    Climb(ctx, acc, minLevel);
+    if (!ctx->script.scriptError) PushBackToken(ctx);
+}
+
+static void Logical(AppContext* ctx, ScriptValue* acc) { ClimbAndPushBack(ctx, acc, LevelLogical); }
+
+int EvaluateStringOperand(AppContext* ctx, ScriptValue* out)
+{
+    ScriptBlock& s = ctx->script;
+    if (!InitTemporary(ctx, out, ValueString)) return 0;
+    if (!EnterLevel(ctx)) return 0;
+    ClimbAndPushBack(ctx, out, LevelMultiplicative);
+    s.expressionDepth--;
+    if (s.scriptError) return 0;
+    return NumberAsText(ctx, out);
 }
 
 int EvaluateExpression(AppContext* ctx, ScriptValue* acc)
@@ -787,8 +781,9 @@ int EvaluateExpression(AppContext* ctx, ScriptValue* acc)
     if (s.scriptError) return 0;
     int context = acc->type;
     int resolvedOk = 0;
-    if ((context == ValueInt || context == ValueFloat) && TryEvaluateResolved(ctx, acc, &resolvedOk)) return resolvedOk;
     if (context == ValueString && !acc->text && !InitTemporary(ctx, acc, ValueString)) return 0;
+    if ((context == ValueInt || context == ValueFloat || context == ValueString) && TryEvaluateResolved(ctx, acc, &resolvedOk))
+        return resolvedOk;
     // Expressions nest through indices, arguments and calls as well as parentheses.
     if (!EnterLevel(ctx)) return 0;
     Logical(ctx, acc);
@@ -809,16 +804,7 @@ int EvaluateExpression(AppContext* ctx, ScriptValue* acc)
         }
         if (acc->type == ValueInt) MakeReal(acc, (double)acc->integer);
         return 1;
-    default:
-        if (acc->type != ValueString) {
-            char text[400];
-            if (acc->type == ValueInt)
-                IntegerText(text, (int)sizeof text, acc->integer);
-            else
-                FloatText(text, (int)sizeof text, acc->real);
-            return SetTemporaryText(ctx, acc, text, (int32_t)strlen(text));
-        }
-        return 1;
+    default: return NumberAsText(ctx, acc);
     }
 }
 

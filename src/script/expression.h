@@ -18,6 +18,15 @@ void FreeTemporary(ScriptValue* v);
 // Replaces the text of a string temporary (growing it as needed; type becomes string).
 int SetTemporaryText(AppContext* ctx, ScriptValue* v, const char* text, int32_t length);
 
+// Appends text to a string temporary (growing it as needed).
+int AppendTemporaryText(AppContext* ctx, ScriptValue* v, const char* text);
+
+// A variable read as an operand: the error raised before its indices are read (open: an index
+// list follows the name), 0 when there is none; then the value, element or character into acc
+// (n < 0: no index list).
+int VariableOperandError(const ScriptValue* v, bool open);
+void VariableOperandAt(AppContext* ctx, ScriptValue* acc, ScriptValue* v, const int32_t* idx, int n);
+
 // Evaluates one expression into acc, whose type on entry is the context; leaves the first token
 // after the expression unread. Applies the context's final conversion. Returns 1, or 0 on error.
 int EvaluateExpression(AppContext* ctx, ScriptValue* acc);

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "base/app_context.h"
+#include "script/builtins.h"
 #include "script/executor.h"
 #include "script/keyword_table.h"
 #include "script/labels.h"
@@ -22,7 +23,7 @@
 namespace {
 
 constexpr int kMaxResolvedNesting = 60;   // deeper expressions keep the token path
-constexpr int kMaxResolvedArguments = 16;
+constexpr int kMaxResolvedArguments = 5;  // as many as array indices
 
 enum NodeKind : uint8_t {
     NodeNumber,      // literal: integer (as C atol reads it) and real (atof)
@@ -34,7 +35,17 @@ enum NodeKind : uint8_t {
     NodePower,       // ^ (right operand nests)
     NodeCompare,     // = < > <= >= <>
     NodeLogical,     // and / or
+    NodeBuiltin,     // builtin function with a numeric result, its arguments evaluated first
+    NodeTextCompare, // string = < > <= >= <> string: integer 1/0
+    // String nodes, evaluated into a string temporary:
+    NodeText,        // literal
+    NodeTextVariable,// string name
+    NodeTextElement, // name$(list): element or character
+    NodeTextBuiltin, // builtin function with a string result
+    NodeConcat,      // string + string
 };
+
+constexpr int kMaxBuiltinArguments = 4;   // the longest signature of the families resolved
 
 struct Node {
     NodeKind kind;
@@ -51,13 +62,15 @@ struct Node {
     NameBinding binding = {};
     const LabelSlot* label = nullptr;    // NodeIndexed: the function it may call
     const char* labelPosition = nullptr; // the label's position when resolved
+    const ScriptBuiltinRow* row = nullptr; // NodeBuiltin, NodeTextBuiltin
 };
 
 }  // namespace
 
 struct ResolvedExpr {
     std::vector<Node> nodes;
-    std::vector<int32_t> lists;     // item roots of indexed names
+    std::vector<int32_t> lists;     // item roots of indexed names and builtin arguments
+    std::vector<char> letters;      // per list item: the builtin's signature letter (0 for an index)
     std::vector<std::string> names;
     int32_t root = -1;
     const char* end = nullptr;      // read position after the expression (its lookahead token)
@@ -65,6 +78,7 @@ struct ResolvedExpr {
     bool hasCalls = false;          // may call a function
     bool counted = true;            // this evaluation keeps the nesting count (see EvalTop)
     int32_t active = 0;             // evaluations of this tree under way
+    bool isText = false;            // a string expression (resolved for a string context)
 };
 
 struct SkipRecord {
@@ -225,6 +239,270 @@ struct Resolver {
 
     int32_t Logical();
 
+    // The comparison operator starting with c ('l' <=, 'g' >=, 'n' <>), its second character
+    // read; 0 when c starts none.
+    char ComparisonOperator(char c)
+    {
+        if (c != '<' && c != '>' && c != '=') {
+            failed = true;
+            return 0;
+        }
+        const char*& p = S().position;
+        if (c == '<' && *p == '=') {
+            p++;
+            return 'l';
+        }
+        if (c == '<' && *p == '>') {
+            p++;
+            return 'n';
+        }
+        if (c == '>' && *p == '=') {
+            p++;
+            return 'g';
+        }
+        return c;
+    }
+
+    bool PlainName(const ScriptToken& t)
+    {
+        char first = t.text[0];
+        return first != '#' && first != '@' && first != '~' && !strchr(t.text, '{') && !strchr(t.text, '[');
+    }
+
+    // Records the name of the current token in n; true when "(" follows it (read), false when
+    // not (the token after it left unread) or after a failure.
+    bool NameNode(Node& n)
+    {
+        ScriptToken& t = T();
+        n.name = (int32_t)e->names.size();
+        e->names.emplace_back(t.text, (size_t)t.length);
+        n.hash = t.hash;
+        Next();
+        if (failed) return false;
+        if (Delim('(')) return true;
+        PushBackToken(ctx);
+        return false;
+    }
+
+    // The current token starts a string operand that has a resolved form.
+    bool TextStart()
+    {
+        ScriptToken& t = T();
+        if (t.kind == TokenString) return true;
+        if (t.kind == TokenStringName) return PlainName(t);
+        return t.kind == TokenKeyword && t.entry && (t.entry->kind & KindFunction) && (t.entry->kind & KindStringResult);
+    }
+
+    // Index items up to ")": the current token is "(".
+    bool IndexList(Node& n)
+    {
+        std::vector<int32_t> items;
+        for (;;) {
+            if (items.size() >= 5) {
+                failed = true;
+                return false;
+            }
+            int32_t item = Logical();
+            if (failed) return false;
+            items.push_back(item);
+            Next();
+            if (failed) return false;
+            if (Delim(',')) continue;
+            if (Delim(')')) break;
+            failed = true;
+            return false;
+        }
+        n.count = (int16_t)items.size();
+        n.list = (int32_t)e->lists.size();
+        e->lists.insert(e->lists.end(), items.begin(), items.end());
+        e->letters.insert(e->letters.end(), items.size(), 0);
+        return true;
+    }
+
+    // The arguments of a call of label, read by its formal list: a numeric parameter takes an
+    // expression (an array named alone goes by reference), a string parameter a string expression
+    // passed by value (a bare string name, passed by reference, keeps the token path). The current
+    // token is "(".
+    bool CallArguments(Node& n, const LabelSlot* label)
+    {
+        const CallFormals* formals = FormalsOf(ctx, label, 1);
+        if (S().scriptError || !formals || formals->count == 0 ||
+            formals->count > kMaxResolvedArguments) {
+            failed = true;
+            return false;
+        }
+        std::vector<int32_t> items;
+        std::vector<char> letters;
+        for (;;) {
+            if ((int)items.size() >= formals->count) {
+                failed = true;
+                return false;
+            }
+            int32_t item = -1;
+            if (formals->items[items.size()].isString) {
+                if (!ArgumentIsExpression(S().position)) {
+                    failed = true;
+                    return false;
+                }
+                Next();
+                if (failed || !TextStart() || !Enter()) {
+                    failed = true;
+                    return false;
+                }
+                item = TextChain();
+                nesting--;
+                letters.push_back('s');
+            } else {
+                item = Logical();
+                letters.push_back('n');
+            }
+            if (failed) return false;
+            items.push_back(item);
+            Next();
+            if (failed) return false;
+            if (Delim(',')) continue;
+            if (Delim(')')) break;
+            failed = true;
+            return false;
+        }
+        if ((int)items.size() != formals->count) {
+            failed = true;
+            return false;
+        }
+        n.count = (int16_t)items.size();
+        n.list = (int32_t)e->lists.size();
+        e->lists.insert(e->lists.end(), items.begin(), items.end());
+        e->letters.insert(e->letters.end(), letters.begin(), letters.end());
+        n.label = label;
+        n.labelPosition = label->position;
+        e->hasCalls = true;
+        return true;
+    }
+
+    // A builtin of the string or number families whose arguments are all expressions: they are
+    // evaluated first and handed to it. The current token is the builtin's keyword.
+    int32_t Builtin(NodeKind kind)
+    {
+        ScriptToken& t = T();
+        const ScriptBuiltinRow* row = FindBuiltinRow(ctx, t.id);
+        int required = 0, total = 0;
+        auto inFamily = [row](const ScriptBuiltinFamily& f) {
+            return row >= f.rows.data() && row < f.rows.data() + f.rows.size();
+        };
+        if (!row || !(inFamily(StringBuiltins) || inFamily(NumberDateBuiltins)) ||
+            !SignatureTakesPresets(row->signature, &required, &total) || total > kMaxBuiltinArguments ||
+            (strchr(row->signature, 'l') && !row->stringFn)) {
+            failed = true;
+            return -1;
+        }
+        Node n{};
+        n.kind = kind;
+        n.row = row;
+        Next();
+        if (failed || !Delim('(')) {
+            failed = true;
+            return -1;
+        }
+        std::vector<int32_t> items;
+        std::vector<char> letters;
+        if (required == 0) {
+            Next();
+            if (failed) return -1;
+            if (!Delim(')')) PushBackToken(ctx);
+        }
+        if (required > 0 || !Delim(')')) {
+            for (const char* p = row->signature; *p; p++) {
+                if (*p == ' ') continue;
+                int32_t item = -1;
+                if (*p == 's' || *p == 'l') {
+                    Next();
+                    if (failed || !TextStart() || !Enter()) {
+                        failed = true;
+                        return -1;
+                    }
+                    item = TextChain();
+                    nesting--;
+                } else {
+                    item = Logical();
+                }
+                if (failed) return -1;
+                items.push_back(item);
+                letters.push_back(*p);
+                Next();
+                if (failed) return -1;
+                if (Delim(',') && (int)items.size() < total) continue;
+                if (Delim(')') && (int)items.size() >= required) break;
+                failed = true;
+                return -1;
+            }
+        }
+        n.count = (int16_t)items.size();
+        n.list = (int32_t)e->lists.size();
+        e->lists.insert(e->lists.end(), items.begin(), items.end());
+        e->letters.insert(e->letters.end(), letters.begin(), letters.end());
+        return Add(n);
+    }
+
+    // One string operand; the current token is its first token.
+    int32_t TextTerm()
+    {
+        ScriptToken& t = T();
+        if (t.kind == TokenString) {
+            Node n{};
+            n.kind = NodeText;
+            n.name = (int32_t)e->names.size();
+            e->names.emplace_back(t.text, (size_t)t.length);
+            return Add(n);
+        }
+        if (t.kind == TokenKeyword) return Builtin(NodeTextBuiltin);
+        if (t.kind != TokenStringName || !PlainName(t)) {
+            failed = true;
+            return -1;
+        }
+        Node n{};
+        if (!NameNode(n)) {
+            n.kind = NodeTextVariable;
+            return failed ? -1 : Add(n);
+        }
+        // name$( calls the function of that name when no variable has the name.
+        n.kind = NodeTextElement;
+        const LabelSlot* label = FindLabel(ctx, e->names[(size_t)n.name].c_str());
+        if (label && (label->kind & LabelFunctionBit)) {
+            if (!CallArguments(n, label)) return -1;
+        } else if (!IndexList(n)) {
+            return -1;
+        }
+        return Add(n);
+    }
+
+    // String operands joined by "+"; the current token is the first one's first token. The token
+    // after it is left unread. Any other operator on strings keeps the token path.
+    int32_t TextChain()
+    {
+        int32_t left = TextTerm();
+        while (!failed) {
+            Next();
+            if (failed) return -1;
+            ScriptToken& t = T();
+            char c = t.text[0];
+            if (t.kind == TokenDelimiter && c == '+' && *S().position != '+') {
+                Next();
+                if (failed) return -1;
+                int32_t right = TextTerm();
+                if (failed) return -1;
+                left = Binary(NodeConcat, '+', left, right);
+                continue;
+            }
+            if (t.kind == TokenDelimiter && strchr("+-*/\\%^", c)) {
+                failed = true;
+                return -1;
+            }
+            PushBackToken(ctx);
+            return left;
+        }
+        return -1;
+    }
+
     // The current token is the first token of the atom.
     int32_t Atom()
     {
@@ -237,66 +515,34 @@ struct Resolver {
             n.real = atof(t.text);
             return Add(n);
         }
+        if (t.kind == TokenKeyword && t.entry && (t.entry->kind & KindFunction) && !(t.entry->kind & KindStringResult))
+            return Builtin(NodeBuiltin);
         if (t.kind != TokenNumericName) {
             failed = true;
             return -1;
         }
-        char first = t.text[0];
-        if (first == '#' || first == '@' || first == '~' || strchr(t.text, '{') || strchr(t.text, '[')) {
+        if (!PlainName(t)) {
             failed = true;
             return -1;
         }
         Node n{};
-        n.name = (int32_t)e->names.size();
-        e->names.emplace_back(t.text, (size_t)t.length);
-        n.hash = t.hash;
-        Next();
-        if (failed) return -1;
-        if (!Delim('(')) {
-            PushBackToken(ctx);
+        if (!NameNode(n)) {
             n.kind = NodeVariable;
-            return Add(n);
+            return failed ? -1 : Add(n);
         }
         n.kind = NodeIndexed;
-        // The items are read as array indices are: expressions separated by "," up to ")".
-        std::vector<int32_t> items;
-        for (;;) {
-            if (items.size() >= 5) {
-                failed = true;
-                return -1;
-            }
-            int32_t item = Logical();
-            if (failed) return -1;
-            items.push_back(item);
-            Next();
-            if (failed) return -1;
-            if (Delim(',')) continue;
-            if (Delim(')')) break;
-            failed = true;
-            return -1;
-        }
-        n.count = (int16_t)items.size();
-        n.list = (int32_t)e->lists.size();
-        e->lists.insert(e->lists.end(), items.begin(), items.end());
-        // A function of that name may be called instead; only numeric parameters by value (or
-        // arrays by name) and a numeric result are resolved.
-        const LabelSlot* label = FindLabel(ctx, e->names[n.name].c_str());
+        // A function of that name may be called instead (when no variable has the name); only a
+        // numeric result is resolved here.
+        const LabelSlot* label = FindLabel(ctx, e->names[(size_t)n.name].c_str());
         if (label && (label->kind & LabelFunctionBit)) {
             if (label->kind == LabelFunctionS || IsStringName(label->name)) {
                 failed = true;
                 return -1;
             }
-            const CallFormals* formals = FormalsOf(ctx, label, 1);
-            if (S().scriptError || !formals || formals->count != n.count || n.count > kMaxResolvedArguments) {
-                failed = true;
-                return -1;
-            }
-            for (int k = 0; k < formals->count; k++)
-                if (formals->items[k].isString) failed = true;
-            n.label = label;
-            n.labelPosition = label->position;
-            e->hasCalls = true;
+            if (!CallArguments(n, label)) return -1;
+            return Add(n);
         }
+        if (!IndexList(n)) return -1;
         return Add(n);
     }
 
@@ -398,7 +644,32 @@ struct Resolver {
 
     int32_t Comparison()
     {
-        int32_t left = Additive();
+        int32_t left = -1;
+        Next();
+        if (failed) return -1;
+        if (TextStart()) {
+            // A string operand: its comparison with another string is the first operand.
+            int32_t text = TextChain();
+            if (failed) return -1;
+            Next();
+            if (failed || T().kind != TokenDelimiter) {
+                failed = true;
+                return -1;
+            }
+            char op = ComparisonOperator(T().text[0]);
+            if (!op) return -1;
+            Next();
+            if (failed || !TextStart()) {
+                failed = true;
+                return -1;
+            }
+            int32_t right = TextChain();
+            if (failed) return -1;
+            left = Binary(NodeTextCompare, op, text, right);
+        } else {
+            PushBackToken(ctx);
+            left = Additive();
+        }
         while (!failed) {
             Next();
             if (failed) return -1;
@@ -407,18 +678,7 @@ struct Resolver {
                 PushBackToken(ctx);
                 return left;
             }
-            char op = c;
-            const char*& p = S().position;
-            if (c == '<' && *p == '=') {
-                op = 'l';
-                p++;
-            } else if (c == '<' && *p == '>') {
-                op = 'n';
-                p++;
-            } else if (c == '>' && *p == '=') {
-                op = 'g';
-                p++;
-            }
+            char op = ComparisonOperator(c);
             int32_t right = Additive();
             if (failed) return -1;
             left = Binary(NodeCompare, op, left, right);
@@ -480,6 +740,32 @@ ResolvedExpr* ResolveExpressionHere(AppContext* ctx)
     if (!e) return nullptr;
     Resolver r{ctx, e};
     e->root = r.Logical();
+    if (r.failed || e->root < 0) {
+        delete e;
+        return nullptr;
+    }
+    e->end = ctx->script.position;
+    return e;
+}
+
+// Resolves the string expression at the read position (for a string context); null when it has
+// no resolved form.
+ResolvedExpr* ResolveTextExpressionHere(AppContext* ctx)
+{
+    ResolvedExpr* e = new (std::nothrow) ResolvedExpr();
+    if (!e) return nullptr;
+    e->isText = true;
+    Resolver r{ctx, e};
+    r.Next();
+    if (!r.failed && r.TextStart() && r.Enter()) e->root = r.TextChain();
+    if (!r.failed && e->root >= 0) {
+        // It must end where the token path's string expression ends.
+        r.Next();
+        const ScriptToken& t = ctx->script.token;
+        bool end = t.kind == TokenEndOfLine || t.kind == TokenEndOfText || r.Delim(',') || r.Delim(')') || r.Delim(';');
+        if (!end) r.failed = true;
+        PushBackToken(ctx);
+    }
     if (r.failed || e->root < 0) {
         delete e;
         return nullptr;
@@ -580,41 +866,74 @@ static int EvalTop(AppContext* ctx, ResolvedExpr* e, int32_t root, ScriptNumber*
     return 1;
 }
 
-static void CallFunction(AppContext* ctx, ResolvedExpr* e, Node& n, ScriptNumber* acc)
+static int EvalTextTop(AppContext* ctx, ResolvedExpr* e, int32_t root, ScriptValue* out);
+
+// Calls the function of name(list) with its evaluated arguments; the result variable (released by
+// the caller), or null after an error.
+static ScriptVariable* CallFunction(AppContext* ctx, ResolvedExpr* e, Node& n)
 {
     ScriptBlock& s = ctx->script;
     const LabelSlot* label = n.label;
     if (!label->name[0] || label->position != n.labelPosition) {  // the labels were cleared
         RaiseScriptErrorText(ctx, "Variable Not Found", e->names[n.name].c_str(), kErrVariableNotFound);
-        return;
+        return nullptr;
     }
     const CallFormals* formals = FormalsOf(ctx, label, 0);
-    if (!formals) return;
-    double values[kMaxResolvedArguments];
+    if (!formals) return nullptr;
+    ScriptValue values[kMaxResolvedArguments];
     ScriptValue* aliases[kMaxResolvedArguments];
     const char* statementStart = s.tokenStart;
-    for (int k = 0; k < n.count; k++) {
-        Node& item = e->nodes[(size_t)e->lists[(size_t)(n.list + k)]];
-        aliases[k] = nullptr;
+    int evaluated = 0;
+    bool ok = true;
+    for (; ok && evaluated < n.count; evaluated++) {
+        size_t at = (size_t)(n.list + evaluated);
+        Node& item = e->nodes[(size_t)e->lists[at]];
+        aliases[evaluated] = nullptr;
+        if (e->letters[at] == 's') {
+            ok = InitTemporary(ctx, &values[evaluated], ValueString) &&
+                 EvalTextTop(ctx, e, e->lists[at], &values[evaluated]);
+            continue;
+        }
         if (item.kind == NodeVariable) {
             // An array named alone is passed by reference.
             ScriptVariable* v = Bound(ctx, item.binding, e->names[item.name].c_str(), item.hash);
             ScriptValue* value = v ? VariableValue(v) : nullptr;
             if (value && (value->type == ValueIntArray || value->type == ValueFloatArray)) {
-                aliases[k] = value;
+                aliases[evaluated] = value;
                 continue;
             }
         }
         ScriptNumber arg{ValueFloat, 0, 0};
-        if (!EvalTop(ctx, e, e->lists[(size_t)(n.list + k)], &arg)) return;
-        values[k] = arg.real;
+        ok = EvalTop(ctx, e, e->lists[at], &arg);
+        values[evaluated].type = ValueFloat;
+        values[evaluated].real = arg.real;
     }
-    ScriptVariable* result = CallFunctionWithValues(ctx, label, formals, values, aliases);
+    ScriptVariable* result = ok ? CallFunctionWithValues(ctx, label, formals, values, aliases) : nullptr;
     s.tokenStart = statementStart;
-    if (!result) return;
-    const ScriptValue* r = &result->value;
-    SetNumberReal(acc, r->type == ValueInt ? (double)r->integer : r->real);
-    ReleaseVariable(ctx, result);
+    for (int k = 0; k < evaluated; k++)
+        if (values[k].type == ValueString) FreeTemporary(&values[k]);
+    return result;
+}
+
+// The items of name(list) read as array indices, as ReadIndices reads them: a string item is
+// evaluated, then refused with error 60. False after an error.
+static bool IndexValues(AppContext* ctx, ResolvedExpr* e, const Node& n, int32_t* idx)
+{
+    for (int k = 0; k < n.count; k++) {
+        size_t at = (size_t)(n.list + k);
+        if (e->letters[at] == 's') {
+            ScriptValue text;
+            if (!InitTemporary(ctx, &text, ValueString)) return false;
+            int ok = EvalTextTop(ctx, e, e->lists[at], &text);
+            FreeTemporary(&text);
+            if (ok) RaiseScriptError(ctx, kErrNumericVariableExpected);
+            return false;
+        }
+        ScriptNumber i{ValueInt, 0, 0};
+        if (!EvalTop(ctx, e, e->lists[at], &i)) return false;
+        idx[k] = i.integer;
+    }
+    return true;
 }
 
 static void Indexed(AppContext* ctx, ResolvedExpr* e, Node& n, ScriptNumber* acc)
@@ -625,10 +944,15 @@ static void Indexed(AppContext* ctx, ResolvedExpr* e, Node& n, ScriptNumber* acc
     // Inside a function its own name followed by "(" is a recursive call.
     if (var && s.frameTop > 0 && var == s.frames[s.frameTop].result) var = nullptr;
     if (!var) {
-        if (n.label)
-            CallFunction(ctx, e, n, acc);
-        else
+        if (!n.label) {
             MissingName(ctx, name, true);
+            return;
+        }
+        ScriptVariable* result = CallFunction(ctx, e, n);
+        if (!result) return;
+        const ScriptValue* r = &result->value;
+        SetNumberReal(acc, r->type == ValueInt ? (double)r->integer : r->real);
+        ReleaseVariable(ctx, result);
         return;
     }
     ScriptValue* v = VariableValue(var);
@@ -641,17 +965,167 @@ static void Indexed(AppContext* ctx, ResolvedExpr* e, Node& n, ScriptNumber* acc
         return;
     }
     int32_t idx[5];
-    for (int k = 0; k < n.count; k++) {
-        ScriptNumber i{ValueInt, 0, 0};
-        if (!EvalTop(ctx, e, e->lists[(size_t)(n.list + k)], &i)) return;
-        idx[k] = i.integer;
-    }
+    if (!IndexValues(ctx, e, n, idx)) return;
     int32_t k = ElementPosition(ctx, v, idx, n.count);
     if (k < 0) return;
     if (v->type == ValueIntArray)
         SetNumberInteger(acc, v->array->integers[k]);
     else
         SetNumberReal(acc, v->array->reals[k]);
+}
+
+static void EvalText(AppContext* ctx, ResolvedExpr* e, int32_t index, ScriptValue* out);
+
+// A string expression of its own (a string argument, or a whole expression in string context)
+// into out, a string temporary: one nesting level, as EvaluateExpression counts it.
+static int EvalTextTop(AppContext* ctx, ResolvedExpr* e, int32_t root, ScriptValue* out)
+{
+    ScriptBlock& s = ctx->script;
+    if (s.scriptError) return 0;
+    if (!EnterLevel(s, ctx)) return 0;
+    if (e->active == 0) e->counted = e->hasCalls || s.expressionDepth + e->nesting + 1 >= kExpressionDepthMax;
+    e->active++;
+    EvalText(ctx, e, root, out);
+    e->active--;
+    s.expressionDepth--;
+    return s.scriptError ? 0 : 1;
+}
+
+// Evaluates a builtin's arguments in order, then calls it with them (result: see
+// CallBuiltinWithArguments).
+static void CallResolvedBuiltin(AppContext* ctx, ResolvedExpr* e, const Node& n, ScriptValue* result)
+{
+    ScriptBlock& s = ctx->script;
+    const ScriptBuiltinRow* row = FindBuiltinRow(ctx, n.row->id);
+    if (row != n.row) {
+        RaiseScriptError(ctx, kErrUnsupportedFunction);
+        return;
+    }
+    ScriptValue values[kMaxBuiltinArguments];
+    int evaluated = 0;
+    for (; evaluated < n.count; evaluated++) {
+        size_t at = (size_t)(n.list + evaluated);
+        char letter = e->letters[at];
+        ScriptValue& v = values[evaluated];
+        if (letter == 'l') {
+            // Evaluated straight into the result buffer, as the builtin would read it.
+            result->type = ValueString;
+            if (result->text) result->text[0] = 0;
+            v.type = ValueString;
+            if (!EvalTextTop(ctx, e, e->lists[at], result)) break;
+            continue;
+        }
+        if (letter == 's') {
+            if (!InitTemporary(ctx, &v, ValueString)) break;
+            if (!EvalTextTop(ctx, e, e->lists[at], &v)) {
+                evaluated++;
+                break;
+            }
+            continue;
+        }
+        ScriptNumber number{(letter == 'i' || letter == 'm') ? ValueInt : ValueFloat, 0, 0};
+        if (!EvalTop(ctx, e, e->lists[at], &number)) break;
+        v.type = number.type;
+        if (number.type == ValueInt)
+            v.integer = number.integer;
+        else
+            v.real = number.real;
+    }
+    if (!s.scriptError) {
+        PresetArguments args{values, n.count};
+        CallBuiltinWithArguments(ctx, row, &args, result);
+    }
+    for (int k = 0; k < evaluated && k < n.count; k++)
+        if (values[k].type == ValueString) FreeTemporary(&values[k]);
+}
+
+// Compares two string operands: integer 1/0.
+static void CompareTexts(AppContext* ctx, ResolvedExpr* e, const Node& n, ScriptNumber* acc)
+{
+    ScriptValue a, b;
+    if (!InitTemporary(ctx, &a, ValueString)) return;
+    EvalText(ctx, e, n.left, &a);
+    if (!ctx->script.scriptError && InitTemporary(ctx, &b, ValueString)) {
+        EvalText(ctx, e, n.right, &b);
+        if (!ctx->script.scriptError) {
+            int cmp = strcmp(a.text, b.text);
+            int op = n.op;
+            bool r = op == '<' ? cmp < 0 : op == '>' ? cmp > 0 : op == '=' ? cmp == 0 : op == 'l' ? cmp <= 0
+                                                                                      : op == 'g' ? cmp >= 0
+                                                                                                  : cmp != 0;
+            SetNumberInteger(acc, r ? 1 : 0);
+        }
+        FreeTemporary(&b);
+    }
+    FreeTemporary(&a);
+}
+
+// A string name read as an operand (with its index list for an element or a character).
+static void TextVariable(AppContext* ctx, ResolvedExpr* e, Node& n, ScriptValue* out)
+{
+    ScriptBlock& s = ctx->script;
+    const char* name = e->names[(size_t)n.name].c_str();
+    ScriptVariable* var = Bound(ctx, n.binding, name, n.hash);
+    bool open = n.kind == NodeTextElement;
+    // Inside a function its own name followed by "(" is a recursive call.
+    if (var && open && n.label && s.frameTop > 0 && var == s.frames[s.frameTop].result) var = nullptr;
+    if (!var && open && n.label && !s.scriptError) {
+        ScriptVariable* result = CallFunction(ctx, e, n);
+        if (!result) return;
+        const ScriptValue* r = &result->value;
+        if (r->type == ValueString)
+            SetTemporaryText(ctx, out, r->text, (int32_t)strlen(r->text));
+        ReleaseVariable(ctx, result);
+        return;
+    }
+    if (!var) {
+        if (!s.scriptError) MissingName(ctx, name, open);
+        return;
+    }
+    ScriptValue* v = VariableValue(var);
+    int error = VariableOperandError(v, open);
+    if (error) {
+        RaiseScriptError(ctx, error);
+        return;
+    }
+    int32_t idx[5];
+    if (open && !IndexValues(ctx, e, n, idx)) return;
+    VariableOperandAt(ctx, out, v, idx, open ? n.count : -1);
+}
+
+static void EvalText(AppContext* ctx, ResolvedExpr* e, int32_t index, ScriptValue* out)
+{
+    Node& n = e->nodes[(size_t)index];
+    switch (n.kind) {
+    case NodeText: {
+        const std::string& text = e->names[(size_t)n.name];
+        SetTemporaryText(ctx, out, text.data(), (int32_t)text.size());
+        return;
+    }
+    case NodeTextVariable:
+    case NodeTextElement: TextVariable(ctx, e, n, out); return;
+    case NodeTextBuiltin:
+        out->type = ValueString;
+        out->text[0] = 0;
+        CallResolvedBuiltin(ctx, e, n, out);
+        return;
+    case NodeConcat: {
+        EvalText(ctx, e, n.left, out);
+        if (ctx->script.scriptError) return;
+        const Node& right = e->nodes[(size_t)n.right];
+        if (right.kind == NodeText) {
+            AppendTemporaryText(ctx, out, e->names[(size_t)right.name].c_str());
+            return;
+        }
+        ScriptValue r;
+        if (!InitTemporary(ctx, &r, ValueString)) return;
+        EvalText(ctx, e, n.right, &r);
+        if (!ctx->script.scriptError) AppendTemporaryText(ctx, out, r.text);
+        FreeTemporary(&r);
+        return;
+    }
+    default: return;
+    }
 }
 
 // A literal, or a numeric variable whose binding holds: its value without a call. False when
@@ -709,6 +1183,18 @@ static void Eval(AppContext* ctx, ResolvedExpr* e, int32_t index, ScriptNumber* 
         }
     }
     case NodeIndexed: Indexed(ctx, e, n, acc); return;
+    case NodeBuiltin: {
+        ScriptValue result;
+        result.type = ValueInt;
+        CallResolvedBuiltin(ctx, e, n, &result);
+        if (s.scriptError) return;
+        if (result.type == ValueFloat)
+            SetNumberReal(acc, result.real);
+        else
+            SetNumberInteger(acc, result.integer);
+        return;
+    }
+    case NodeTextCompare: CompareTexts(ctx, e, n, acc); return;
     case NodeParen:
         if (!e->counted) {
             Eval(ctx, e, n.left, acc);
@@ -790,7 +1276,22 @@ static void Eval(AppContext* ctx, ResolvedExpr* e, int32_t index, ScriptNumber* 
     }
 }
 
-int EvaluateResolved(AppContext* ctx, ResolvedExpr* e, ScriptNumber* acc) { return EvalTop(ctx, e, e->root, acc); }
+int EvaluateResolved(AppContext* ctx, ResolvedExpr* e, ScriptNumber* acc)
+{
+    // A literal or a bound variable alone: its value and the context's conversion, without the
+    // nesting count (which it cannot reach unless the count is at its limit already).
+    ScriptBlock& s = ctx->script;
+    int context = acc->type;
+    if (!s.scriptError && s.expressionDepth < kExpressionDepthMax && Leaf(s, e->nodes[(size_t)e->root], acc)) {
+        if (context == ValueInt) {
+            if (acc->type == ValueFloat) SetNumberInteger(acc, TruncateToInt(acc->real));
+        } else if (acc->type == ValueInt) {
+            SetNumberReal(acc, (double)acc->integer);
+        }
+        return 1;
+    }
+    return EvalTop(ctx, e, e->root, acc);
+}
 
 static const char* SkipBlanks(const char* p)
 {
@@ -804,13 +1305,15 @@ int TryEvaluateResolved(AppContext* ctx, ScriptValue* acc, int* ok)
     const char* p = SkipBlanks(s.position);
     ResolvedCode* code = CodeFor(ctx, p);
     if (!code) return 0;
+    bool text = acc->type == ValueString;
     ResolvedExpr*& slot = code->exprAt[(size_t)(p - s.script)];
     if (slot == kNoExpr) return 0;
+    if (slot && slot->isText != text) return 0;  // resolved for the other kind of context
     if (!slot) {
         ResolvedExpr* e = nullptr;
         {
             QuietReading reading(ctx, p);
-            e = ResolveExpressionHere(ctx);
+            e = text ? ResolveTextExpressionHere(ctx) : ResolveExpressionHere(ctx);
         }
         if (!e) {
             slot = kNoExpr;
@@ -820,15 +1323,19 @@ int TryEvaluateResolved(AppContext* ctx, ScriptValue* acc, int* ok)
         slot = e;
     }
     ResolvedExpr* e = slot;
-    ScriptNumber n{acc->type, acc->integer, acc->real};
     s.tokenStart = p;
     BeginResolvedUse(ctx);
-    *ok = EvalTop(ctx, e, e->root, &n);
     const char* end = e->end;
+    if (text) {
+        *ok = EvalTextTop(ctx, e, e->root, acc);
+    } else {
+        ScriptNumber n{acc->type, acc->integer, acc->real};
+        *ok = EvalTop(ctx, e, e->root, &n);
+        acc->type = n.type;
+        acc->integer = n.integer;
+        acc->real = n.real;
+    }
     EndResolvedUse(ctx);
-    acc->type = n.type;
-    acc->integer = n.integer;
-    acc->real = n.real;
     if (!*ok) return 1;
     // As the token path leaves it: the token after the expression read and pushed back.
     s.position = end;

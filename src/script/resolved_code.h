@@ -1,8 +1,10 @@
 // Code of the page script resolved on its first execution. A numeric expression becomes a small
-// tree with its literals decoded and its names bound to variables; numeric assignments and the
-// heads of if and while become records that run without reading their tokens again. Everything
-// else, and every text other than the page script (execcode code, computed names), is read token
-// by token as before. A binding is checked on every use against the binding epoch (any variable
+// tree with its literals decoded and its names bound to variables; string operands joined by "+",
+// string comparisons and calls of the string and number builtins (their arguments evaluated before
+// the call) are nodes of it too, and a string expression has a tree of its own. Numeric
+// assignments and the heads of if and while become records that run without reading their tokens
+// again. Everything else, and every text other than the page script (execcode code, computed
+// names), is read token by token as before. A binding is checked on every use against the binding epoch (any variable
 // created or freed) and the serial of the call frame, so a page reset, a redim, a new local that
 // hides a page variable, recursion or execcode creating a variable never meet a stale binding.
 #pragma once
@@ -70,8 +72,9 @@ ScriptVariable* ResolvedTarget(AppContext* ctx, ResolvedStatement* st);
 // Evaluates a resolved expression as EvaluateExpression does in acc's context (ValueInt or
 // ValueFloat). Returns 1, or 0 after an error.
 int EvaluateResolved(AppContext* ctx, ResolvedExpr* e, ScriptNumber* acc);
-// EvaluateExpression through the resolved form of the expression at the read position. Returns
-// 1 when it was evaluated (*ok its result, the read position after it), 0 when it has none.
+// EvaluateExpression through the resolved form of the expression at the read position, in acc's
+// context (a string context needs acc's buffer). Returns 1 when it was evaluated (*ok its result,
+// the read position after it), 0 when it has none.
 int TryEvaluateResolved(AppContext* ctx, ScriptValue* acc, int* ok);
 // The cache slot of a label's formal parameters (null outside a page script).
 CallFormals* FormalsSlot(AppContext* ctx, const LabelSlot* label);

@@ -283,6 +283,7 @@ struct ScriptBlock {
     const char* resumePosition = nullptr;   // continuation after showmenu / message box
     int32_t stopRun = 0;                    // a statement ended the whole run: its RunScript result + 1
     ScriptValue* builtinResult = nullptr;   // result buffer of the string builtin being called
+    struct PresetArguments* presetArguments = nullptr;  // arguments evaluated before the call
 
     // Error reporting.
     char debugLocation[kScriptMessageSize] = {};
