@@ -25,7 +25,12 @@ int ServiceIdle(AppContext* ctx, IdleClock* clock, uint32_t now)
     }
     PaintMarked(ctx);
     PresentMarks(ctx);  // what the timer's handlers changed, before the caret is drawn over it
-    if (!clock->started || (uint32_t)(now - clock->lastBlink) > 599999) {
+    PresentationState& p = ctx->runtime.presentation;
+    if (!clock->started && p.caretShownAtStart) {
+        // The start-up frame already shows the caret: its first blink is a full period away.
+        p.caretShownAtStart = 0;
+        clock->lastBlink = now;
+    } else if (!clock->started || (uint32_t)(now - clock->lastBlink) > 599999) {
         BlinkCaret(ctx);
         clock->lastBlink = now;
     }

@@ -68,7 +68,7 @@ int main(int argc, char** argv)
     ShowStartPage(ctx);
     std::puts("Lumo Init complete.");
     RefreshScreen(ctx);
-    PresentNow(ctx);  // the first frame, sent once, before the hook plug-in is looked for
+    PresentMarksWithCaret(ctx);  // the first frame with its caret, sent once, before the hook plug-in is looked for
     std::fflush(stdout);
     LoadHookPlugin(ctx);
     while (PumpStep(ctx)) {

@@ -84,9 +84,9 @@ void Blit(AppContext* ctx, int x, int y, int w, int h)
     p.blitBusy = 0;
 }
 
-int PresentMarks(AppContext* ctx)
+static int PresentTaken(AppContext* ctx, bool withCaret)
 {
-    MarkedRect rects[kMaxMarks];
+    MarkedRect rects[kMaxMarks + 1];
     int n = TakeMarks(ctx, rects);
     PresentationState& p = ctx->runtime.presentation;
     const GraphicsBlock& g = ctx->graphics;
@@ -99,12 +99,26 @@ int PresentMarks(AppContext* ctx)
             ConvertRect(p.format, p.grey, g.framebuffer, g.framebufferWidth, c.x, c.y, c.w, c.h, p.conversionBuffer);
             p.pixelsConverted += (long)c.w * c.h;
         }
-        Blit(ctx, c.x, c.y, c.w, c.h);
-        sent++;
+        rects[sent++] = {c.x, c.y, c.w, c.h};
     }
+    // The caret is inverted after the conversion (which would overwrite it) and before the copies.
+    if (withCaret && CaretVisible(ctx)) {
+        InvertCaretBar(ctx, p.format, p.conversionBuffer);
+        p.caretShownAtStart = 1;
+        bool covered = false;
+        for (int i = 0; i < sent; i++)
+            covered = covered || (g.caretX >= rects[i].x && g.caretX + 2 <= rects[i].x + rects[i].w && g.caretY >= rects[i].y &&
+                                  g.caretY + g.fontHeight <= rects[i].y + rects[i].h);
+        if (!covered) rects[sent++] = {g.caretX, g.caretY, 2, g.fontHeight};
+    }
+    for (int i = 0; i < sent; i++) Blit(ctx, rects[i].x, rects[i].y, rects[i].w, rects[i].h);
     if (sent) p.presentCount++;
     return sent;
 }
+
+int PresentMarks(AppContext* ctx) { return PresentTaken(ctx, false); }
+
+int PresentMarksWithCaret(AppContext* ctx) { return PresentTaken(ctx, true); }
 
 void BlinkCaret(AppContext* ctx)
 {

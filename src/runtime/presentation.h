@@ -17,6 +17,9 @@ void ReleasePresentation(AppContext* ctx);
 // Converts and copies every marked rectangle (clipped to the view), then clears the marks.
 // Returns the number of rectangles copied.
 int PresentMarks(AppContext* ctx);
+// PresentMarks with the caret bar drawn in before anything is sent: the start-up frame reaches the
+// window whole, caret included, in one copy (the caret then counts as shown by the idle wait).
+int PresentMarksWithCaret(AppContext* ctx);
 // Copies the rectangle of the window-format image to the same place in the window (no conversion).
 void Blit(AppContext* ctx, int x, int y, int w, int h);
 void BlinkCaret(AppContext* ctx);

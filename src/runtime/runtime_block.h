@@ -29,6 +29,7 @@ struct PresentationState {
     long bytesSent = 0;                // window-format bytes of those copies
     long pixelsConverted = 0;          // pixels converted into the window format
     long presentCount = 0;             // presentations that found marks to send
+    int32_t caretShownAtStart = 0;     // the start-up frame went out with the caret drawn in
     // Calls into the window layer, installed when the window exists.
     void (*windowBlit)(AppContext* ctx, int x, int y, int w, int h) = nullptr;
     void (*windowTitle)(AppContext* ctx, const char* text) = nullptr;

@@ -12,6 +12,7 @@
 
 #include "graphics/framebuffer.h"
 #include "graphics/screen_refresh.h"
+#include "runtime/idle_clock.h"
 #include "runtime/presentation.h"
 #include "runtime/runtime_init.h"
 #include "support/bundle_fixture.h"
@@ -294,6 +295,56 @@ TEST_F(Presentation, StartUpPresentsTheFirstFrameOnce)
     ASSERT_EQ(copies.size(), 1u);
     EXPECT_EQ(Sent(copies), 320L * 240);
     EXPECT_EQ(ctx->runtime.presentation.pixelsConverted, 320L * 240);
+}
+
+}  // namespace
+
+namespace {
+
+// The start-up frame carries the caret: one copy, the bar inverted in it, and the idle wait that
+// follows sends nothing more until the caret's next blink is due.
+TEST_F(Presentation, StartUpFrameCarriesTheCaretInItsOneCopy)
+{
+    const WindowFormatKind kinds[] = {FORMAT_NATIVE565, FORMAT_RGB555, FORMAT_XRGB8888};
+    for (WindowFormatKind kind : kinds) {
+        copies.clear();
+        TestContext ctx = Window(16, 16, kind);
+        GraphicsBlock& g = ctx->graphics;
+        g.caretX = 3, g.caretY = 2, g.fontHeight = 5;
+        RefreshScreen(ctx.get());
+        EXPECT_EQ(PresentMarksWithCaret(ctx.get()), 1) << kind;
+        ASSERT_EQ(copies.size(), 1u) << kind;
+        EXPECT_EQ(Sent(copies), 16L * 16) << kind;
+        if (kind == FORMAT_NATIVE565)
+            EXPECT_EQ(g.framebuffer[2 * 16 + 3], 0xFFFF) << kind;
+        else
+            EXPECT_EQ(ChangedPixels(ctx.get()).size(), 10u) << kind;  // 2 x 5 bar, nothing else
+
+        IdleClock clock;
+        uint32_t now = 5000000;
+        ServiceIdle(ctx.get(), &clock, now);
+        EXPECT_EQ(copies.size(), 1u) << kind;  // no blink right after the frame
+        ServiceIdle(ctx.get(), &clock, now + 600000);
+        ASSERT_EQ(copies.size(), 2u) << kind;  // the first blink, a period later, turns it off
+        EXPECT_EQ(copies[1].w, 2) << kind;
+        if (kind == FORMAT_NATIVE565) EXPECT_EQ(g.framebuffer[2 * 16 + 3], 0) << kind;
+        else EXPECT_TRUE(ChangedPixels(ctx.get()).empty()) << kind;
+    }
+}
+
+// A caret outside the marks still reaches the window: its bar is sent beside them.
+TEST_F(Presentation, CaretOutsideTheMarksIsSentBesideThem)
+{
+    TestContext ctx = Window(16, 16, FORMAT_XRGB8888);
+    GraphicsBlock& g = ctx->graphics;
+    g.caretX = 10, g.caretY = 8, g.fontHeight = 4;
+    RefreshRect(ctx.get(), 0, 0, 4, 4);
+    EXPECT_EQ(PresentMarksWithCaret(ctx.get()), 2);
+    ASSERT_EQ(copies.size(), 2u);
+    EXPECT_EQ(copies[1].x, 10);
+    EXPECT_EQ(copies[1].y, 8);
+    EXPECT_EQ(copies[1].w, 2);
+    EXPECT_EQ(copies[1].h, 4);
 }
 
 }  // namespace
