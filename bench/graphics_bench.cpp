@@ -8,18 +8,15 @@
 #include "graphics/framebuffer.h"
 #include "graphics/text.h"
 #include "base/app_context.h"
+#include "bench_screen.h"
 
 namespace {
 
 AppContext* Screen800x600()
 {
     static AppContext* ctx = [] {
-        AppContext* c = CreateAppContext();
-        c->runtime.screenWidth = 800;
-        c->runtime.screenHeight = 600;
-        CreateFramebuffer(c);
-        InstallBuiltinFonts(c);
-        SelectFont(c, 4);
+        AppContext* c = NewBenchScreen();
+        SelectFont(c, 4);  // both fonts the benchmarks draw with are read in
         SelectFont(c, 3);
         SetDrawColour(c, 0);
         return c;

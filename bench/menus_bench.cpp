@@ -7,18 +7,14 @@
 #include "forms/popup_menu.h"
 #include "graphics/font.h"
 #include "base/app_context.h"
+#include "bench_screen.h"
 
 namespace {
 
 AppContext* BenchContext()
 {
     static AppContext* ctx = [] {
-        AppContext* c = CreateAppContext();
-        c->runtime.screenWidth = 800;
-        c->runtime.screenHeight = 600;
-        CreateFramebuffer(c);
-        InstallBuiltinFonts(c);
-        SelectFont(c, 3);
+        AppContext* c = NewBenchScreen();
         InstallDefaultMenu(c);
         return c;
     }();

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "base/app_context.h"
+#include "bench_screen.h"
 #include "data/database.h"
 #include "forms/calculator.h"
 #include "forms/calendar.h"
@@ -23,12 +24,7 @@ constexpr int kRows = 100000;
 AppContext* BenchContext()
 {
     static AppContext* ctx = [] {
-        AppContext* c = CreateAppContext();
-        c->runtime.screenWidth = 800;
-        c->runtime.screenHeight = 600;
-        CreateFramebuffer(c);
-        InstallBuiltinFonts(c);
-        SelectFont(c, 3);
+        AppContext* c = NewBenchScreen();
         InstallPickers(c);
         ResetPageControls(c);
         // 100,000 customers named by a spread of letters, with an index on the name.
